@@ -1,0 +1,33 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// A file stream opened on construction; the file is closed when the object goes.
+template <class Stream>
+class ScopedFStream {
+public:
+    class IOException : public std::exception {
+    public:
+        explicit IOException(std::string message) : message(std::move(message)) {}
+        const char* what() const noexcept override { return message.c_str(); }
+
+    private:
+        std::string message;
+    };
+
+    explicit ScopedFStream(const std::string& path) : stream(path) {
+        if (!stream.good()) {
+            throw IOException("Error opening file " + path + ".\n");
+        }
+    }
+
+    ScopedFStream(const ScopedFStream&) = delete;
+    ScopedFStream& operator=(const ScopedFStream&) = delete;
+
+    Stream& Get() { return stream; }
+    Stream* operator->() { return &stream; }
+
+private:
+    Stream stream;
+};

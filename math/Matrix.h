@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <complex>
+
+// A point (w = 1) or a direction (w = 0).
+struct alignas(16) Vector4 {
+    float x = 0, y = 0, z = 0, w = 0;
+
+    bool operator==(const Vector4&) const = default;
+};
+
+template <int Rows, int Columns, int Options>
+class Matrix;
+
+// 16 floats, column-major as OpenGL takes them: element 4 * column + row, translation in
+// elements 12 to 14. Results that feed comparisons depend on the order in which every
+// operation rounds to float, so each operation states its order and keeps it.
+template <>
+class alignas(16) Matrix<4, 4, 0> {
+public:
+    static Matrix Identity();
+    static Matrix Zero();
+    static Matrix Translation(float x, float y, float z);
+    static Matrix UniformScale(float scale);
+    // Any axis other than x, y or z (either case) gives the identity.
+    static Matrix Rotation(float angleRadians, char axis);
+    static Matrix Perspective(float fovYDegrees, float aspect, float nearPlane, float farPlane);
+    static Matrix Orthographic(float left, float right, float bottom, float top, float nearPlane,
+                               float farPlane);
+
+    float& operator[](int index) { return elements[index]; }
+    float operator[](int index) const { return elements[index]; }
+    const float* Data() const { return elements; }
+    float* Data() { return elements; }
+
+    bool operator==(const Matrix&) const = default;
+
+private:
+    float elements[16];
+};
+
+using Matrix4 = Matrix<4, 4, 0>;
+
+// A · B, column by column, each column accumulated in float over k = 0, 1, 2, 3.
+Matrix4 Multiply(const Matrix4& a, const Matrix4& b);
+// Component i = (((0 + M[i]·x) + M[4+i]·y) + M[8+i]·z) + M[12+i]·w, rounded after every step.
+Vector4 operator*(const Matrix4& m, const Vector4& v);
+// Gauss-Jordan elimination with pivoting on columns; a singular matrix is not detected.
+Matrix4 Inverse(const Matrix4& m);
+Vector4 Normalize4(const Vector4& v);
+// The roots of det(λI - N) for the upper-left 3×3 block N, in double precision. For a
+// rotation with uniform scale s every root has modulus s.
+std::array<std::complex<double>, 3> CharacteristicRoots(const Matrix4& m);
