@@ -1,0 +1,45 @@
+#include "world/Symbol.h"
+
+#include <algorithm>
+
+namespace {
+
+void EraseFirst(std::vector<Production*>& list, Production* production) {
+    auto position = std::find(list.begin(), list.end(), production);
+    if (position != list.end()) {
+        list.erase(position);
+    }
+}
+
+}  // namespace
+
+void Symbol::Draw(GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha,
+                  int scaleLevel, bool lineMode) const {
+    if (drawAction) {
+        drawAction(frame, modelView, alpha, scaleLevel, lineMode);
+    }
+}
+
+void Symbol::AddOwnProduction(Production* production) {
+    if (ownProductionSet.insert(production).second) {
+        ownProductions.push_back(production);
+    }
+}
+
+void Symbol::RemoveOwnProduction(Production* production) {
+    if (ownProductionSet.erase(production) != 0) {
+        EraseFirst(ownProductions, production);
+    }
+}
+
+void Symbol::LinkReferencingProduction(Production* production) {
+    if (referencingProductionSet.insert(production).second) {
+        referencingProductions.push_back(production);
+    }
+}
+
+void Symbol::UnlinkReferencingProduction(Production* production) {
+    if (referencingProductionSet.erase(production) != 0) {
+        EraseFirst(referencingProductions, production);
+    }
+}

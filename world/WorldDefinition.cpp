@@ -1,0 +1,59 @@
+#include "world/WorldDefinition.h"
+
+#include <algorithm>
+
+namespace {
+
+template <class T>
+void EraseFirst(std::vector<T*>& list, T* item) {
+    auto position = std::find(list.begin(), list.end(), item);
+    if (position != list.end()) {
+        list.erase(position);
+    }
+}
+
+}  // namespace
+
+WorldDefinition::~WorldDefinition() {
+    for (Production* production : productionSet) {
+        delete production;
+    }
+    for (Symbol* symbol : symbolSet) {
+        delete symbol;
+    }
+}
+
+Symbol* WorldDefinition::AddSymbol(std::unique_ptr<Symbol> symbol) {
+    Symbol* added = symbol.release();
+    symbolSet.insert(added);
+    symbols.push_back(added);
+    return added;
+}
+
+void WorldDefinition::RemoveSymbol(Symbol* symbol) {
+    symbolSet.erase(symbol);
+    EraseFirst(symbols, symbol);
+    delete symbol;
+}
+
+Production* WorldDefinition::AddProduction(std::unique_ptr<Production> production) {
+    Production* added = production.release();
+    productionSet.insert(added);
+    productions.push_back(added);
+    added->Lhs()->AddOwnProduction(added);
+    for (const ProductionChild& child : added->Children()) {
+        child.symbol->LinkReferencingProduction(added);
+    }
+    return added;
+}
+
+void WorldDefinition::RemoveProduction(Production* production) {
+    productionSet.erase(production);
+    EraseFirst(productions, production);
+    production->Lhs()->RemoveOwnProduction(production);
+    // Unlinking is idempotent, so a symbol used by several children is simply unlinked once.
+    for (const ProductionChild& child : production->Children()) {
+        child.symbol->UnlinkReferencingProduction(production);
+    }
+    delete production;
+}
