@@ -1,0 +1,21 @@
+#pragma once
+
+#include "math/Matrix.h"
+
+#include <array>
+
+// How a child sits in its parent's unit cube, in the form people edit and world files store:
+// rotate the child about its own centre, then centre it on `translation` at edge length
+// `scale`. A default transform is a half-size copy in the middle of the parent.
+struct Transform {
+    // Unit quaternion x, y, z, w.
+    std::array<float, 4> rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::array<float, 3> translation = {0.5f, 0.5f, 0.5f};
+    float scale = 0.5f;
+
+    // The child's placement matrix; explorer decisions compare results of it, so its rounding
+    // is fixed: see the definition.
+    Matrix<4, 4, 0> ToMatrix() const;
+
+    bool operator==(const Transform&) const = default;
+};
