@@ -1,0 +1,329 @@
+// Writes the example worlds and their models through the editing operations, so that the
+// files come out exactly as the editor would save them.
+#include "examples/ExampleModel.h"
+#include "world/ToolWorldDefinition.h"
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <numbers>
+#include <stdexcept>
+
+namespace {
+
+using Vec3 = ExampleModel::Vec3;
+using Material = ExampleModel::Material;
+
+const Material teal{"teal", {0.1f, 0.55f, 0.6f}};
+const Material navy{"navy", {0.12f, 0.18f, 0.45f}};
+const Material gold{"gold", {0.85f, 0.65f, 0.2f}, {0.9f, 0.8f, 0.5f}, 80.0f};
+const Material coral{"coral", {0.9f, 0.35f, 0.3f}};
+const Material amber{"amber", {0.95f, 0.6f, 0.15f}};
+const Material grass{"grass", {0.3f, 0.6f, 0.2f}, {0.05f, 0.05f, 0.05f}, 8.0f};
+const Material leaves{"leaves", {0.15f, 0.45f, 0.15f}, {0.05f, 0.05f, 0.05f}, 8.0f};
+const Material bark{"bark", {0.4f, 0.26f, 0.13f}, {0.05f, 0.05f, 0.05f}, 8.0f};
+const Material sand{"sand", {0.85f, 0.78f, 0.55f}, {0.05f, 0.05f, 0.05f}, 8.0f};
+const Material stone{"stone", {0.5f, 0.5f, 0.52f}, {0.2f, 0.2f, 0.2f}, 16.0f};
+const Material plaster{"plaster", {0.92f, 0.9f, 0.85f}};
+const Material roof{"roof", {0.6f, 0.15f, 0.12f}};
+const Material violet{"violet", {0.55f, 0.3f, 0.85f}, {0.8f, 0.8f, 0.9f}, 96.0f, 0.85f};
+const Material ice{"ice", {0.55f, 0.85f, 0.95f}, {0.9f, 0.9f, 0.9f}, 96.0f, 0.7f};
+const Material jade{"jade", {0.2f, 0.7f, 0.45f}, {0.5f, 0.6f, 0.5f}, 48.0f};
+
+constexpr float Threshold = 0.02f;
+constexpr int MaxTrianglesPerModel = 4000;
+
+// A unit quaternion turning `degrees` about one of the coordinate axes.
+std::array<float, 4> Turn(char axis, double degrees) {
+    const double half = degrees * std::numbers::pi / 360.0;
+    const auto s = static_cast<float>(std::sin(half)), c = static_cast<float>(std::cos(half));
+    switch (axis) {
+        case 'x':
+            return {s, 0.0f, 0.0f, c};
+        case 'y':
+            return {0.0f, s, 0.0f, c};
+        default:
+            return {0.0f, 0.0f, s, c};
+    }
+}
+
+Transform Place(Vec3 centre, float scale, std::array<float, 4> rotation = {0, 0, 0, 1}) {
+    Transform transform;
+    transform.rotation = rotation;
+    transform.translation = centre;
+    transform.scale = scale;
+    return transform;
+}
+
+// Builds worlds one symbol and production at a time, writing each model as it is made.
+class WorldBuilder {
+public:
+    explicit WorldBuilder(std::filesystem::path directory)
+        : directory(std::move(directory)), models(this->directory / "models") {
+        std::filesystem::create_directories(models);
+    }
+
+    ToolSymbol* Symbol(const std::string& name, const ExampleModel& model,
+                       float threshold = Threshold) {
+        if (model.TriangleCount() > MaxTrianglesPerModel) {
+            throw std::runtime_error("The model " + name + " is too heavy for the explorer");
+        }
+        ToolSymbol* symbol = world.AddSymbol(name);
+        world.SetModel(symbol, model.Write(models));
+        world.SetThreshold(symbol, threshold);
+        std::cout << "  " << name << ": " << model.TriangleCount() << " triangles\n";
+        return symbol;
+    }
+
+    ToolProduction* Production(ToolSymbol* lhs, FadeType fade,
+                               std::initializer_list<std::pair<ToolSymbol*, Transform>> children) {
+        ToolProduction* production = world.CreateProduction(lhs, fade);
+        for (const auto& [symbol, transform] : children) {
+            world.SetChildTransform(production, world.AddChild(production, symbol), transform);
+        }
+        return production;
+    }
+
+    void Save(const std::string& fileName) {
+        world.Save(directory / fileName);
+        std::cout << "Wrote " << (directory / fileName).string() << "\n";
+    }
+
+private:
+    std::filesystem::path directory;
+    std::filesystem::path models;
+    ToolWorldDefinition world{nullptr};
+};
+
+// Each symbol is made of smaller copies of itself and of the others: a cube of eight corner
+// cubes around an orb, an orb spiked with pyramids around a turned cube, and a pyramid of five
+// pyramids with an orb in its hollow. Every model draws what its production holds, so the
+// switch to the children is hard to see.
+void MakeSelfSimilar(const std::filesystem::path& directory) {
+    std::cout << "self-similar.tsy\n";
+    WorldBuilder builder(directory);
+
+    ExampleModel cubeModel("cube");
+    for (float x : {0.0f, 0.6f}) {
+        for (float y : {0.0f, 0.6f}) {
+            for (float z : {0.0f, 0.6f}) {
+                cubeModel.UseMaterial((x == y) == (y == z) ? navy : teal);
+                cubeModel.AddBox({x, y, z}, {x + 0.4f, y + 0.4f, z + 0.4f});
+            }
+        }
+    }
+    // The orb child's own sphere, as it sits in this cube.
+    cubeModel.UseMaterial(gold);
+    cubeModel.AddSphere({0.38f, 0.38f, 0.38f}, {0.62f, 0.62f, 0.62f}, 1);
+
+    ExampleModel orbModel("orb");
+    orbModel.UseMaterial(gold);
+    orbModel.AddSphere({0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}, 2);
+    orbModel.UseMaterial(coral);
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float side : {0.0f, 0.8f}) {
+            Vec3 low = {0.4f, 0.4f, 0.4f}, high = {0.6f, 0.6f, 0.6f};
+            low[axis] = side;
+            high[axis] = side + 0.2f;
+            orbModel.AddOctahedron(low, high);
+        }
+    }
+
+    ExampleModel pyramidModel("pyramid");
+    pyramidModel.UseMaterial(coral);
+    pyramidModel.AddPyramid({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+    pyramidModel.UseMaterial(amber);
+    pyramidModel.AddBox({0.02f, 0.0f, 0.02f}, {0.98f, 0.02f, 0.98f});
+
+    ToolSymbol* cube = builder.Symbol("Cube", cubeModel);
+    ToolSymbol* orb = builder.Symbol("Orb", orbModel);
+    ToolSymbol* pyramid = builder.Symbol("Pyramid", pyramidModel, 0.03f);
+
+    builder.Production(cube, NoFade,
+                       {{cube, Place({0.2f, 0.2f, 0.2f}, 0.4f)},
+                        {cube, Place({0.8f, 0.2f, 0.2f}, 0.4f)},
+                        {cube, Place({0.2f, 0.8f, 0.2f}, 0.4f)},
+                        {cube, Place({0.8f, 0.8f, 0.2f}, 0.4f)},
+                        {cube, Place({0.2f, 0.2f, 0.8f}, 0.4f)},
+                        {cube, Place({0.8f, 0.2f, 0.8f}, 0.4f)},
+                        {cube, Place({0.2f, 0.8f, 0.8f}, 0.4f)},
+                        {cube, Place({0.8f, 0.8f, 0.8f}, 0.4f)},
+                        {orb, Place({0.5f, 0.5f, 0.5f}, 0.4f)}});
+    // Pyramids point out of all six faces; their tips touch the orb's cube.
+    builder.Production(orb, NoFade,
+                       {{cube, Place({0.5f, 0.5f, 0.5f}, 0.35f, Turn('y', 45))},
+                        {pyramid, Place({0.5f, 0.9f, 0.5f}, 0.2f)},
+                        {pyramid, Place({0.5f, 0.1f, 0.5f}, 0.2f, Turn('x', 180))},
+                        {pyramid, Place({0.9f, 0.5f, 0.5f}, 0.2f, Turn('z', -90))},
+                        {pyramid, Place({0.1f, 0.5f, 0.5f}, 0.2f, Turn('z', 90))},
+                        {pyramid, Place({0.5f, 0.5f, 0.9f}, 0.2f, Turn('x', 90))},
+                        {pyramid, Place({0.5f, 0.5f, 0.1f}, 0.2f, Turn('x', -90))}});
+    builder.Production(pyramid, NoFade,
+                       {{pyramid, Place({0.25f, 0.25f, 0.25f}, 0.5f)},
+                        {pyramid, Place({0.75f, 0.25f, 0.25f}, 0.5f)},
+                        {pyramid, Place({0.25f, 0.25f, 0.75f}, 0.5f)},
+                        {pyramid, Place({0.75f, 0.25f, 0.75f}, 0.5f)},
+                        {pyramid, Place({0.5f, 0.75f, 0.5f}, 0.5f)},
+                        {orb, Place({0.5f, 0.2f, 0.5f}, 0.25f)}});
+    builder.Save("self-similar.tsy");
+}
+
+// Symbols sit inside one another in a loop: trees and a house in a garden, gardens on an
+// island, an island inside a pebble, and pebbles lying in gardens and on islands. Whatever the
+// viewer stands in, some production uses it as a child, so moving out invents ever larger
+// surroundings.
+void MakeSurroundings(const std::filesystem::path& directory) {
+    std::cout << "surroundings.tsy\n";
+    WorldBuilder builder(directory);
+
+    ExampleModel treeModel("tree");
+    treeModel.UseMaterial(bark);
+    treeModel.AddLathe({0.42f, 0.0f, 0.42f}, {0.58f, 0.35f, 0.58f}, 6, 0.8f);
+    treeModel.UseMaterial(leaves);
+    treeModel.AddLathe({0.1f, 0.25f, 0.1f}, {0.9f, 0.75f, 0.9f}, 10, 0.0f);
+    treeModel.AddLathe({0.2f, 0.55f, 0.2f}, {0.8f, 1.0f, 0.8f}, 10, 0.0f);
+
+    ExampleModel houseModel("house");
+    houseModel.UseMaterial(plaster);
+    houseModel.AddBox({0.15f, 0.0f, 0.2f}, {0.85f, 0.5f, 0.8f});
+    houseModel.UseMaterial(roof);
+    houseModel.AddPyramid({0.1f, 0.5f, 0.15f}, {0.9f, 0.9f, 0.85f});
+
+    ExampleModel pebbleModel("pebble");
+    pebbleModel.UseMaterial(stone);
+    pebbleModel.AddSphere({0.05f, 0.0f, 0.1f}, {0.95f, 0.45f, 0.9f}, 2);
+
+    ExampleModel gardenModel("garden");
+    gardenModel.UseMaterial(grass);
+    gardenModel.AddBox({0.0f, 0.0f, 0.0f}, {1.0f, 0.04f, 1.0f});
+    gardenModel.UseMaterial(plaster);
+    gardenModel.AddBox({0.55f, 0.04f, 0.55f}, {0.9f, 0.2f, 0.9f});
+    gardenModel.UseMaterial(roof);
+    gardenModel.AddPyramid({0.53f, 0.2f, 0.53f}, {0.92f, 0.35f, 0.92f});
+    gardenModel.UseMaterial(leaves);
+    for (Vec3 at : {Vec3{0.1f, 0.0f, 0.1f}, Vec3{0.1f, 0.0f, 0.6f}, Vec3{0.6f, 0.0f, 0.1f}}) {
+        gardenModel.AddLathe({at[0], 0.04f, at[2]}, {at[0] + 0.25f, 0.3f, at[2] + 0.25f}, 8, 0.0f);
+    }
+
+    ExampleModel islandModel("island");
+    islandModel.UseMaterial(sand);
+    islandModel.AddLathe({0.0f, 0.0f, 0.0f}, {1.0f, 0.08f, 1.0f}, 12, 0.9f);
+    islandModel.UseMaterial(grass);
+    islandModel.AddLathe({0.1f, 0.08f, 0.1f}, {0.9f, 0.1f, 0.9f}, 12, 0.95f);
+    islandModel.UseMaterial(leaves);
+    for (Vec3 at : {Vec3{0.2f, 0.0f, 0.3f}, Vec3{0.55f, 0.0f, 0.2f}, Vec3{0.4f, 0.0f, 0.6f}}) {
+        islandModel.AddLathe({at[0], 0.1f, at[2]}, {at[0] + 0.2f, 0.3f, at[2] + 0.2f}, 8, 0.0f);
+    }
+
+    ToolSymbol* tree = builder.Symbol("Tree", treeModel);
+    ToolSymbol* house = builder.Symbol("House", houseModel);
+    ToolSymbol* pebble = builder.Symbol("Pebble", pebbleModel);
+    ToolSymbol* garden = builder.Symbol("Garden", gardenModel);
+    ToolSymbol* island = builder.Symbol("Island", islandModel);
+
+    // Children stand on their parent's ground: a child of scale s on ground height g has its
+    // centre at g + s / 2.
+    builder.Production(garden, NoFade,
+                       {{house, Place({0.72f, 0.04f + 0.2f, 0.72f}, 0.4f, Turn('y', 15))},
+                        {tree, Place({0.22f, 0.04f + 0.15f, 0.22f}, 0.3f)},
+                        {tree, Place({0.22f, 0.04f + 0.125f, 0.72f}, 0.25f, Turn('y', 40))},
+                        {tree, Place({0.72f, 0.04f + 0.1f, 0.2f}, 0.2f, Turn('y', 75))},
+                        {pebble, Place({0.45f, 0.04f + 0.05f, 0.45f}, 0.1f)}});
+    builder.Production(island, FadeIn,
+                       {{garden, Place({0.3f, 0.1f + 0.15f, 0.35f}, 0.3f)},
+                        {garden, Place({0.65f, 0.1f + 0.15f, 0.3f}, 0.3f, Turn('y', 90))},
+                        {garden, Place({0.5f, 0.1f + 0.15f, 0.7f}, 0.3f, Turn('y', 200))},
+                        {tree, Place({0.15f, 0.1f + 0.075f, 0.6f}, 0.15f)},
+                        {tree, Place({0.85f, 0.1f + 0.06f, 0.6f}, 0.12f)},
+                        {pebble, Place({0.8f, 0.1f + 0.04f, 0.85f}, 0.08f)}});
+    builder.Production(pebble, FadeIn, {{island, Place({0.5f, 0.4f, 0.5f}, 0.8f)}});
+    builder.Save("surroundings.tsy");
+}
+
+// One production of every fade type, linked so that the explorer meets them all: crystals fade
+// in, gems fade out, blocks do both, and rings switch at once.
+void MakeFades(const std::filesystem::path& directory) {
+    std::cout << "fades.tsy\n";
+    WorldBuilder builder(directory);
+
+    ExampleModel crystalModel("crystal");
+    crystalModel.UseMaterial(violet);
+    crystalModel.AddOctahedron({0.1f, 0.0f, 0.1f}, {0.9f, 1.0f, 0.9f});
+
+    ExampleModel gemModel("gem");
+    gemModel.UseMaterial(ice);
+    gemModel.AddSphere({0.1f, 0.1f, 0.1f}, {0.9f, 0.9f, 0.9f}, 1);
+
+    ExampleModel blockModel("block");
+    blockModel.UseMaterial(amber);
+    blockModel.AddBox({0.05f, 0.05f, 0.05f}, {0.95f, 0.95f, 0.95f});
+
+    ExampleModel ringModel("ring");
+    ringModel.UseMaterial(jade);
+    for (int i = 0; i < 8; ++i) {
+        const double angle = 2.0 * std::numbers::pi * i / 8;
+        const auto x = static_cast<float>(0.5 + 0.38 * std::cos(angle));
+        const auto z = static_cast<float>(0.5 + 0.38 * std::sin(angle));
+        ringModel.AddBox({x - 0.1f, 0.4f, z - 0.1f}, {x + 0.1f, 0.6f, z + 0.1f});
+    }
+
+    ToolSymbol* crystal = builder.Symbol("Crystal", crystalModel);
+    ToolSymbol* gem = builder.Symbol("Gem", gemModel, 0.03f);
+    ToolSymbol* block = builder.Symbol("Block", blockModel);
+    ToolSymbol* ring = builder.Symbol("Ring", ringModel, 0.05f);
+
+    builder.Production(crystal, FadeIn,
+                       {{crystal, Place({0.5f, 0.85f, 0.5f}, 0.3f)},
+                        {crystal, Place({0.5f, 0.15f, 0.5f}, 0.3f)},
+                        {crystal, Place({0.85f, 0.5f, 0.5f}, 0.3f)},
+                        {crystal, Place({0.15f, 0.5f, 0.5f}, 0.3f)},
+                        {crystal, Place({0.5f, 0.5f, 0.85f}, 0.3f)},
+                        {crystal, Place({0.5f, 0.5f, 0.15f}, 0.3f)},
+                        {gem, Place({0.5f, 0.5f, 0.5f}, 0.35f)}});
+    builder.Production(
+        crystal, NoFade,
+        {{ring, Place({0.5f, 0.5f, 0.5f}, 1.0f)}, {gem, Place({0.5f, 0.5f, 0.5f}, 0.5f)}});
+    builder.Production(gem, FadeOut,
+                       {{gem, Place({0.3f, 0.3f, 0.3f}, 0.4f)},
+                        {gem, Place({0.7f, 0.7f, 0.3f}, 0.4f)},
+                        {gem, Place({0.7f, 0.3f, 0.7f}, 0.4f)},
+                        {gem, Place({0.3f, 0.7f, 0.7f}, 0.4f)},
+                        {block, Place({0.5f, 0.5f, 0.5f}, 0.25f, Turn('z', 45))}});
+    builder.Production(block, FadeInAndOut,
+                       {{block, Place({0.25f, 0.25f, 0.25f}, 0.5f)},
+                        {block, Place({0.75f, 0.75f, 0.25f}, 0.5f)},
+                        {block, Place({0.75f, 0.25f, 0.75f}, 0.5f)},
+                        {block, Place({0.25f, 0.75f, 0.75f}, 0.5f)},
+                        {crystal, Place({0.75f, 0.25f, 0.25f}, 0.45f)},
+                        {crystal, Place({0.25f, 0.75f, 0.25f}, 0.45f)},
+                        {crystal, Place({0.25f, 0.25f, 0.75f}, 0.45f)},
+                        {crystal, Place({0.75f, 0.75f, 0.75f}, 0.45f)}});
+    builder.Production(ring, NoFade,
+                       {{block, Place({0.88f, 0.5f, 0.5f}, 0.2f)},
+                        {block, Place({0.12f, 0.5f, 0.5f}, 0.2f)},
+                        {block, Place({0.5f, 0.5f, 0.88f}, 0.2f)},
+                        {block, Place({0.5f, 0.5f, 0.12f}, 0.2f)},
+                        {gem, Place({0.77f, 0.5f, 0.77f}, 0.2f)},
+                        {gem, Place({0.23f, 0.5f, 0.77f}, 0.2f)},
+                        {gem, Place({0.77f, 0.5f, 0.23f}, 0.2f)},
+                        {gem, Place({0.23f, 0.5f, 0.23f}, 0.2f)}});
+    builder.Save("fades.tsy");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path directory =
+        argc > 1 ? std::filesystem::path(argv[1])
+                 : std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
+    try {
+        MakeSelfSimilar(directory);
+        MakeSurroundings(directory);
+        MakeFades(directory);
+    } catch (const std::exception& error) {
+        std::cerr << "Error: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,110 @@
+#include "world/ToolWorldDefinition.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace {
+
+const std::filesystem::path examples =
+    std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ExampleWorldsTest : public testing::TestWithParam<const char*> {};
+
+// Every example loads, names model files that are there and light enough for a software
+// renderer, and saves back to the same bytes.
+TEST_P(ExampleWorldsTest, LoadsWithItsModelsAndSavesUnchanged) {
+    const std::filesystem::path file = examples / GetParam();
+    ToolWorldDefinition world(nullptr, file);
+    ASSERT_FALSE(world.Symbols().empty());
+    for (const auto& symbol : world.Symbols()) {
+        SCOPED_TRACE(symbol->Name());
+        ASSERT_NE(symbol->GetModelInfo(), nullptr);
+        const std::filesystem::path model = symbol->GetModelInfo()->path;
+        ASSERT_TRUE(std::filesystem::is_regular_file(model));
+        std::ifstream obj(model);
+        int faces = 0;
+        for (std::string line; std::getline(obj, line);) {
+            faces += line.rfind("f ", 0) == 0 ? 1 : 0;
+        }
+        EXPECT_GT(faces, 0);
+        EXPECT_LE(faces, 4000);
+    }
+
+    // A copy beside the same relative models folder must come out identical.
+    const std::filesystem::path copy = std::filesystem::temp_directory_path() /
+                                       ("tessary-example-" + std::to_string(getpid())) / GetParam();
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+    {
+        ToolWorldDefinition reloaded(nullptr, copy);
+        reloaded.Save(copy);
+    }
+    EXPECT_EQ(ReadAll(copy), ReadAll(file));
+    std::filesystem::remove_all(copy.parent_path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleWorldsTest,
+                         testing::Values("self-similar.tsy", "surroundings.tsy", "fades.tsy"));
+
+// Expanding any symbol far enough meets smaller copies of that symbol again.
+bool Recurs(const Symbol* symbol) {
+    std::set<const Symbol*> reached;
+    std::vector<const Symbol*> open{symbol};
+    while (!open.empty()) {
+        const Symbol* current = open.back();
+        open.pop_back();
+        for (const Production* production : current->OwnProductions()) {
+            for (const ProductionChild& child : production->Children()) {
+                if (child.symbol == symbol) {
+                    return true;
+                }
+                if (reached.insert(child.symbol).second) {
+                    open.push_back(child.symbol);
+                }
+            }
+        }
+    }
+    return false;
+}
+
+TEST(ExampleWorldContentTest, SelfSimilarSymbolsAreMadeOfSmallerCopies) {
+    ToolWorldDefinition world(nullptr, examples / "self-similar.tsy");
+    for (const auto& symbol : world.Symbols()) {
+        SCOPED_TRACE(symbol->Name());
+        EXPECT_TRUE(Recurs(symbol->EngineSymbol()));
+    }
+    for (const auto& production : world.Productions()) {
+        for (const Transform& transform : production->Transforms()) {
+            EXPECT_LT(transform.scale, 1.0f);
+        }
+    }
+}
+
+TEST(ExampleWorldContentTest, EverySurroundingsSymbolSitsInsideAnother) {
+    ToolWorldDefinition world(nullptr, examples / "surroundings.tsy");
+    for (const auto& symbol : world.Symbols()) {
+        SCOPED_TRACE(symbol->Name());
+        EXPECT_FALSE(symbol->EngineSymbol()->ReferencingProductions().empty());
+    }
+}
+
+TEST(ExampleWorldContentTest, FadesUsesEveryFadeType) {
+    ToolWorldDefinition world(nullptr, examples / "fades.tsy");
+    std::set<FadeType> fades;
+    for (const auto& production : world.Productions()) {
+        fades.insert(production->EngineProduction()->Fade());
+    }
+    EXPECT_EQ(fades, (std::set<FadeType>{FadeIn, FadeOut, NoFade, FadeInAndOut}));
+}
+
+}  // namespace
