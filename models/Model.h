@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "models/ModelMaterial.h"
+#include "models/OBJFile.h"
+
+// The drawable form of an OBJ object: triangle meshes grouped by material, with a normal for
+// every triangle corner. Built once on a creation worker, then only read (by the drawing code).
+class Model {
+public:
+    using Position = std::array<float, 3>;
+    using Normal = std::array<float, 3>;
+
+    struct Triangle {
+        std::array<std::int32_t, 3> indices{};  // into the mesh's vertices
+        std::array<Normal, 3> normals{};        // one per corner
+        bool hasNormals = false;                // always true once the model is built
+    };
+
+    struct Mesh {
+        const ModelMaterial* material = nullptr;  // owned by the model; null: drawing defaults
+        std::vector<Position> vertices;           // each OBJ vertex once, in order of first use
+        std::vector<Triangle> triangles;          // in face order
+    };
+
+    // Throws ParseException when a face refers to a vertex or normal the object lacks.
+    explicit Model(const OBJFile::Object& object);
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+
+    // One mesh per distinct material, in order of first use by a face.
+    const std::vector<Mesh>& Meshes() const { return meshes; }
+    // The materials of the meshes that have one, in mesh order.
+    const std::vector<std::unique_ptr<ModelMaterial>>& Materials() const { return materials; }
+
+    // Bytes held by the model and everything it owns.
+    std::size_t MemoryUsed() const;
+
+private:
+    std::vector<Mesh> meshes;
+    std::vector<std::unique_ptr<ModelMaterial>> materials;
+};

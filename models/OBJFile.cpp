@@ -1,0 +1,158 @@
+#include "models/OBJFile.h"
+
+#include "foundation/Exceptions.h"
+#include "models/detail/LineScanner.h"
+#include "models/detail/TextLines.h"
+
+namespace {
+
+constexpr int smallestFace = 3;
+constexpr int largestFace = 4;
+
+// The 0-based index of one part of a face corner ("7" in "7/2/5"); -1 where the part is empty.
+std::int32_t ReadIndex(std::string_view part) {
+    if (part.empty()) {
+        return -1;
+    }
+    std::int32_t number = 0;
+    LineScanner(part).ReadInt(number);
+    return number - 1;
+}
+
+}  // namespace
+
+class OBJFile::Reader {
+public:
+    Reader(OBJFile& file, const LibrarySource& libraries) : file(file), libraries(libraries) {}
+
+    void Read(TextLines& lines) {
+        std::string_view text;
+        while (lines.Next(text)) {
+            ++line;
+            ReadLine(text);
+        }
+        file.lineCount = line;
+        for (const auto& object : file.objects) {
+            file.objectsByName[object->name] = object.get();
+        }
+    }
+
+private:
+    void ReadLine(std::string_view text) {
+        LineScanner scanner(text);
+        const std::string_view keyword = scanner.NextWord();
+        if (keyword == "v") {
+            CurrentObject("Read vertex, but no object declared yet")
+                .vertices.push_back(ReadTriple(scanner));
+        } else if (keyword == "vn") {
+            CurrentObject("Reading normal, but no object declared yet")
+                .normals.push_back(ReadTriple(scanner));
+        } else if (keyword == "f") {
+            ReadFace(scanner);
+        } else if (keyword == "o") {
+            StartObject(scanner);
+        } else if (keyword == "mtllib") {
+            ReadLibrary(std::string(scanner.RestWithoutSeparator()));
+        } else if (keyword == "usemtl") {
+            UseMaterial(std::string(scanner.RestWithoutSeparator()));
+        }
+    }
+
+    Object& CurrentObject(const char* messageWithoutObject) {
+        if (current == nullptr) {
+            throw ParseException(line, messageWithoutObject);
+        }
+        return *current;
+    }
+
+    static std::array<float, 3> ReadTriple(LineScanner& scanner) {
+        std::array<float, 3> values{0.0f, 0.0f, 0.0f};
+        for (float& value : values) {
+            scanner.ReadFloat(value);
+        }
+        return values;
+    }
+
+    void StartObject(LineScanner& scanner) {
+        auto object = std::make_unique<Object>();
+        bool first = true;
+        for (std::string_view word = scanner.NextWord(); !word.empty(); word = scanner.NextWord()) {
+            if (!first) {
+                object->name += ' ';
+            }
+            object->name += word;
+            first = false;
+        }
+        current = object.get();
+        file.objects.push_back(std::move(object));
+    }
+
+    void ReadFace(LineScanner& scanner) {
+        Object& object = CurrentObject("Read face, but no object declared yet");
+        Face face;
+        face.material = material;
+        face.line = line;
+        for (std::string_view word = scanner.NextWord(); !word.empty(); word = scanner.NextWord()) {
+            if (face.vertexCount < largestFace) {
+                ReadCorner(word, face);
+            }
+            if (face.vertexCount <= largestFace) {
+                ++face.vertexCount;
+            }
+        }
+        if (face.vertexCount < smallestFace || face.vertexCount > largestFace) {
+            throw ParseException(line, "Reading a face that has an unsupported number of vertices");
+        }
+        object.faces.push_back(face);
+    }
+
+    // "v", "v/t", "v//n" or "v/t/n"; the texture index is not used.
+    static void ReadCorner(std::string_view word, Face& face) {
+        const std::size_t firstSlash = word.find('/');
+        face.vertexIndex[face.vertexCount] = ReadIndex(word.substr(0, firstSlash));
+        if (firstSlash == std::string_view::npos) {
+            return;
+        }
+        const std::size_t secondSlash = word.find('/', firstSlash + 1);
+        if (secondSlash != std::string_view::npos) {
+            face.normalIndex[face.vertexCount] = ReadIndex(word.substr(secondSlash + 1));
+        }
+    }
+
+    // Copies the library's materials; the library itself is released when the statement ends.
+    void ReadLibrary(const std::string& name) {
+        libraries(name, [this](const MTLFile& library) {
+            for (const auto& source : library.Materials()) {
+                if (file.materialsByName.count(source->name) != 0) {
+                    throw ParseException(
+                        line, "The material '" + source->name + "' is being defined twice");
+                }
+                file.materials.push_back(std::make_unique<Material>(*source));
+                file.materialsByName[source->name] = file.materials.back().get();
+            }
+        });
+    }
+
+    void UseMaterial(const std::string& name) {
+        const auto found = file.materialsByName.find(name);
+        material = found == file.materialsByName.end() ? nullptr : found->second;
+    }
+
+    OBJFile& file;
+    const LibrarySource& libraries;
+    int line = 0;
+    Object* current = nullptr;
+    const Material* material = nullptr;
+};
+
+OBJFile::OBJFile(std::istream& in, const LibrarySource& libraries) {
+    TextLines lines(in);
+    Reader(*this, libraries).Read(lines);
+}
+
+OBJFile::OBJFile(std::string_view text, const LibrarySource& libraries) {
+    TextLines lines(text);
+    Reader(*this, libraries).Read(lines);
+}
+
+OBJFile::~OBJFile() = default;

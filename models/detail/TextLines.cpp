@@ -1,0 +1,59 @@
+#include "models/detail/TextLines.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t blockSize = 1 << 20;
+
+std::string_view WithoutLineEnding(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+}  // namespace
+
+TextLines::TextLines(std::string_view text) : pending(text) {}
+
+TextLines::TextLines(std::istream& in) : in(&in) {
+    buffer.reserve(blockSize);
+}
+
+bool TextLines::Next(std::string_view& line) {
+    for (;;) {
+        const std::size_t end = pending.find('\n');
+        if (end != std::string_view::npos) {
+            line = WithoutLineEnding(pending.substr(0, end));
+            pending.remove_prefix(end + 1);
+            return true;
+        }
+        if (!Refill()) {
+            if (pending.empty()) {
+                return false;
+            }
+            // The last line has no line feed; a carriage return there is part of the line.
+            line = pending;
+            pending = {};
+            return true;
+        }
+    }
+}
+
+// Keeps the unfinished line at the front of the buffer and appends the next block after it.
+bool TextLines::Refill() {
+    if (in == nullptr || !*in) {
+        return false;
+    }
+    const std::size_t kept = pending.size();
+    if (kept > 0 && pending.data() != buffer.data()) {
+        std::memmove(buffer.data(), pending.data(), kept);
+    }
+    buffer.resize(std::max(buffer.capacity(), kept + blockSize));
+    in->read(buffer.data() + kept, static_cast<std::streamsize>(buffer.size() - kept));
+    const std::size_t added = static_cast<std::size_t>(in->gcount());
+    pending = std::string_view(buffer.data(), kept + added);
+    return added > 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <istream>
+#include <string_view>
+#include <vector>
+
+// Splits model text into lines without copying it where it is already in memory. A line ends
+// at a line feed; a carriage return directly before it belongs to the line ending, so files
+// written with CR LF read exactly like files written with LF. Lines have no length limit.
+class TextLines {
+public:
+    explicit TextLines(std::string_view text);
+    // Reads the stream in blocks, so a large file is never held twice.
+    explicit TextLines(std::istream& in);
+
+    // The next line, or false when the text is exhausted. The view stays valid until the next
+    // call. An empty text has no lines; a final line feed does not start another line.
+    bool Next(std::string_view& line);
+
+private:
+    bool Refill();
+
+    std::istream* in = nullptr;
+    std::vector<char> buffer;
+    std::string_view pending;
+};
