@@ -1,0 +1,386 @@
+#include "resources/ResourceCreator.h"
+
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <istream>
+#include <streambuf>
+#include <utility>
+
+#include "foundation/Thread.h"
+
+struct ResourceCreator::CreationJob {
+    CreationProcess* process;
+    ResourceFactory* factory;
+    FileFetcher::FileLoad* load;
+    void* object;
+};
+
+struct ResourceCreator::WorkerSlot {
+    std::unique_ptr<ResourceCreatorWorker> worker;
+    bool blocked = false;
+    CreationProcess* current = nullptr;
+};
+
+// Owns one creation worker thread.
+class ResourceCreatorWorker {
+public:
+    ResourceCreatorWorker(ResourceCreator* creator, std::size_t index)
+        : creator(creator),
+          index(index),
+          thread(std::make_unique<Thread>([this] { this->creator->RunWorker(this->index); })) {}
+    virtual ~ResourceCreatorWorker() { thread->Join(); }
+
+private:
+    ResourceCreator* creator;
+    std::size_t index;
+    std::unique_ptr<Thread> thread;
+};
+
+namespace {
+
+// Reads a loaded file in place, without copying it into a string first.
+class MemoryStreamBuffer : public std::streambuf {
+public:
+    MemoryStreamBuffer(const char* data, std::size_t size) {
+        char* begin = const_cast<char*>(data);
+        setg(begin, begin, begin + size);
+    }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
+                     std::ios_base::openmode which) override {
+        if ((which & std::ios_base::in) == 0) {
+            return pos_type(off_type(-1));
+        }
+        const off_type base = direction == std::ios_base::beg   ? 0
+                              : direction == std::ios_base::cur ? gptr() - eback()
+                                                                : egptr() - eback();
+        const off_type target = base + offset;
+        if (target < 0 || target > egptr() - eback()) {
+            return pos_type(off_type(-1));
+        }
+        setg(eback(), eback() + target, egptr());
+        return pos_type(target);
+    }
+
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+};
+
+void ReportOpeningFailure(const std::string& name) {
+    std::cerr << "Error opening resource \"" + name + "\".\n" << std::flush;
+}
+
+void ReportCreationFailure(const std::string& name, const std::exception& error) {
+    std::cerr << "Exception throw creating object '" + name + "':\n" + error.what() + "\n"
+              << std::flush;
+}
+
+}  // namespace
+
+ResourceCreator::ResourceCreator(FileFetcher* fetcher, Allocator* allocator)
+    : fetcher(fetcher),
+      allocator(allocator),
+      openerThread(std::make_unique<Thread>([this] { RunOpener(); })) {}
+
+ResourceCreator::~ResourceCreator() {
+    {
+        ScopedLock hold(lock);
+        for (std::size_t i = 0; i < workers.size(); ++i) {
+            QueueForCreation(nullptr);
+        }
+        stopping = true;
+    }
+    for (;;) {
+        std::unique_ptr<WorkerSlot> slot;
+        {
+            ScopedLock hold(lock);
+            if (workers.empty()) {
+                break;
+            }
+            slot = std::move(workers.back());
+            workers.pop_back();
+        }
+        slot.reset();  // joins the worker, which needs `lock` to reach its stop marker
+    }
+    {
+        ScopedLock hold(openedLock);
+        openedQueue.push_back(nullptr);
+        openedAvailable.NotifyAll();
+    }
+    openerThread->Join();
+}
+
+std::string ResourceCreator::ResolveName(const std::string& name, std::thread::id requester) {
+    const std::filesystem::path path(name);
+    if (path.has_root_name() || path.has_root_directory()) {
+        return name;
+    }
+    ScopedLock hold(lock);
+    const auto worker = workerOfThread.find(requester);
+    if (worker == workerOfThread.end()) {
+        return name;
+    }
+    const CreationProcess* requesting = workers[worker->second]->current;
+    return (std::filesystem::path(requesting->name).parent_path() / path).string();
+}
+
+void ResourceCreator::BeginWait(CreationProcess* process, std::thread::id thread) {
+    ScopedLock hold(lock);
+    const auto worker = workerOfThread.find(thread);
+    if (worker != workerOfThread.end()) {
+        workers[worker->second]->blocked = true;
+        ++blockedWorkers;
+        if (activeCreations - blockedWorkers <= 0) {
+            if (activeCreations == static_cast<int>(workers.size())) {
+                AddWorker();
+            } else if (!creationQueue.empty()) {
+                workAvailable.NotifyAll();
+            }
+        }
+    }
+    ++process->waiters;
+    // Somebody now waits for it: it goes ahead of everything nobody waits for.
+    if (process->queued) {
+        creationQueue.splice(creationQueue.begin(), creationQueue, process->queuePosition);
+    }
+}
+
+void ResourceCreator::EndWait(CreationProcess* process, std::thread::id thread) {
+    ScopedLock hold(lock);
+    const auto worker = workerOfThread.find(thread);
+    if (worker != workerOfThread.end()) {
+        workers[worker->second]->blocked = false;
+        --blockedWorkers;
+    }
+    --process->waiters;
+}
+
+bool ResourceCreator::IsIdle() {
+    ScopedLock hold(lock);
+    return outstanding == 0;
+}
+
+void ResourceCreator::WaitIdle() {
+    ScopedLock hold(lock);
+    while (outstanding != 0) {
+        idle.Wait(lock);
+    }
+}
+
+std::size_t ResourceCreator::WorkerCount() {
+    ScopedLock hold(lock);
+    return workers.size();
+}
+
+void ResourceCreator::Register(CreationProcess* process) {
+    ScopedLock hold(lock);
+    // The callback may run before the load is stored; the opener then waits for `lock`.
+    process->load = std::make_unique<FileFetcher::FileLoad>(
+        fetcher, process->name,
+        [this, process](FileFetcher::FileLoad*) { NoticeFileLoaded(process); });
+    ++outstanding;
+}
+
+void ResourceCreator::NoticeFileLoaded(CreationProcess* process) {
+    ScopedLock hold(openedLock);
+    openedQueue.push_back(process);
+    process->noticePending = true;
+    openedAvailable.NotifyAll();
+}
+
+void ResourceCreator::RunOpener() {
+    for (;;) {
+        CreationProcess* process;
+        {
+            ScopedLock hold(openedLock);
+            while (openedQueue.empty()) {
+                openedAvailable.Wait(openedLock);
+            }
+            process = openedQueue.front();
+            openedQueue.pop_front();
+        }
+        if (process == nullptr) {
+            return;
+        }
+        Open(process);
+        ScopedLock hold(openedLock);
+        process->noticePending = false;
+        process->noticeHandled.NotifyAll();
+    }
+}
+
+void ResourceCreator::Open(CreationProcess* process) {
+    ScopedLock hold(lock);
+    if (process->cancelled) {
+        return;
+    }
+    if (process->load->HasFailed()) {
+        FailOpening(process);
+    } else {
+        QueueForCreation(process);
+    }
+}
+
+void ResourceCreator::FailOpening(CreationProcess* process) {
+    process->load.reset();
+    process->done = true;
+    process->onDone(process, nullptr);
+    CountFinished();
+    ReportOpeningFailure(process->name);
+}
+
+void ResourceCreator::QueueForCreation(CreationProcess* process) {
+    if (process == nullptr) {
+        creationQueue.push_back(nullptr);
+    } else {
+        process->queuePosition = process->waiters > 0
+                                     ? creationQueue.insert(creationQueue.begin(), process)
+                                     : creationQueue.insert(creationQueue.end(), process);
+        process->queued = true;
+    }
+    WakeOrAddWorker();
+}
+
+void ResourceCreator::WakeOrAddWorker() {
+    if (creationQueue.empty() || activeCreations - blockedWorkers > 0) {
+        return;
+    }
+    if (activeCreations == static_cast<int>(workers.size())) {
+        AddWorker();
+    } else {
+        workAvailable.NotifyAll();
+    }
+}
+
+void ResourceCreator::AddWorker() {
+    auto slot = std::make_unique<WorkerSlot>();
+    slot->worker = std::make_unique<ResourceCreatorWorker>(this, workers.size());
+    workers.push_back(std::move(slot));
+    if (stopping) {
+        creationQueue.push_back(nullptr);
+    }
+}
+
+void ResourceCreator::RunWorker(std::size_t index) {
+    while (std::unique_ptr<CreationJob> job = TakeJob(index)) {
+        Create(*job);
+        Finish(std::move(job));
+    }
+}
+
+std::unique_ptr<ResourceCreator::CreationJob> ResourceCreator::TakeJob(std::size_t index) {
+    ScopedLock hold(lock);
+    while (creationQueue.empty() || activeCreations - blockedWorkers > 0) {
+        workAvailable.Wait(lock);
+    }
+    CreationProcess* process = creationQueue.front();
+    creationQueue.pop_front();
+    if (process == nullptr) {
+        // Another idle worker may be waiting for a stop marker nobody announced.
+        if (!creationQueue.empty()) {
+            workAvailable.NotifyAll();
+        }
+        return nullptr;
+    }
+    process->queued = false;
+    ++activeCreations;
+    workerOfThread[std::this_thread::get_id()] = index;
+    workers[index]->current = process;
+    auto job = std::make_unique<CreationJob>(
+        CreationJob{process, process->factory, process->load.get(), nullptr});
+    process->job = job.get();
+    return job;
+}
+
+void ResourceCreator::Create(CreationJob& job) {
+    // Text ends at the first zero byte; the fetcher guarantees one after the data.
+    const char* text = job.load->GetBuffer();
+    MemoryStreamBuffer bytes(text, std::strlen(text));
+    std::istream in(&bytes);
+    try {
+        job.object = allocator->Allocate(job.factory->ObjectSize());
+        job.factory->Create(job.object, in);
+    } catch (const std::exception& error) {
+        ReportCreationFailure(job.process->name, error);
+        if (job.object != nullptr) {
+            allocator->Free(job.object);
+            job.object = nullptr;
+        }
+    }
+}
+
+void ResourceCreator::Finish(std::unique_ptr<CreationJob> job) {
+    ScopedLock hold(lock);
+    CreationProcess* process = job->process;
+    --activeCreations;
+    const auto worker = workerOfThread.find(std::this_thread::get_id());
+    workers[worker->second]->current = nullptr;
+    workerOfThread.erase(worker);
+    process->load.reset();
+    process->done = true;
+    if (process->cancelled) {
+        process->abandonedObject = job->object;
+    } else {
+        process->onDone(process, job->object);
+    }
+    CountFinished();
+    process->job = nullptr;
+    process->finished.NotifyAll();
+}
+
+void ResourceCreator::Cancel(CreationProcess* process) {
+    {
+        ScopedLock hold(lock);
+        process->cancelled = true;
+        if (process->load != nullptr) {
+            process->load->Cancel();
+        }
+        if (process->queued) {
+            creationQueue.erase(process->queuePosition);
+            process->queued = false;
+        }
+    }
+    {
+        ScopedLock hold(openedLock);
+        while (process->noticePending) {
+            process->noticeHandled.Wait(openedLock);
+        }
+    }
+    void* abandoned;
+    {
+        ScopedLock hold(lock);
+        while (process->job != nullptr) {
+            process->finished.Wait(lock);
+        }
+        process->load.reset();
+        if (!process->done) {
+            process->done = true;
+            CountFinished();
+        }
+        abandoned = std::exchange(process->abandonedObject, nullptr);
+    }
+    if (abandoned != nullptr) {
+        process->factory->Destroy(abandoned);
+        allocator->Free(abandoned);
+    }
+}
+
+void ResourceCreator::CountFinished() {
+    if (--outstanding == 0) {
+        idle.NotifyAll();
+    }
+}
+
+ResourceCreator::CreationProcess::CreationProcess(ResourceCreator* creator, std::string name,
+                                                  ResourceFactory* factory, Callback onDone)
+    : creator(creator), factory(factory), onDone(std::move(onDone)), name(std::move(name)) {
+    creator->Register(this);
+}
+
+ResourceCreator::CreationProcess::~CreationProcess() {
+    creator->Cancel(this);
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <utility>
+
+#include "foundation/Allocator.h"
+#include "foundation/ConditionVariable.h"
+#include "foundation/Mutex.h"
+#include "resources/FileFetcher.h"
+#include "resources/ResourceFactory.h"
+
+class ResourceCreator;
+class Thread;
+
+// Owns every resource object loaded from a file, keyed by path, shared through reference
+// counts that ResourceHandles hold. Requests return at once; objects are created in the
+// background and a holder that needs one waits for it. Objects nobody references stay alive
+// and are found again by name until an allocation needs their memory; they are then evicted,
+// least recently released first, and destroyed on the manager's destroy thread. The manager
+// is also the allocator in which resource objects are placed, which is how their sizes are
+// charged against the budget.
+//
+// Lock order: `lock`, then the destructions' mutex, then the creator's lock.
+class ResourceManager final : public ThreadSafeAllocator {
+public:
+    struct ResourceEntry;
+    // Identifies a resource for the handles that reference it; null is no resource.
+    using Position = ResourceEntry*;
+
+    ResourceManager(Allocator* parent, std::size_t budget, FileFetcher& fetcher);
+    // Runs after every handle is gone: evicts and destroys every object, in rounds, since
+    // destroying one object may release others it referenced.
+    ~ResourceManager();
+    ResourceManager(const ResourceManager&) = delete;
+    ResourceManager& operator=(const ResourceManager&) = delete;
+
+    // Registers one reference to the resource at `name` created by factories of this type;
+    // `factory` is dropped if the resource is already known. Never waits for a file.
+    Position Load(const std::string& name, std::unique_ptr<ResourceFactory> factory);
+    Position AddReference(Position position);
+    void Release(Position position);
+    // The object exists or its creation failed.
+    bool IsReady(Position position);
+    // Waits until creation has finished; null if it failed.
+    void* GetObject(Position position);
+
+    void* Allocate(std::size_t size) override;
+    void Free(void* pointer) override;
+
+    std::size_t BytesInUse();
+
+private:
+    struct AllocationRecord;
+    struct DestroyJob;
+    struct Completion {
+        ResourceEntry* entry;  // null ends the completion thread
+        void* object;          // null when creation failed
+    };
+    using Allocations = std::map<void*, AllocationRecord>;
+    // Paths compare element by element; the factory's type keeps a file requested as two
+    // different kinds of resource apart.
+    using ResourceKey = std::pair<std::filesystem::path, std::type_index>;
+    using Resources = std::map<ResourceKey, std::unique_ptr<ResourceEntry>>;
+
+    bool ExceedsBudget(std::size_t size) const;
+    void PutIntoReleaseOrder(void* object);
+    void TakeOutOfReleaseOrder(void* object);
+    void Unload(Allocations::iterator block);
+    void EraseEntry(ResourceEntry* entry);
+    void QueueCompletion(ResourceEntry* entry, void* object);
+    void RunCompletions();
+    void HandleCompletion(const Completion& completion);
+    void RunDestructions();
+    void WaitCompletionsDrained();
+    void WaitDestructionsDrained();
+    std::size_t EvictReleased();
+    std::size_t CountReferenced();
+
+    Allocator* parent;
+    std::size_t budget;
+    std::unique_ptr<ResourceCreator> creator;
+
+    Mutex lock;  // guards everything below up to the completions, every entry and record
+    Allocations allocations;
+    std::size_t bytesInUse = 0;
+    std::list<void*> releaseOrder;  // unreferenced objects, oldest release first
+    Resources resources;
+
+    Mutex completionsLock;
+    std::list<Completion> completions;  // the front stays listed while it is handled
+    ConditionVariable completionAvailable;
+    ConditionVariable completionsDrained;
+    std::unique_ptr<Thread> completionThread;
+
+    Mutex destructionsLock;
+    std::list<std::unique_ptr<DestroyJob>> destructions;  // the same; null ends the thread
+    ConditionVariable destroyAvailable;
+    ConditionVariable destructionsDrained;
+    std::unique_ptr<Thread> destroyThread;
+};

@@ -1,0 +1,199 @@
+#include "resources/FileFetcher.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/resources/ResourceTestSupport.h"
+
+namespace {
+
+// Counts the completion callbacks of one load.
+struct CallbackCount {
+    std::atomic<int> calls{0};
+    FileFetcher::FileLoad::Callback Callback() {
+        return [this](FileFetcher::FileLoad*) { ++calls; };
+    }
+};
+
+bool WaitDone(FileFetcher::FileLoad& load) {
+    return WaitUntil([&] { return load.IsDone(); });
+}
+
+const long pageSize = sysconf(_SC_PAGESIZE);
+
+// Every test runs on a disk filesystem, which takes unbuffered reads, and on tmpfs, which
+// may refuse them.
+class FileFetcherTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::is_directory(GetParam())) {
+            GTEST_SKIP() << GetParam() << " is not available";
+        }
+        folder = std::make_unique<ScratchDirectory>(GetParam());
+    }
+
+    std::unique_ptr<ScratchDirectory> folder;
+};
+
+TEST_P(FileFetcherTest, ReadsWholeFileFollowedByZeroByte) {
+    struct Case {
+        const char* label;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"empty", 0},
+        {"one byte", 1},
+        {"below a page", 1000},
+        {"exactly one page", static_cast<std::size_t>(pageSize)},
+        {"exactly three pages", static_cast<std::size_t>(3 * pageSize)},
+        {"several pages and a bit", static_cast<std::size_t>(5 * pageSize + 17)},
+    };
+    FileFetcher fetcher(10000000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string content(c.size, '\0');
+        for (std::size_t i = 0; i < c.size; ++i) {
+            content[i] = static_cast<char>('a' + i % 26);
+        }
+        const std::string path = folder->Write("file.txt", content);
+        CallbackCount done;
+        FileFetcher::FileLoad load(&fetcher, path, done.Callback());
+        ASSERT_TRUE(WaitDone(load));
+        EXPECT_FALSE(load.HasFailed());
+        ASSERT_EQ(load.GetSize(), static_cast<std::int64_t>(c.size));
+        ASSERT_NE(load.GetBuffer(), nullptr);
+        EXPECT_EQ(std::memcmp(load.GetBuffer(), content.data(), c.size), 0);
+        EXPECT_EQ(load.GetBuffer()[c.size], '\0');
+        EXPECT_EQ(done.calls, 1);
+        EXPECT_EQ(fetcher.BufferBytesInUse(), static_cast<std::int64_t>(c.size));
+    }
+    EXPECT_EQ(fetcher.BufferBytesInUse(), 0);
+}
+
+TEST_P(FileFetcherTest, MissingFileOrFolderFailsAndStillCompletes) {
+    FileFetcher fetcher(1000);
+    for (const std::string& path : {*folder / "absent.txt", *folder / ""}) {
+        SCOPED_TRACE(path);
+        CallbackCount done;
+        FileFetcher::FileLoad load(&fetcher, path, done.Callback());
+        ASSERT_TRUE(WaitDone(load));
+        EXPECT_TRUE(load.HasFailed());
+        EXPECT_EQ(load.GetBuffer(), nullptr);
+        EXPECT_EQ(done.calls, 1);
+    }
+}
+
+TEST_P(FileFetcherTest, RequestWaitsForBudgetUntilAnotherBufferIsReleased) {
+    constexpr std::int64_t budget = 10000000;
+    constexpr std::size_t bigSize = 6000000;
+    FileFetcher fetcher(budget);
+    const std::string big = folder->Write("big.bin", std::string(bigSize, 'x'));
+    const std::string small = folder->Write("small.txt", "1");
+
+    auto first = std::make_unique<FileFetcher::FileLoad>(&fetcher, big);
+    ASSERT_TRUE(WaitDone(*first));
+    FileFetcher::FileLoad second(&fetcher, big);
+    // A small file still fits beside the first buffer; by the time it is done the second
+    // big one has had every chance to be read, and must not have been.
+    FileFetcher::FileLoad third(&fetcher, small);
+    ASSERT_TRUE(WaitDone(third));
+    EXPECT_FALSE(second.IsDone());
+
+    first.reset();
+    ASSERT_TRUE(WaitDone(second));
+    EXPECT_EQ(second.GetSize(), static_cast<std::int64_t>(bigSize));
+}
+
+TEST_P(FileFetcherTest, FileLargerThanBudgetIsAdmittedWhenNoOtherBufferIsHeld) {
+    FileFetcher fetcher(1000);
+    const std::string path = folder->Write("large.txt", std::string(5000, 'y'));
+    auto first = std::make_unique<FileFetcher::FileLoad>(&fetcher, path);
+    ASSERT_TRUE(WaitDone(*first));
+    EXPECT_EQ(first->GetSize(), 5000);
+    FileFetcher::FileLoad second(&fetcher, path);
+    first.reset();
+    ASSERT_TRUE(WaitDone(second));
+    EXPECT_EQ(second.GetSize(), 5000);
+}
+
+TEST_P(FileFetcherTest, WithdrawnLoadNeverCompletesAndItsBufferReturnsToBudget) {
+    constexpr std::int64_t budget = 10000;
+    FileFetcher fetcher(budget);
+    const std::string path = folder->Write("file.bin", std::string(8000, 'z'));
+    auto holder = std::make_unique<FileFetcher::FileLoad>(&fetcher, path);
+    ASSERT_TRUE(WaitDone(*holder));
+
+    // Queued or already taken by a loader that waits for budget: withdrawing it either way
+    // must keep its callback from running.
+    CallbackCount withdrawn;
+    auto load = std::make_unique<FileFetcher::FileLoad>(&fetcher, path, withdrawn.Callback());
+    load.reset();
+    holder.reset();
+    ASSERT_TRUE(WaitUntil([&] { return fetcher.BufferBytesInUse() == 0; }));
+    EXPECT_EQ(withdrawn.calls, 0);
+}
+
+TEST_P(FileFetcherTest, CancelKeepsDeliveredBuffer) {
+    FileFetcher fetcher(1000);
+    const std::string path = folder->Write("kept.txt", "kept");
+    FileFetcher::FileLoad load(&fetcher, path);
+    ASSERT_TRUE(WaitDone(load));
+    load.Cancel();
+    ASSERT_NE(load.GetBuffer(), nullptr);
+    EXPECT_STREQ(load.GetBuffer(), "kept");
+    EXPECT_EQ(fetcher.BufferBytesInUse(), 4);
+}
+
+TEST_P(FileFetcherTest, ManyConcurrentLoadsAllComplete) {
+    constexpr int fileCount = 64;
+    FileFetcher fetcher(4096);
+    std::vector<std::string> paths;
+    for (int i = 0; i < fileCount; ++i) {
+        paths.push_back(folder->Write(std::to_string(i) + ".txt", std::to_string(i)));
+    }
+    std::atomic<int> calls{0};
+    std::vector<std::unique_ptr<FileFetcher::FileLoad>> loads;
+    for (const std::string& path : paths) {
+        loads.push_back(std::make_unique<FileFetcher::FileLoad>(
+            &fetcher, path, [&](FileFetcher::FileLoad*) { ++calls; }));
+    }
+    for (int i = 0; i < fileCount; ++i) {
+        ASSERT_TRUE(WaitDone(*loads[i]));
+        EXPECT_EQ(std::string(loads[i]->GetBuffer()), std::to_string(i));
+    }
+    EXPECT_EQ(calls, fileCount);
+}
+
+// Kernel attribute files refuse unbuffered opens and report a size larger than their text.
+TEST(FileFetcherFallbackTest, FileRefusingUnbufferedReadsIsReadThroughTheCache) {
+    const std::string path = "/sys/kernel/mm/transparent_hugepage/enabled";
+    std::ifstream plain(path);
+    std::string expected;
+    if (!plain || !std::getline(plain, expected)) {
+        GTEST_SKIP() << path << " is not readable here";
+    }
+    FileFetcher fetcher(1000000);
+    FileFetcher::FileLoad load(&fetcher, path);
+    ASSERT_TRUE(WaitDone(load));
+    ASSERT_FALSE(load.HasFailed());
+    EXPECT_EQ(std::string(load.GetBuffer()), expected + "\n");
+    EXPECT_EQ(load.GetSize(), static_cast<std::int64_t>(expected.size() + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Filesystems, FileFetcherTest,
+                         ::testing::Values(std::filesystem::temp_directory_path().string(),
+                                           std::string("/dev/shm")),
+                         [](const auto& info) {
+                             return info.param == "/dev/shm" ? std::string("Tmpfs")
+                                                             : std::string("Disk");
+                         });
+
+}  // namespace
