@@ -1,0 +1,321 @@
+#include "exploration/InstanceTree.h"
+
+#include "foundation/Exceptions.h"
+#include "world/Production.h"
+#include "world/Symbol.h"
+#include "world/WorldDefinition.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+// Above this accumulated scale the path's matrices are renormalised and the scale level rises,
+// so that single-precision matrices stay usable however far the viewer moves out.
+constexpr double RenormaliseAbove = 300.0;
+constexpr float TopAlpha = 1.0f;
+
+std::size_t LargestChildCount(const WorldDefinition& world) {
+    std::size_t largest = 0;
+    for (const Production* production : world.Productions()) {
+        largest = std::max(largest, production->Children().size());
+    }
+    return largest;
+}
+
+// The production child record that placed `node` in its parent, or null if the node has no
+// parent or the parent's production no longer has a child at that index.
+const ProductionChild* ChildRecord(const InstanceNode* node) {
+    const InstanceNode* parent = node->parent;
+    if (parent == nullptr || parent->production == nullptr || parent->children == nullptr) {
+        return nullptr;
+    }
+    const std::ptrdiff_t index = node - parent->children;
+    const auto& records = parent->production->Children();
+    if (index < 0 || index >= parent->childCount ||
+        static_cast<std::size_t>(index) >= records.size()) {
+        return nullptr;
+    }
+    return &records[static_cast<std::size_t>(index)];
+}
+
+void Collapse(InstanceNode* node) {
+    node->expanded = false;
+    node->onPath = false;
+}
+
+void AdoptChildren(InstanceNode* node) {
+    if (!node->expanded) {
+        return;
+    }
+    for (std::int32_t c = 0; c < node->childCount; ++c) {
+        node->children[c].parent = node;
+    }
+}
+
+double SmallestRootModulus(const ProductionChild& record) {
+    double smallest = std::numeric_limits<double>::infinity();
+    for (const std::complex<double>& root : record.characteristicRoots) {
+        smallest = std::min(smallest, std::abs(root));
+    }
+    return smallest;
+}
+
+float SquaredDistanceToCentre(const Vector4& v) {
+    const float dx = v.x - 0.5f, dy = v.y - 0.5f, dz = v.z - 0.5f;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// The occurrence of `symbol` among P's children that puts `p` nearest the parent's centre; the
+// lowest index among equals; -1 if the symbol does not occur.
+int NearestOccurrence(const Production& production, const Symbol* symbol, const Vector4& p) {
+    int best = -1;
+    float bestDistance = 0.0f;
+    const auto& records = production.Children();
+    for (std::size_t c = 0; c < records.size(); ++c) {
+        if (records[c].symbol != symbol) {
+            continue;
+        }
+        const float distance = SquaredDistanceToCentre(records[c].matrix * p);
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<int>(c);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+InstanceTree::InstanceTree(WorldDefinition* world, int generalCapacity, Symbol* start)
+    : world(world) {
+    if (generalCapacity < 1) {
+        throw GeneralException("The instance tree needs room for at least one node.");
+    }
+    if (start == nullptr) {
+        if (world->SymbolSet().empty()) {
+            throw GeneralException("WorldDefinition must have at least 1 symbol in it.");
+        }
+        start = *world->SymbolSet().begin();
+    }
+    const std::size_t maxChildren = LargestChildCount(*world);
+    for (auto& buffer : buffers) {
+        buffer =
+            std::make_unique<NodeBuffer>(static_cast<std::size_t>(generalCapacity), maxChildren);
+    }
+    cameraNode = buffers[0]->path.Allocate();
+    cameraNode->symbol = start;
+    cameraNode->production = ChooseProduction(start);
+}
+
+InstanceTree::~InstanceTree() = default;
+
+Production* InstanceTree::ChooseProduction(Symbol* symbol) {
+    const auto& productions = symbol->OwnProductions();
+    if (productions.empty()) {
+        return nullptr;
+    }
+    return productions[static_cast<std::size_t>(std::rand()) % productions.size()];
+}
+
+InstanceNode* InstanceTree::InventParent(InstanceNode* node, const Vector4& p,
+                                         InstanceNode*& cameraCopy, int& childIndex) {
+    const auto& referencing = node->symbol->ReferencingProductions();
+    if (referencing.empty()) {
+        return nullptr;
+    }
+    Production* production =
+        referencing[static_cast<std::size_t>(std::rand()) % referencing.size()];
+    const int j = NearestOccurrence(*production, node->symbol, p);
+    if (j < 0) {
+        return nullptr;
+    }
+    const auto& records = production->Children();
+    const std::size_t n = records.size();
+    InventedParent invented{std::make_unique<InstanceNode>(), std::make_unique<InstanceNode[]>(n)};
+    InstanceNode* parent = invented.node.get();
+    InstanceNode* children = invented.children.get();
+    *parent = InstanceNode{production->Lhs(),
+                           production,
+                           nullptr,
+                           children,
+                           static_cast<std::int32_t>(n),
+                           true,
+                           false};
+    for (std::size_t c = 0; c < n; ++c) {
+        InstanceNode& child = children[c];
+        if (static_cast<int>(c) == j) {
+            child = *node;
+            AdoptChildren(&child);
+            child.parent = parent;
+            if (node == cameraCopy) {
+                cameraCopy = &child;
+            }
+            pathTable[&child] = pathTable[node];
+        } else {
+            child.symbol = records[c].symbol;
+            child.production = ChooseProduction(child.symbol);
+            child.parent = parent;
+        }
+    }
+    inventedParents.push_back(std::move(invented));
+    childIndex = j;
+    return parent;
+}
+
+void InstanceTree::Update(const Matrix4& view, ExpansionContext* context) {
+    current = (current + 1) % 2;
+    buffers[current]->Reset();
+
+    Matrix4 modelView = view;
+    Vector4 p{view[12], view[13], view[14], view[15]};
+    pathTable.clear();
+    double scale = 1.0;
+    int level = 0;
+    InstanceNode* node = cameraNode;
+    InstanceNode* cameraAddress = cameraNode;
+    node->onPath = true;
+    pathTable[node] = {0, modelView};
+
+    for (int step = 0; step < MaxAncestors; ++step) {
+        const ProductionChild* record = nullptr;
+        InstanceNode* next = nullptr;
+        if (node->parent != nullptr) {
+            record = ChildRecord(node);
+            next = node->parent;
+        } else {
+            int j = 0;
+            next = InventParent(node, p, cameraAddress, j);
+            if (next != nullptr) {
+                record = &next->production->Children()[static_cast<std::size_t>(j)];
+            }
+        }
+        if (record == nullptr) {
+            break;
+        }
+        node = next;
+        p = record->matrix * p;
+        modelView = Multiply(modelView, record->inverse);
+        scale = scale / SmallestRootModulus(*record);
+        if (scale > RenormaliseAbove) {
+            const float factor = static_cast<float>(1.0 / scale);
+            for (int i = 0; i < 16; ++i) {
+                modelView[i] *= factor;
+            }
+            modelView[15] = 1.0f;
+            ++level;
+            scale = 1.0;
+        }
+        node->onPath = true;
+        pathTable[node] = {level, modelView};
+    }
+
+    InstanceNode* top = node;
+    top->parent = nullptr;
+    InstanceNode* topCopy = buffers[current]->general.Allocate();
+    *topCopy = *top;
+    AdoptChildren(topCopy);
+    previousCameraNode = cameraAddress;
+    nextCameraNode = top == cameraAddress ? topCopy : nullptr;
+
+    const PathEntry entry = pathTable[top];
+    Expand(topCopy, entry.modelView, context, TopAlpha, entry.scaleLevel, MaxDepth);
+
+    cameraNode = nextCameraNode;
+    inventedParents.clear();
+    if (cameraNode == nullptr) {
+        throw GeneralException("The camera node was lost while the instance tree was regrown.");
+    }
+}
+
+const PathEntry* InstanceTree::FindPathEntry(const InstanceNode* node) const {
+    const auto found = pathTable.find(node);
+    return found == pathTable.end() ? nullptr : &found->second;
+}
+
+void InstanceTree::Expand(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,
+                          float alpha, int scaleLevel, int depth) {
+    const BoundingSphere sphere = ComputeBoundingSphere(modelView);
+    float childAlpha = 1.0f;
+    bool wantChildren =
+        EvaluateNode(*context->parameters, *node, modelView, sphere, alpha, childAlpha, scaleLevel);
+    wantChildren = OfferCameraNode(*context->candidate, node, sphere, scaleLevel) || wantChildren;
+
+    if (depth == 0) {
+        Collapse(node);
+        return;
+    }
+    // Path nodes stay expanded even when too small to need it, so the camera node is reached.
+    if (node->production == nullptr || (!wantChildren && !node->onPath)) {
+        Collapse(node);
+        return;
+    }
+    const auto& records = node->production->Children();
+    const std::size_t childCount = records.size();
+    // An expanded node whose production changed under it is regrown from scratch.
+    const bool wasExpanded =
+        node->expanded && static_cast<std::size_t>(node->childCount) == childCount;
+    node->childCount = static_cast<std::int32_t>(childCount);
+
+    NodePool& pool = node->onPath ? buffers[current]->path : buffers[current]->general;
+    InstanceNode* children = pool.AllocateArray(childCount);
+    if (children == nullptr) {
+        Collapse(node);
+        return;
+    }
+    InstanceNode* oldChildren = node->children;
+    for (std::size_t c = 0; c < childCount; ++c) {
+        InstanceNode* child = &children[c];
+        const PathEntry* entry = nullptr;
+        if (wasExpanded) {
+            InstanceNode* old = &oldChildren[c];
+            *child = *old;
+            if (old == previousCameraNode) {
+                nextCameraNode = child;
+            }
+            entry = FindPathEntry(old);
+        } else {
+            child->symbol = records[c].symbol;
+            child->production = ChooseProduction(child->symbol);
+        }
+        child->parent = node;
+        if (entry != nullptr) {
+            Expand(child, entry->modelView, context, childAlpha, entry->scaleLevel, depth - 1);
+        } else {
+            Expand(child, Multiply(modelView, records[c].matrix), context, childAlpha, scaleLevel,
+                   depth - 1);
+        }
+    }
+    node->children = children;
+    node->expanded = true;
+    node->onPath = false;
+}
+
+Matrix4 InstanceTree::Reroot(InstanceNode* newCameraNode) {
+    if (newCameraNode == nullptr || newCameraNode == cameraNode) {
+        return Matrix4::Identity();
+    }
+    auto inverseOf = [](const InstanceNode* node) {
+        const ProductionChild* record = ChildRecord(node);
+        return record != nullptr ? record->inverse : Matrix4::Identity();
+    };
+    // X maps the common ancestor's coordinates to the old camera node's, Y to the new one's.
+    Matrix4 x = Matrix4::Identity();
+    Matrix4 y = Matrix4::Identity();
+    for (InstanceNode* a = cameraNode;; a = a->parent) {
+        y = Matrix4::Identity();
+        InstanceNode* b = newCameraNode;
+        while (b != a && b->parent != nullptr) {
+            y = Multiply(y, inverseOf(b));
+            b = b->parent;
+        }
+        if (b == a || a->parent == nullptr) {
+            break;
+        }
+        x = Multiply(x, inverseOf(a));
+    }
+    cameraNode = newCameraNode;
+    return Multiply(y, Inverse(x));
+}

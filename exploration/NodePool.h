@@ -1,0 +1,36 @@
+#pragma once
+
+#include "exploration/InstanceNode.h"
+#include "foundation/Mutex.h"
+
+#include <cstddef>
+#include <memory>
+
+// Bump allocator of instance records for one frame: records are handed out in order and all
+// returned at once by Reset().
+class NodePool {
+public:
+    explicit NodePool(std::size_t capacity);
+    NodePool(const NodePool&) = delete;
+    NodePool& operator=(const NodePool&) = delete;
+
+    // A cleared record, or null when the pool is full.
+    InstanceNode* Allocate();
+    // n consecutive cleared records, or null when fewer than n are free.
+    InstanceNode* AllocateArray(std::size_t n);
+    void Reset();
+
+    std::size_t Capacity() const { return capacity; }
+    std::size_t Used() const { return next; }
+    bool Contains(const InstanceNode* node) const {
+        return node >= base.get() && node < base.get() + capacity;
+    }
+
+private:
+    // Left uninitialised: the explorer's pool is large, and only the records a frame reaches
+    // are ever touched (and cleared before use).
+    std::unique_ptr<InstanceNode[]> base;
+    std::size_t capacity;
+    std::size_t next = 0;
+    Mutex lock;
+};
