@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "math/Matrix.h"
+#include "models/Model.h"
+
+class GraphicsFrame;
+
+// One thing to draw in a frame: a mesh of a placed model, or a line. A frame only stores and
+// compares the mesh and material pointers; they must stay valid until the frame is drawn.
+struct DrawItem {
+    static constexpr std::int32_t meshKind = 0;
+    static constexpr std::int32_t lineKind = 1;
+
+    std::int32_t kind = meshKind;
+    std::uint32_t matrixIndex = 0;  // into the frame's model-view matrices
+    // Line items: the two end points (x, y, z used), kept alive by the caller until drawn.
+    const Vector4* lineVertices = nullptr;
+    const Model::Mesh* mesh = nullptr;
+    const ModelMaterial* material = nullptr;  // null: the drawing defaults
+    float alpha = 1.0f;                       // 1.0 or more is opaque
+    std::int32_t scaleLevel = 0;              // higher levels are drawn first, under the lower
+    bool asLines = false;  // a mesh's corners taken two at a time as line segments
+    float lineWidth = 1.0f;
+    bool lighting = true;
+    GraphicsFrame* frame = nullptr;  // set by the frame the item is added to
+
+    bool IsOpaque() const { return alpha >= 1.0f; }
+};

@@ -1,0 +1,139 @@
+#include "rendering/GraphicsFrame.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+namespace {
+
+constexpr std::uint32_t signBit = 0x80000000u;
+
+// Maps a signed value to an unsigned one with the same order.
+std::uint32_t OrderedBits(std::int32_t value) {
+    return static_cast<std::uint32_t>(value) ^ signBit;
+}
+
+// Maps a float to an unsigned value with the same order. Minus zero is zero, as the float
+// comparison has it. A NaN depth (a degenerate matrix) has no place in the order of floats;
+// every NaN takes one place after all numbers so the order stays total.
+std::uint32_t OrderedBits(float value) {
+    if (std::isnan(value)) {
+        return std::numeric_limits<std::uint32_t>::max();
+    }
+    const auto bits = std::bit_cast<std::uint32_t>(value == 0.0f ? 0.0f : value);
+    return (bits & signBit) != 0 ? ~bits : bits | signBit;
+}
+
+float Depth(const DrawItem& item) {
+    return item.frame->GetMatrix(item.matrixIndex)[14];
+}
+
+}  // namespace
+
+GraphicsFrame::GraphicsFrame(std::uint32_t maxMatrices, std::uint32_t maxItems)
+    : matrices(new Matrix4[maxMatrices]),
+      matrixCapacity(maxMatrices),
+      items(new ItemSlot[maxItems]),
+      itemCapacity(maxItems),
+      keys(new OrderKey[maxItems]),
+      ordered(new const DrawItem*[maxItems]) {}
+
+GraphicsFrame::~GraphicsFrame() {
+    renderLock.Lock();
+    renderLock.Unlock();
+}
+
+std::uint32_t GraphicsFrame::AddMatrix(const Matrix4& modelView) {
+    ScopedLock hold(orderLock);
+    if (matrixCount == matrixCapacity) {
+        ++droppedMatrices;
+        return noMatrix;
+    }
+    matrices[matrixCount] = modelView;
+    return matrixCount++;
+}
+
+void GraphicsFrame::AddDrawItem(const DrawItem& item) {
+    ScopedLock hold(orderLock);
+    if (itemCount == itemCapacity || item.matrixIndex >= matrixCount) {
+        ++droppedItems;
+        return;
+    }
+    DrawItem* entry = std::construct_at(reinterpret_cast<DrawItem*>(items[itemCount].bytes), item);
+    entry->frame = this;
+    keys[itemCount] = MakeKey(*entry, itemCount);
+    ++itemCount;
+}
+
+const Matrix4& GraphicsFrame::GetMatrix(std::uint32_t index) const {
+    assert(index < matrixCount && "matrix index beyond the frame's matrices");
+    return matrices[index];
+}
+
+std::span<const DrawItem* const> GraphicsFrame::OrderedItems() {
+    ScopedLock hold(orderLock);
+    if (orderedCount != itemCount) {
+        std::sort(keys.get(), keys.get() + itemCount);
+        for (std::uint32_t i = 0; i < itemCount; ++i) {
+            ordered[i] = &ItemAt(keys[i].index);
+        }
+        orderedCount = itemCount;
+    }
+    return {ordered.get(), orderedCount};
+}
+
+GraphicsFrame::OrderKey GraphicsFrame::MakeKey(const DrawItem& item, std::uint32_t index) const {
+    const bool opaque = item.IsOpaque();
+    const bool isMesh = item.kind == DrawItem::meshKind;
+    const std::uint32_t depth = OrderedBits(matrices[item.matrixIndex][14]);
+    return OrderKey{
+        .level = ~OrderedBits(item.scaleLevel),
+        .transparent = opaque ? 0u : 1u,
+        .kind = OrderedBits(item.kind),
+        .material = reinterpret_cast<std::uintptr_t>(item.material),
+        // Opaque items nearest first: larger z first.
+        .depth = opaque ? ~depth : depth,
+        // Items that are not meshes are told apart by their address right after depth.
+        .mesh = isMesh ? reinterpret_cast<std::uintptr_t>(item.mesh) : 0,
+        .asLines = isMesh && item.asLines ? 1u : 0u,
+        .index = index,
+    };
+}
+
+DrawItem& GraphicsFrame::ItemAt(std::uint32_t index) {
+    return *std::launder(reinterpret_cast<DrawItem*>(items[index].bytes));
+}
+
+bool DrawOrder(const DrawItem& a, const DrawItem& b) {
+    if (a.scaleLevel != b.scaleLevel) {
+        return a.scaleLevel > b.scaleLevel;
+    }
+    if (a.IsOpaque() != b.IsOpaque()) {
+        return a.IsOpaque();
+    }
+    if (a.kind != b.kind) {
+        return a.kind < b.kind;
+    }
+    if (a.material != b.material) {
+        return std::less<>()(a.material, b.material);
+    }
+    const float depthA = Depth(a);
+    const float depthB = Depth(b);
+    if (depthA != depthB) {
+        return a.IsOpaque() ? depthA > depthB : depthA < depthB;
+    }
+    if (a.kind != DrawItem::meshKind) {
+        return std::less<>()(&a, &b);
+    }
+    if (a.mesh != b.mesh) {
+        return std::less<>()(a.mesh, b.mesh);
+    }
+    if (a.asLines != b.asLines) {
+        return !a.asLines;
+    }
+    return std::less<>()(&a, &b);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "foundation/Mutex.h"
+#include "math/Matrix.h"
+#include "rendering/DrawItem.h"
+
+// Everything one picture needs, collected without OpenGL: model-view matrices, draw items,
+// the light direction and the clear colour. Filled by one or more threads, handed to a render
+// thread through a GraphicsContext, drawn once, then deleted by the thread that filled it.
+//
+// Both arrays are allocated once, so filling never allocates. Items are drawn in the order
+// DrawOrder defines; the frame keeps a compact sort key per item and orders them all at once
+// when the order is first asked for, which gives exactly the order of inserting each item into
+// an ordered set, without a heap node per item.
+class GraphicsFrame {
+public:
+    // The explorer's frame sizes.
+    static constexpr std::uint32_t explorerMatrices = 100000;
+    static constexpr std::uint32_t explorerItems = 120000;
+    // AddMatrix's answer when the matrix array is full.
+    static constexpr std::uint32_t noMatrix = 0xFFFFFFFF;
+
+    GraphicsFrame(std::uint32_t maxMatrices, std::uint32_t maxItems);
+    GraphicsFrame(const GraphicsFrame&) = delete;
+    GraphicsFrame& operator=(const GraphicsFrame&) = delete;
+    // Waits until the render thread is done with the frame.
+    ~GraphicsFrame();
+
+    // Returns the new matrix's index, or noMatrix (counted as dropped) when the array is full.
+    std::uint32_t AddMatrix(const Matrix4& modelView);
+    // Copies the item in and sets its frame. An item beyond the capacity, or one whose matrix
+    // index names no matrix of this frame (such as noMatrix), is dropped and counted.
+    void AddDrawItem(const DrawItem& item);
+
+    const Matrix4& GetMatrix(std::uint32_t index) const;
+    std::uint32_t MatrixCount() const { return matrixCount; }
+    std::uint32_t ItemCount() const { return itemCount; }
+    std::uint32_t DroppedMatrices() const { return droppedMatrices; }
+    std::uint32_t DroppedItems() const { return droppedItems; }
+
+    // The items in drawing order. Valid until the next item is added.
+    std::span<const DrawItem* const> OrderedItems();
+
+    // Held from hand-over to a render thread until the frame has been drawn and presented.
+    Mutex& RenderLock() { return renderLock; }
+
+    // The direction to the light in eye coordinates (w = 0).
+    const Vector4& Light() const { return light; }
+    void SetLight(const Vector4& direction) { light = direction; }
+    const std::array<float, 3>& ClearColour() const { return clearColour; }
+    void SetClearColour(const std::array<float, 3>& colour) { clearColour = colour; }
+
+private:
+    // DrawOrder's rules as one lexicographic key; the member order is the rule order.
+    struct OrderKey {
+        std::uint32_t level;
+        std::uint32_t transparent;
+        std::uint32_t kind;
+        std::uintptr_t material;
+        std::uint32_t depth;
+        std::uintptr_t mesh;
+        std::uint32_t asLines;
+        std::uint32_t index;  // items sit in one array, so index order is address order
+
+        auto operator<=>(const OrderKey&) const = default;
+    };
+    // Storage for an item that is not touched until the item is added.
+    struct alignas(DrawItem) ItemSlot {
+        unsigned char bytes[sizeof(DrawItem)];
+    };
+
+    OrderKey MakeKey(const DrawItem& item, std::uint32_t index) const;
+    DrawItem& ItemAt(std::uint32_t index);
+
+    std::unique_ptr<Matrix4[]> matrices;
+    std::uint32_t matrixCapacity;
+    std::uint32_t matrixCount = 0;
+    std::unique_ptr<ItemSlot[]> items;
+    std::uint32_t itemCapacity;
+    std::uint32_t itemCount = 0;
+    std::uint32_t droppedMatrices = 0;
+    std::uint32_t droppedItems = 0;
+    std::unique_ptr<OrderKey[]> keys;
+    std::unique_ptr<const DrawItem*[]> ordered;
+    std::uint32_t orderedCount = 0;
+
+    // Guards both arrays, the keys and the order while the frame is filled or ordered.
+    Mutex orderLock;
+    Mutex renderLock;
+    Vector4 light{1.0f, 0.0f, 0.0f, 0.0f};
+    std::array<float, 3> clearColour{1.0f, 1.0f, 1.0f};
+};
+
+// True when `a` is drawn before `b`; the first rule that separates them decides:
+// 1. higher scale level; 2. opaque before transparent; 3. smaller kind (meshes before lines);
+// 4. smaller material address; 5. depth, the eye-space z of the item's origin (element 14 of
+// its matrix; the camera looks along -z): transparent items farther first, opaque items nearer
+// first; 6. for items that are not meshes, smaller item address; 7. smaller mesh address;
+// 8. triangles before lines; 9. smaller item address. Both items belong to frames.
+bool DrawOrder(const DrawItem& a, const DrawItem& b);
