@@ -1,0 +1,26 @@
+#include "rendering/DrawModel.h"
+
+#include <algorithm>
+
+#include "models/Model.h"
+#include "rendering/GraphicsFrame.h"
+
+void DrawModel(const Model* model, GraphicsFrame& frame, const Matrix4& modelView, float alpha,
+               int scaleLevel, bool asLines) {
+    if (model == nullptr) {
+        return;
+    }
+    DrawItem item;
+    item.kind = DrawItem::meshKind;
+    item.matrixIndex = frame.AddMatrix(modelView);
+    item.scaleLevel = scaleLevel;
+    item.asLines = asLines;
+    item.lighting = true;
+    const float fade = std::min(alpha, 1.0f);
+    for (const Model::Mesh& mesh : model->Meshes()) {
+        item.mesh = &mesh;
+        item.material = mesh.material;
+        item.alpha = (mesh.material != nullptr ? mesh.material->dissolve : 1.0f) * fade;
+        frame.AddDrawItem(item);
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "math/Matrix.h"
+
+class GraphicsFrame;
+class Model;
+
+// Adds one placed model to a frame: one matrix shared by all its meshes and one item per mesh,
+// in mesh order. A mesh's alpha is its material's dissolve (1.0 without a material) times
+// min(alpha, 1.0). A null model (its load failed) adds nothing.
+void DrawModel(const Model* model, GraphicsFrame& frame, const Matrix4& modelView, float alpha,
+               int scaleLevel, bool asLines);

@@ -1,0 +1,275 @@
+#include "rendering/FrameRenderer.h"
+
+#include "OffscreenContext.h"
+#include "math/Matrix.h"
+#include "models/Model.h"
+#include "rendering/GraphicsFrame.h"
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+
+namespace {
+
+constexpr int viewSize = 64;
+using Colour = std::array<int, 3>;
+constexpr Colour white{255, 255, 255};
+// A diffuse colour of 1 under the light's diffuse 0.9, with the light straight at the surface.
+constexpr Colour litRed{230, 0, 0};
+constexpr Colour litBlue{0, 0, 230};
+constexpr Colour litGreen{0, 230, 0};
+
+ModelMaterial Diffuse(float r, float g, float b, float dissolve = 1.0f) {
+    ModelMaterial material;
+    material.ambient = {0.0f, 0.0f, 0.0f, 1.0f};
+    material.diffuse = {r, g, b, 1.0f};
+    material.specular = {0.0f, 0.0f, 0.0f, 1.0f};
+    material.dissolve = dissolve;
+    return material;
+}
+
+// A rectangle in the z = 0 plane facing the viewer, in normalized device units under the
+// tests' projection.
+Model::Mesh Rectangle(float left, float bottom, float right, float top,
+                      const ModelMaterial* material) {
+    Model::Mesh mesh;
+    mesh.material = material;
+    mesh.vertices = {
+        {left, bottom, 0.0f}, {right, bottom, 0.0f}, {right, top, 0.0f}, {left, top, 0.0f}};
+    Model::Triangle triangle;
+    triangle.normals = {{{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}}};
+    triangle.hasNormals = true;
+    triangle.indices = {0, 1, 2};
+    mesh.triangles.push_back(triangle);
+    triangle.indices = {0, 2, 3};
+    mesh.triangles.push_back(triangle);
+    return mesh;
+}
+
+std::string Describe(const std::array<std::uint8_t, 4>& pixel) {
+    return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " +
+           std::to_string(pixel[2]) + ")";
+}
+
+class FrameRendererTest : public testing::Test {
+protected:
+    // Each test gets a frame with the light pointing at the viewer, so a surface facing the
+    // viewer shows its diffuse colour at full strength.
+    std::unique_ptr<GraphicsFrame> NewFrame() {
+        auto frame = std::make_unique<GraphicsFrame>(64, 64);
+        frame->SetLight({0.0f, 0.0f, 1.0f, 0.0f});
+        return frame;
+    }
+
+    void AddMesh(GraphicsFrame& frame, const Model::Mesh& mesh, float depth, int scaleLevel = 0,
+                 float alpha = 1.0f) {
+        DrawItem item;
+        item.matrixIndex = frame.AddMatrix(Matrix4::Translation(0.0f, 0.0f, depth));
+        item.mesh = &mesh;
+        item.material = mesh.material;
+        item.alpha = alpha;
+        item.scaleLevel = scaleLevel;
+        frame.AddDrawItem(item);
+    }
+
+    void Render(GraphicsFrame& frame) { renderer.Render(frame, projection); }
+
+    // The colour at a point given in normalized device units.
+    ::testing::AssertionResult ColourAt(float x, float y, const Colour& expected) {
+        const auto pixel = context.Pixel(static_cast<int>((x + 1.0f) * 0.5f * viewSize),
+                                         static_cast<int>((y + 1.0f) * 0.5f * viewSize));
+        for (int channel = 0; channel < 3; ++channel) {
+            if (std::abs(pixel[channel] - expected[channel]) > colourTolerance) {
+                return ::testing::AssertionFailure()
+                       << "at (" << x << ", " << y << ") the colour is " << Describe(pixel);
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    static constexpr int colourTolerance = 3;
+    OffscreenContext context{viewSize, viewSize};
+    FrameRenderer renderer;
+    Matrix4 projection = Matrix4::Orthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 100.0f);
+    ModelMaterial red = Diffuse(1.0f, 0.0f, 0.0f);
+    ModelMaterial blue = Diffuse(0.0f, 0.0f, 1.0f);
+    ModelMaterial green = Diffuse(0.0f, 1.0f, 0.0f);
+};
+
+}  // namespace
+
+TEST_F(FrameRendererTest, EmptyFrameClearsToWhiteAndLeavesDepthAlone) {
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(0.25);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    auto frame = NewFrame();
+    Render(*frame);
+    EXPECT_TRUE(ColourAt(0.0f, 0.0f, white));
+    EXPECT_TRUE(ColourAt(-0.9f, 0.9f, white));
+    float depth = 0.0f;
+    glReadPixels(viewSize / 2, viewSize / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    EXPECT_NEAR(depth, 0.25f, 1e-4f);
+}
+
+TEST_F(FrameRendererTest, FrameClearColourIsUsed) {
+    auto frame = NewFrame();
+    frame->SetClearColour({0.0f, 0.0f, 1.0f});
+    Render(*frame);
+    EXPECT_TRUE(ColourAt(0.0f, 0.0f, {0, 0, 255}));
+}
+
+TEST_F(FrameRendererTest, LowerScaleLevelCoversAHigherOneThoughFartherAway) {
+    const Model::Mesh near = Rectangle(-0.8f, -0.5f, 0.2f, 0.5f, &red);
+    const Model::Mesh far = Rectangle(-0.2f, -0.5f, 0.8f, 0.5f, &blue);
+    auto frame = NewFrame();
+    AddMesh(*frame, far, -50.0f, 0);
+    AddMesh(*frame, near, -1.0f, 1);
+    Render(*frame);
+    EXPECT_TRUE(ColourAt(-0.6f, 0.0f, litRed));
+    EXPECT_TRUE(ColourAt(0.0f, 0.0f, litBlue)) << "the overlap belongs to level 0";
+    EXPECT_TRUE(ColourAt(0.6f, 0.0f, litBlue));
+}
+
+TEST_F(FrameRendererTest, NearerOpaqueItemHidesAFartherOneOfItsLevel) {
+    const Model::Mesh near = Rectangle(-0.8f, -0.5f, 0.2f, 0.5f, &red);
+    const Model::Mesh far = Rectangle(-0.2f, -0.5f, 0.8f, 0.5f, &blue);
+    auto frame = NewFrame();
+    AddMesh(*frame, far, -50.0f);
+    AddMesh(*frame, near, -1.0f);
+    Render(*frame);
+    EXPECT_TRUE(ColourAt(0.0f, 0.0f, litRed));
+}
+
+// The opaque items follow a transparent one: blending must be off and depth written again,
+// or the farther blue item would show through the nearer red one.
+TEST_F(FrameRendererTest, OpaqueItemsAfterATransparentOneDrawOpaqueAndWriteDepth) {
+    const Model::Mesh glass = Rectangle(-1.0f, -1.0f, 1.0f, 1.0f, &green);
+    const Model::Mesh near = Rectangle(-0.8f, -0.5f, 0.2f, 0.5f, &red);
+    const Model::Mesh far = Rectangle(-0.2f, -0.5f, 0.8f, 0.5f, &blue);
+    auto frame = NewFrame();
+    AddMesh(*frame, glass, -1.0f, 1, 0.5f);
+    AddMesh(*frame, near, -1.0f, 0);
+    AddMesh(*frame, far, -50.0f, 0);
+    Render(*frame);
+    EXPECT_TRUE(ColourAt(-0.6f, 0.0f, litRed));
+    EXPECT_TRUE(ColourAt(0.0f, 0.0f, litRed));
+    EXPECT_TRUE(ColourAt(0.0f, 0.8f, {128, 243, 128})) << "the glass alone blends with white";
+}
+
+TEST_F(FrameRendererTest, TransparentItemsBlendByTheirAlphaWithoutHidingWhatIsBehind) {
+    // Materials come before depth in the drawing order: give the farther item the first one.
+    const ModelMaterial materials[2] = {blue, red};
+    const Model::Mesh glass = Rectangle(-0.8f, -0.5f, 0.2f, 0.5f, &materials[1]);
+    const Model::Mesh behind = Rectangle(-0.2f, -0.5f, 0.8f, 0.5f, &materials[0]);
+    auto frame = NewFrame();
+    AddMesh(*frame, glass, -1.0f, 0, 0.5f);
+    AddMesh(*frame, behind, -50.0f, 0, 0.25f);
+    Render(*frame);
+    // The farther one is drawn first: 0.25 of blue over white, then 0.5 of red over that.
+    EXPECT_TRUE(ColourAt(0.6f, 0.0f, {191, 191, 249}));
+    EXPECT_TRUE(ColourAt(0.0f, 0.0f, {210, 96, 125}));
+    EXPECT_TRUE(ColourAt(-0.6f, 0.0f, {243, 128, 128}));
+}
+
+TEST_F(FrameRendererTest, SameMeshInTwoFramesIsCompiledOnce) {
+    const Model::Mesh mesh = Rectangle(-0.5f, -0.5f, 0.5f, 0.5f, &red);
+    for (int i = 0; i < 2; ++i) {
+        auto frame = NewFrame();
+        AddMesh(*frame, mesh, -1.0f);
+        AddMesh(*frame, mesh, -2.0f);
+        Render(*frame);
+    }
+    EXPECT_EQ(renderer.CompiledCount(), 1u);
+    EXPECT_EQ(renderer.ListCount(), 1u);
+    EXPECT_TRUE(ColourAt(0.0f, 0.0f, litRed));
+}
+
+// A mesh that takes the address of one that is gone is drawn with its own geometry.
+TEST_F(FrameRendererTest, NewMeshAtAFreedMeshsAddressIsCompiledAfresh) {
+    std::optional<Model::Mesh> slot;
+    slot.emplace(Rectangle(-1.0f, -1.0f, 0.0f, 1.0f, &red));
+    auto first = NewFrame();
+    AddMesh(*first, *slot, -1.0f);
+    Render(*first);
+    EXPECT_TRUE(ColourAt(-0.5f, 0.0f, litRed));
+
+    slot.reset();
+    slot.emplace(Rectangle(0.0f, -1.0f, 1.0f, 1.0f, &red));
+    auto second = NewFrame();
+    AddMesh(*second, *slot, -1.0f);
+    Render(*second);
+    EXPECT_TRUE(ColourAt(-0.5f, 0.0f, white));
+    EXPECT_TRUE(ColourAt(0.5f, 0.0f, litRed));
+    EXPECT_EQ(renderer.CompiledCount(), 2u);
+    EXPECT_EQ(renderer.ListCount(), 1u);
+}
+
+TEST_F(FrameRendererTest, ListsOfMeshesNoLongerDrawnAreEventuallyFreed) {
+    {
+        const Model::Mesh mesh = Rectangle(-0.5f, -0.5f, 0.5f, 0.5f, &red);
+        auto frame = NewFrame();
+        AddMesh(*frame, mesh, -1.0f);
+        Render(*frame);
+    }
+    ASSERT_EQ(renderer.ListCount(), 1u);
+    auto empty = NewFrame();
+    for (std::uint64_t i = 0; i < FrameRenderer::idleFramesBeforeRelease; ++i) {
+        Render(*empty);
+    }
+    EXPECT_EQ(renderer.ListCount(), 0u);
+}
+
+TEST_F(FrameRendererTest, MeshWithoutMaterialLooksTheSameWhateverWasDrawnBefore) {
+    const Model::Mesh plain = Rectangle(-0.5f, -0.5f, 0.5f, 0.5f, nullptr);
+    const Model::Mesh coloured = Rectangle(0.6f, 0.6f, 0.9f, 0.9f, &red);
+    auto alone = NewFrame();
+    AddMesh(*alone, plain, -1.0f);
+    Render(*alone);
+    const auto expected = context.Pixel(viewSize / 2, viewSize / 2);
+
+    auto mixed = NewFrame();
+    AddMesh(*mixed, coloured, -1.0f, 1);
+    AddMesh(*mixed, plain, -1.0f, 0);
+    Render(*mixed);
+    EXPECT_TRUE(ColourAt(0.0f, 0.0f, {expected[0], expected[1], expected[2]}));
+    EXPECT_TRUE(ColourAt(0.75f, 0.75f, litRed));
+}
+
+TEST_F(FrameRendererTest, LineItemsUseTheAmbientColourWithoutLighting) {
+    ModelMaterial lineColour;
+    lineColour.ambient = {0.0f, 0.0f, 1.0f, 1.0f};
+    const Vector4 ends[2] = {{-1.0f, 0.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}};
+    auto frame = NewFrame();
+    DrawItem line;
+    line.kind = DrawItem::lineKind;
+    line.matrixIndex = frame->AddMatrix(Matrix4::Translation(0.0f, 0.0f, -1.0f));
+    line.lineVertices = ends;
+    line.material = &lineColour;
+    line.lineWidth = 3.0f;
+    line.lighting = false;
+    frame->AddDrawItem(line);
+    Render(*frame);
+    EXPECT_TRUE(ColourAt(0.0f, 0.0f, {0, 0, 255}));
+    EXPECT_TRUE(ColourAt(0.0f, 0.5f, white));
+}
+
+TEST_F(FrameRendererTest, MeshAsLinesDrawsItsCornerStreamAsSegments) {
+    const Model::Mesh mesh = Rectangle(-0.5f, -0.5f, 0.5f, 0.5f, &red);
+    auto frame = NewFrame();
+    DrawItem item;
+    item.matrixIndex = frame->AddMatrix(Matrix4::Translation(0.0f, 0.0f, -1.0f));
+    item.mesh = &mesh;
+    item.material = &red;
+    item.asLines = true;
+    frame->AddDrawItem(item);
+    Render(*frame);
+    // Corners (0,1), (2,0), (2,3): the bottom edge is drawn, the middle of the top is not.
+    EXPECT_FALSE(ColourAt(0.0f, 0.0f, white)) << "the diagonal from corner 2 to corner 0";
+    EXPECT_TRUE(ColourAt(0.0f, 0.25f, white));
+    EXPECT_EQ(renderer.CompiledCount(), 1u);
+}
