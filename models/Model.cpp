@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -153,6 +154,11 @@ Model::Model(const OBJFile::Object& object) {
         meshes[m].triangles.reserve(trianglesOfMesh[m]);
         builder.Build(static_cast<int>(m), facesOfMesh[m], meshes[m]);
     }
+}
+
+std::uint64_t Model::NewMeshSerial() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
 }
 
 std::size_t Model::MemoryUsed() const {

@@ -25,7 +25,13 @@ public:
         const ModelMaterial* material = nullptr;  // owned by the model; null: drawing defaults
         std::vector<Position> vertices;           // each OBJ vertex once, in order of first use
         std::vector<Triangle> triangles;          // in face order
+        // Tells this mesh from any earlier one at the same address, so a renderer never draws
+        // it with geometry it compiled for a mesh that is gone.
+        std::uint64_t serial = NewMeshSerial();
     };
+
+    // A number no mesh of this process had before.
+    static std::uint64_t NewMeshSerial();
 
     // Throws ParseException when a face refers to a vertex or normal the object lacks.
     explicit Model(const OBJFile::Object& object);
