@@ -172,6 +172,7 @@ void InstanceTree::Update(const Matrix4& view, ExpansionContext* context) {
     Matrix4 modelView = view;
     Vector4 p{view[12], view[13], view[14], view[15]};
     pathTable.clear();
+    visited = 0;
     double scale = 1.0;
     int level = 0;
     InstanceNode* node = cameraNode;
@@ -237,6 +238,7 @@ const PathEntry* InstanceTree::FindPathEntry(const InstanceNode* node) const {
 
 void InstanceTree::Expand(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,
                           float alpha, int scaleLevel, int depth) {
+    ++visited;
     const BoundingSphere sphere = ComputeBoundingSphere(modelView);
     float childAlpha = 1.0f;
     bool wantChildren =

@@ -46,6 +46,8 @@ public:
     static Production* ChooseProduction(Symbol* symbol);
 
     InstanceNode* CameraNode() const { return cameraNode; }
+    // Instances evaluated by the last Update.
+    std::size_t VisitedCount() const { return visited; }
     const NodeBuffer& CurrentBuffer() const { return *buffers[current]; }
 
 private:
@@ -69,4 +71,5 @@ private:
     int current = 0;
     InstanceNode* cameraNode = nullptr;
     std::vector<InventedParent> inventedParents;
+    std::size_t visited = 0;
 };

@@ -1,0 +1,160 @@
+// frame-build [world.tsy] [--frames N]: runs the explorer core without a window along a fixed
+// scripted flight and prints, per world, the instances visited and draw items per frame and the
+// frame thread's time per frame and per instance. Without a world it runs each example world.
+
+#include "exploration/Controls.h"
+#include "exploration/Flight.h"
+#include "foundation/StandardAllocator.h"
+#include "rendering/GraphicsContext.h"
+#include "rendering/GraphicsFrame.h"
+#include "resources/FileFetcher.h"
+#include "resources/ResourceManager.h"
+#include "world/ToolWorldDefinition.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float FrameSeconds = 1.0f / 60.0f;
+constexpr int DefaultFrames = 600;
+constexpr std::int64_t FetcherBudget = 10000000;
+constexpr std::size_t ResourceBudget = 100000000;
+
+// Counts what each frame would draw and draws nothing.
+class DiscardingContext : public GraphicsContext {
+public:
+    void RenderFrame(GraphicsFrame* frame, const Matrix4&) override {
+        lastItems = frame->ItemCount();
+    }
+    void EmptyHook() override {}
+    int GetWidth() const override { return 1024; }
+    int GetHeight() const override { return 768; }
+    void ResizeViewport(int, int) override {}
+
+    std::uint32_t lastItems = 0;
+};
+
+// Forward into the detail, a turn, sideways, then back out: the same keys and mouse movement
+// for every world and every run.
+void Script(int frame, int frames, Controls& controls) {
+    const int phase = frame * 5 / frames;
+    if (frame == 0 || frame * 5 / frames != (frame - 1) * 5 / frames) {
+        const KeyboardInput::KeyCode held[] = {KeyboardInput::W, KeyboardInput::W, KeyboardInput::D,
+                                               KeyboardInput::A, KeyboardInput::S};
+        for (KeyboardInput::KeyCode key :
+             {KeyboardInput::W, KeyboardInput::A, KeyboardInput::S, KeyboardInput::D}) {
+            controls.OnKey({key, key == held[phase]});
+        }
+    }
+    const MouseInput::MoveEvent turns[] = {{0, 0}, {4, 2}, {-3, 0}, {0, -2}, {1, 1}};
+    controls.OnMouseMove(turns[phase]);
+}
+
+struct Figures {
+    double instancesPerFrame = 0;
+    double itemsPerFrame = 0;
+    double medianMs = 0;
+    double worstMs = 0;
+    double medianNsPerInstance = 0;
+    double worstNsPerInstance = 0;
+};
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+Figures Fly(const std::filesystem::path& file, int frames, ResourceManager& resources,
+            std::vector<double>& allFrameMs) {
+    std::srand(1);
+    ToolWorldDefinition world(&resources, file);
+    DiscardingContext graphics;
+    Controls controls;
+    Flight flight(&world.World());
+
+    std::vector<double> frameMs, nsPerInstance;
+    double instances = 0, items = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        Script(frame, frames, controls);
+        const auto start = std::chrono::steady_clock::now();
+        flight.Advance(FrameSeconds, controls, graphics);
+        const std::chrono::duration<double, std::milli> elapsed =
+            std::chrono::steady_clock::now() - start;
+        const std::size_t visited = flight.Tree().VisitedCount();
+        frameMs.push_back(elapsed.count());
+        nsPerInstance.push_back(elapsed.count() * 1e6 /
+                                static_cast<double>(std::max<std::size_t>(visited, 1)));
+        instances += static_cast<double>(visited);
+        items += graphics.lastItems;
+    }
+    allFrameMs.insert(allFrameMs.end(), frameMs.begin(), frameMs.end());
+    Figures figures;
+    figures.instancesPerFrame = instances / frames;
+    figures.itemsPerFrame = items / frames;
+    figures.medianMs = Median(frameMs);
+    figures.worstMs = *std::max_element(frameMs.begin(), frameMs.end());
+    figures.medianNsPerInstance = Median(nsPerInstance);
+    figures.worstNsPerInstance = *std::max_element(nsPerInstance.begin(), nsPerInstance.end());
+    return figures;
+}
+
+std::vector<std::filesystem::path> ExampleWorlds() {
+    std::vector<std::filesystem::path> worlds;
+    const auto folder = std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".tsy") {
+            worlds.push_back(entry.path());
+        }
+    }
+    std::sort(worlds.begin(), worlds.end());
+    return worlds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::filesystem::path> worlds;
+    int frames = DefaultFrames;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--frames" && i + 1 < argc) {
+            frames = std::max(1, std::atoi(argv[++i]));
+        } else {
+            worlds.push_back(argument);
+        }
+    }
+    if (worlds.empty()) {
+        worlds = ExampleWorlds();
+    }
+
+    FileFetcher fetcher(FetcherBudget);
+    ResourceManager resources(&StandardAllocator::Instance(), ResourceBudget, fetcher);
+    std::vector<double> allFrameMs;
+    double allInstances = 0;
+    int flown = 0;
+    for (const auto& file : worlds) {
+        try {
+            const Figures f = Fly(file, frames, resources, allFrameMs);
+            std::cout << file.filename().string() << ": " << frames
+                      << " frames; instances per frame " << f.instancesPerFrame
+                      << "; draw items per frame " << f.itemsPerFrame
+                      << "; frame-thread time per frame median " << f.medianMs << " ms, worst "
+                      << f.worstMs << " ms; per instance median " << f.medianNsPerInstance
+                      << " ns, worst " << f.worstNsPerInstance << " ns\n";
+            allInstances += f.instancesPerFrame;
+            ++flown;
+        } catch (const std::exception& e) {
+            std::cout << file.filename().string() << ": " << e.what() << "\n";
+        }
+    }
+    std::cout << "median frame-thread time: " << Median(allFrameMs) << " ms; instances per frame: "
+              << static_cast<long long>(flown == 0 ? 0.0 : allInstances / flown + 0.5) << std::endl;
+    return flown == static_cast<int>(worlds.size()) ? 0 : 1;
+}

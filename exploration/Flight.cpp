@@ -1,0 +1,61 @@
+#include "exploration/Flight.h"
+
+#include "exploration/Controls.h"
+#include "exploration/NodeEvaluation.h"
+#include "rendering/GraphicsContext.h"
+#include "rendering/GraphicsFrame.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float StartPosition = 3.1415927f;
+// The speed factor's gap to 1 shrinks by this factor per second (the double nearest the float).
+constexpr double RelaxPerSecond = static_cast<double>(0.6f);
+
+}  // namespace
+
+Flight::Flight(WorldDefinition* world, int generalCapacity)
+    : tree(world, generalCapacity, nullptr),
+      camera(Matrix4::Translation(StartPosition, StartPosition, StartPosition)) {}
+
+Flight::~Flight() = default;
+
+float Flight::Relax(float dt, float speed) {
+    if (speed > 1.0f) {
+        return 1.0f;
+    }
+    const float remaining = static_cast<float>(std::pow(RelaxPerSecond, static_cast<double>(dt)));
+    return 1.0f + remaining * (speed - 1.0f);
+}
+
+void Flight::Advance(float dt, Controls& controls, GraphicsContext& graphics) {
+    controls.UpdateCamera(dt, camera, speed);
+
+    frameSlots[slot] = std::make_unique<GraphicsFrame>(GraphicsFrame::explorerMatrices,
+                                                       GraphicsFrame::explorerItems);
+    GraphicsFrame* frame = frameSlots[slot].get();
+    const Matrix4 view = camera.View();
+    frame->SetLight(view * light);
+
+    const float aspect =
+        static_cast<float>(graphics.GetWidth()) / static_cast<float>(graphics.GetHeight());
+    const Matrix4 projection =
+        Matrix4::Perspective(FieldOfViewDegrees, aspect, NearPlane, FarPlane);
+
+    CameraNodeCandidate candidate;
+    RenderParameters parameters{frame, projection, NearW};
+    ExpansionContext context{&candidate, &parameters};
+    tree.Update(view, &context);
+
+    graphics.RenderFrame(frame, projection);
+
+    const Matrix4 r = tree.Reroot(candidate.node);
+    light = Normalize4(r * light);
+    camera = Camera(Multiply(r, camera.CameraToNode()));
+    const float m = static_cast<float>(std::abs(CharacteristicRoots(r)[0]));
+    speed = Relax(dt, speed * m);
+
+    slot = (slot + 1) % 2;
+    frameSlots[slot].reset();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "exploration/Camera.h"
+#include "exploration/InstanceTree.h"
+#include "math/Matrix.h"
+
+#include <cstdint>
+#include <memory>
+
+class Controls;
+class GraphicsContext;
+class GraphicsFrame;
+class WorldDefinition;
+
+// What the frame thread carries from one iteration to the next: the instance tree, the viewer,
+// the light, the speed factor and the two frame slots. One Advance is one frame; the frame
+// thread adds only the timing around it.
+class Flight {
+public:
+    static constexpr int GeneralPoolCapacity = 2000000;
+    static constexpr float NearW = 0.0f;
+    static constexpr float FieldOfViewDegrees = 45.0f;
+    static constexpr float NearPlane = 0.001f;
+    static constexpr float FarPlane = 600.0f;
+
+    Flight(WorldDefinition* world, int generalCapacity = GeneralPoolCapacity);
+    // Waits until the render thread has released the frames still held.
+    ~Flight();
+    Flight(const Flight&) = delete;
+    Flight& operator=(const Flight&) = delete;
+
+    // Moves the camera, builds and hands over one frame, then moves the reference frame to the
+    // instance the viewer is in, carrying camera, light and speed across.
+    void Advance(float dt, Controls& controls, GraphicsContext& graphics);
+
+    // The speed factor's return towards 1 after a change of scale.
+    static float Relax(float dt, float speed);
+
+    const Camera& GetCamera() const { return camera; }
+    const Vector4& Light() const { return light; }
+    float Speed() const { return speed; }
+    const InstanceTree& Tree() const { return tree; }
+
+private:
+    InstanceTree tree;
+    Vector4 light{1.0f, 3.0f, 0.25f, 0.0f};
+    std::unique_ptr<GraphicsFrame> frameSlots[2];
+    int slot = 0;
+    float speed = 1.0f;
+    Camera camera;
+};

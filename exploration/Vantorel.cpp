@@ -1,0 +1,87 @@
+#include "exploration/Vantorel.h"
+
+#include "exploration/Flight.h"
+#include "foundation/Exceptions.h"
+#include "foundation/Thread.h"
+#include "rendering/GraphicsContext.h"
+#include "world/WorldDefinition.h"
+
+#include <chrono>
+#include <exception>
+#include <iostream>
+
+namespace {
+
+// Seconds between frame-rate reports, at least.
+constexpr float ReportInterval = 1.0f;
+
+}  // namespace
+
+Vantorel::Clock Vantorel::Clock::Steady() {
+    using Ticks = std::chrono::steady_clock::duration;
+    return {[] {
+                return static_cast<std::int64_t>(
+                    std::chrono::steady_clock::now().time_since_epoch().count());
+            },
+            static_cast<std::int64_t>(Ticks::period::den / Ticks::period::num)};
+}
+
+Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
+                   MouseInput* mouse)
+    : Vantorel(world, graphics, keyboard, mouse, Clock::Steady(), std::cout, std::cerr) {}
+
+Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
+                   MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors)
+    : world(world),
+      graphics(graphics),
+      keyboard(keyboard),
+      mouse(mouse),
+      clock(std::move(clock)),
+      report(report),
+      errors(errors) {
+    if (world->SymbolSet().empty()) {
+        throw GeneralException("WorldDefinition must have at least 1 symbol in it.");
+    }
+    thread = std::make_unique<Thread>([this] { Run(); });
+}
+
+Vantorel::~Vantorel() {
+    stopRequested = true;
+    thread->Join();
+}
+
+void Vantorel::Run() {
+    try {
+        RunFrames();
+    } catch (const std::exception& e) {
+        // Everything the loop owned is gone by now: listeners, tree and frames.
+        errors << "Error: " << e.what() << std::endl;
+    }
+}
+
+void Vantorel::RunFrames() {
+    KeyboardInput::KeyListenerConnection keyListener(
+        keyboard, [this](const KeyboardInput::KeyEvent& event) { OnKey(event); });
+    MouseInput::MoveListenerConnection moveListener(
+        mouse, [this](const MouseInput::MoveEvent& event) { OnMouseMove(event); });
+
+    Flight flight(world);
+    float fpsTime = 0.0f;
+    std::int32_t fpsFrames = 0;
+    std::int64_t last = clock.now();
+
+    while (!stopRequested) {
+        const std::int64_t now = clock.now();
+        const float dt = static_cast<float>(static_cast<double>(now - last) /
+                                            static_cast<double>(clock.frequency));
+        fpsFrames += 1;
+        last = now;
+        fpsTime += dt;
+        if (fpsTime > ReportInterval) {
+            report << "FPS: " << static_cast<float>(fpsFrames) / fpsTime << std::endl;
+            fpsTime = 0.0f;
+            fpsFrames = 0;
+        }
+        flight.Advance(dt, controls, *graphics);
+    }
+}

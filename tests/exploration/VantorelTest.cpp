@@ -1,0 +1,118 @@
+#include "exploration/Vantorel.h"
+
+#include "foundation/Exceptions.h"
+#include "tests/exploration/RecordingGraphicsContext.h"
+#include "world/WorldDefinition.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Every call to now() advances by `step` ticks of 10 per second.
+struct FakeClock {
+    explicit FakeClock(std::int64_t step) : step(step) {}
+
+    Vantorel::Clock Clock() {
+        return {[this] { return step * calls.fetch_add(1); }, 10};
+    }
+
+    std::int64_t step;
+    std::atomic<std::int64_t> calls = 0;
+};
+
+class VantorelTest : public testing::Test {
+protected:
+    VantorelTest() {
+        Symbol* a = world.AddSymbol(std::make_unique<Symbol>());
+        auto production = std::make_unique<Production>(a, FadeIn);
+        production->AddChild(Matrix4::UniformScale(0.5f), a);
+        world.AddProduction(std::move(production));
+    }
+
+    std::unique_ptr<Vantorel> Start(RecordingGraphicsContext& graphics, FakeClock& clock) {
+        return std::make_unique<Vantorel>(&world, &graphics, &keyboard, &mouse, clock.Clock(),
+                                          report, errors);
+    }
+
+    WorldDefinition world{nullptr};
+    KeyboardInput keyboard;
+    MouseInput mouse;
+    std::ostringstream report;
+    std::ostringstream errors;
+};
+
+TEST_F(VantorelTest, EmptyWorldIsRefusedWithoutStartingTheFrameThread) {
+    WorldDefinition empty(nullptr);
+    RecordingGraphicsContext graphics;
+    FakeClock clock(1);
+    try {
+        Vantorel explorer(&empty, &graphics, &keyboard, &mouse, clock.Clock(), report, errors);
+        FAIL() << "an empty world was accepted";
+    } catch (const GeneralException& e) {
+        EXPECT_STREQ(e.what(), "WorldDefinition must have at least 1 symbol in it.");
+    }
+    EXPECT_EQ(clock.calls, 0);
+    EXPECT_EQ(graphics.Frames(), 0);
+}
+
+TEST_F(VantorelTest, FrameRateIsReportedWhenMoreThanASecondHasPassed) {
+    RecordingGraphicsContext graphics;
+    FakeClock clock(3);  // 0.3 s per iteration
+    auto explorer = Start(graphics, clock);
+    ASSERT_TRUE(graphics.WaitForFrames(13));
+    explorer.reset();
+
+    const std::int64_t iterations = clock.calls - 1;
+    const float elapsed = 0.3f + 0.3f + 0.3f + 0.3f;
+    std::ostringstream line;
+    line << "FPS: " << 4.0f / elapsed << "\n";
+    std::string expected;
+    for (std::int64_t i = 0; i < iterations / 4; ++i) {
+        expected += line.str();
+    }
+    EXPECT_EQ(report.str(), expected);
+    EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(VantorelTest, ListenersAreConnectedWhileRunningAndGoneAfterDestruction) {
+    RecordingGraphicsContext graphics;
+    FakeClock clock(1);
+    auto explorer = Start(graphics, clock);
+    ASSERT_TRUE(graphics.WaitForFrames(2));
+    keyboard.FireKeyEvent({KeyboardInput::W, true});
+    mouse.FireMove({10, -10});
+    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
+    explorer.reset();
+    // A listener left behind would now call into a destroyed object.
+    keyboard.FireKeyEvent({KeyboardInput::W, false});
+    mouse.FireMove({10, -10});
+    EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(VantorelTest, FailureEndsTheFrameThreadWithAnErrorLine) {
+    std::promise<void> failing;
+    RecordingGraphicsContext graphics([&](GraphicsFrame&) {
+        failing.set_value();
+        throw std::runtime_error("the device was lost");
+    });
+    std::future<void> failed = failing.get_future();
+    FakeClock clock(1);
+    auto explorer = Start(graphics, clock);
+    ASSERT_EQ(failed.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    // The thread ends by itself; the destructor still joins it.
+    explorer.reset();
+    EXPECT_EQ(errors.str(), "Error: the device was lost\n");
+    EXPECT_EQ(report.str(), "");
+    keyboard.FireKeyEvent({KeyboardInput::W, true});
+}
+
+}  // namespace
