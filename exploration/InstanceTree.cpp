@@ -277,7 +277,9 @@ void InstanceTree::Expand(InstanceNode* node, const Matrix4& modelView, Expansio
             if (old == previousCameraNode) {
                 nextCameraNode = child;
             }
-            entry = FindPathEntry(old);
+            // Only nodes marked on this frame's walk have entries; every other record had its
+            // mark cleared when it was expanded or collapsed last frame.
+            entry = old->onPath ? FindPathEntry(old) : nullptr;
         } else {
             child->symbol = records[c].symbol;
             child->production = ChooseProduction(child->symbol);

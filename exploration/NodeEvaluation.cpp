@@ -179,7 +179,6 @@ bool OfferCameraNode(CameraNodeCandidate& candidate, InstanceNode* node,
     const float score = sphere.eyeInside
                             ? std::max(1.0f / sphere.radiusSquared, MinimumInsideScore)
                             : std::min(sphere.radiusSquared - OutsideScoreOffset, -1.0f);
-    ScopedLock hold(candidate.lock);
     if (candidate.node == nullptr || candidate.score < score) {
         candidate.node = node;
         candidate.score = score;

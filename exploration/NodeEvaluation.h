@@ -1,7 +1,6 @@
 #pragma once
 
 #include "exploration/InstanceNode.h"
-#include "foundation/Mutex.h"
 #include "math/Matrix.h"
 
 class GraphicsFrame;
@@ -21,11 +20,11 @@ struct RenderParameters {
     float nearW;
 };
 
-// The best instance so far for the next frame's camera node.
+// The best instance so far for the next frame's camera node. Offered to by the frame thread
+// only, so it needs no lock.
 struct CameraNodeCandidate {
     float score = 0.0f;
     InstanceNode* node = nullptr;
-    Mutex lock;
 };
 
 struct ExpansionContext {

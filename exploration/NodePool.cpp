@@ -18,7 +18,6 @@ InstanceNode* NodePool::Allocate() {
 }
 
 InstanceNode* NodePool::AllocateArray(std::size_t n) {
-    ScopedLock hold(lock);
     if (capacity - next < n) {
         return nullptr;
     }
@@ -30,7 +29,4 @@ InstanceNode* NodePool::AllocateArray(std::size_t n) {
     return first;
 }
 
-void NodePool::Reset() {
-    ScopedLock hold(lock);
-    next = 0;
-}
+void NodePool::Reset() { next = 0; }

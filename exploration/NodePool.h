@@ -1,13 +1,13 @@
 #pragma once
 
 #include "exploration/InstanceNode.h"
-#include "foundation/Mutex.h"
 
 #include <cstddef>
 #include <memory>
 
 // Bump allocator of instance records for one frame: records are handed out in order and all
-// returned at once by Reset().
+// returned at once by Reset(). Used by the frame thread only, so it takes no lock: a lock per
+// allocation cost a sixth of the frame thread's time.
 class NodePool {
 public:
     explicit NodePool(std::size_t capacity);
@@ -32,5 +32,4 @@ private:
     std::unique_ptr<InstanceNode[]> base;
     std::size_t capacity;
     std::size_t next = 0;
-    Mutex lock;
 };
