@@ -50,3 +50,13 @@ private:
     std::vector<Mesh> meshes;
     std::vector<std::unique_ptr<ModelMaterial>> materials;
 };
+
+// Makes a Model resource from an OBJ file (models/ModelFromObjFactory.h); creating a
+// ResourceHandle<Model> needs that header.
+class ModelFromObjFactory;
+template <class T>
+struct ResourceFactoryOf;
+template <>
+struct ResourceFactoryOf<Model> {
+    using Type = ModelFromObjFactory;
+};

@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 #include "models/detail/LineScanner.h"
 #include "models/detail/TextLines.h"
+#include "resources/ResourceHandle.h"
 
 namespace {
 
@@ -10,13 +11,72 @@ constexpr int smallestFace = 3;
 constexpr int largestFace = 4;
 
 // The 0-based index of one part of a face corner ("7" in "7/2/5"); -1 where the part is empty.
+// Read as a stream reads an integer: text that does not start with a number reads as 0.
 std::int32_t ReadIndex(std::string_view part) {
     if (part.empty()) {
         return -1;
     }
+    if (part.size() <= 9 && part[0] >= '0' && part[0] <= '9') {
+        std::int32_t number = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9') {
+                break;
+            }
+            number = number * 10 + (c - '0');
+        }
+        return number - 1;
+    }
     std::int32_t number = 0;
     LineScanner(part).ReadInt(number);
     return number - 1;
+}
+
+// Each library is a resource of its own, shared by every OBJ file that names it. A relative
+// name is resolved against the directory of the OBJ file being created.
+OBJFile::LibrarySource LibrariesFrom(ResourceManager* manager) {
+    return [manager](const std::string& name, const std::function<void(const MTLFile&)>& use) {
+        const ResourceHandle<MTLFile> library(manager, name);
+        if (const MTLFile* file = library.Get(); file != nullptr) {
+            use(*file);
+        }
+    };
+}
+
+// How many statements of each kind an object has, counted ahead so that its lists are allocated
+// once: growing them would copy and touch fresh memory several times over.
+struct StatementCounts {
+    std::size_t vertices = 0;
+    std::size_t normals = 0;
+    std::size_t faces = 0;
+};
+
+std::vector<StatementCounts> CountStatementsOfObjects(std::string_view text) {
+    std::vector<StatementCounts> counts;
+    StatementCounts beforeAnyObject;
+    StatementCounts* current = &beforeAnyObject;
+    while (!text.empty()) {
+        std::size_t start = 0;
+        while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) {
+            ++start;
+        }
+        const std::string_view rest = text.substr(start);
+        const auto startsWord = [&rest](std::size_t length) {
+            return rest.size() == length || LineScanner::IsSpace(rest[length]);
+        };
+        if (rest.size() >= 1 && rest[0] == 'v' && startsWord(1)) {
+            ++current->vertices;
+        } else if (rest.size() >= 2 && rest[0] == 'v' && rest[1] == 'n' && startsWord(2)) {
+            ++current->normals;
+        } else if (rest.size() >= 1 && rest[0] == 'f' && startsWord(1)) {
+            ++current->faces;
+        } else if (rest.size() >= 1 && rest[0] == 'o' && startsWord(1)) {
+            counts.emplace_back();
+            current = &counts.back();
+        }
+        const std::size_t end = text.find('\n', start);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return counts;
 }
 
 }  // namespace
@@ -26,6 +86,9 @@ public:
     Reader(OBJFile& file, const LibrarySource& libraries) : file(file), libraries(libraries) {}
 
     void Read(TextLines& lines) {
+        if (lines.InMemory()) {
+            expectedCounts = CountStatementsOfObjects(lines.Remaining());
+        }
         std::string_view text;
         while (lines.Next(text)) {
             ++line;
@@ -82,6 +145,12 @@ private:
             }
             object->name += word;
             first = false;
+        }
+        if (file.objects.size() < expectedCounts.size()) {
+            const StatementCounts& expected = expectedCounts[file.objects.size()];
+            object->vertices.reserve(expected.vertices);
+            object->normals.reserve(expected.normals);
+            object->faces.reserve(expected.faces);
         }
         current = object.get();
         file.objects.push_back(std::move(object));
@@ -143,7 +212,11 @@ private:
     int line = 0;
     Object* current = nullptr;
     const Material* material = nullptr;
+    std::vector<StatementCounts> expectedCounts;
 };
+
+OBJFile::OBJFile(std::istream& in, ResourceManager* manager)
+    : OBJFile(in, LibrariesFrom(manager)) {}
 
 OBJFile::OBJFile(std::istream& in, const LibrarySource& libraries) {
     TextLines lines(in);

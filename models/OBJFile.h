@@ -22,10 +22,10 @@ class OBJFile {
 public:
     struct Face {
         std::int32_t vertexCount = 0;
+        std::int32_t line = 0;  // where the face was read, for errors found when building
         std::array<std::int32_t, 4> vertexIndex{-1, -1, -1, -1};  // 0-based; -1 where absent
         std::array<std::int32_t, 4> normalIndex{-1, -1, -1, -1};  // 0-based; -1 where absent
         const Material* material = nullptr;                       // current at the "f" line
-        std::int32_t line = 0;  // where the face was read, for errors found when building
     };
 
     struct Object {

@@ -36,12 +36,17 @@ public:
     // taken verbatim: blanks inside and at the end stay.
     std::string_view RestWithoutSeparator() const { return rest.empty() ? rest : rest.substr(1); }
 
-    // A failed read stores 0, or the largest float of the sign when the value is too large.
+    // A read that finds no number stores 0, one that finds too large a number the largest float
+    // of its sign; at the end of the line the target is left alone.
     bool ReadFloat(float& value) {
         if (failed) {
             return false;
         }
         SkipSpace();
+        if (rest.empty()) {
+            failed = true;  // a stream at its end leaves the target alone
+            return false;
+        }
         const char* begin = rest.data();
         const char* end = begin + rest.size();
         const char* digits = begin;
@@ -51,6 +56,10 @@ public:
         // Streams read neither "inf" nor "nan", which the conversion below would accept.
         if (digits == end || !(IsDigit(*digits) || *digits == '.')) {
             return Fail(value);
+        }
+        if (const char* stop = ReadShortDecimal(begin, digits, end, value); stop != nullptr) {
+            rest.remove_prefix(static_cast<std::size_t>(stop - begin));
+            return true;
         }
         const char* numberStart = (*begin == '+') ? digits : begin;
         const auto [stop, error] = std::from_chars(numberStart, end, value);
@@ -71,6 +80,10 @@ public:
             return false;
         }
         SkipSpace();
+        if (rest.empty()) {
+            failed = true;
+            return false;
+        }
         std::string_view number = rest;
         const bool negative = !number.empty() && number[0] == '-';
         if (!number.empty() && (number[0] == '-' || number[0] == '+')) {
@@ -99,6 +112,44 @@ public:
 
 private:
     static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // Most coordinates in model files are short decimals such as "-12.345678". With at most
+    // 2^24 as the digits' value and at most 10 decimals, both the digits and the power of ten
+    // are exact floats, so one correctly rounded division gives exactly the float the full
+    // conversion would. Returns where the number stops, or null for every other form.
+    static const char* ReadShortDecimal(const char* begin, const char* digits, const char* end,
+                                        float& value) {
+        constexpr std::uint32_t largestExactMantissa = 1u << 24;
+        constexpr int largestExactDecimals = 10;
+        constexpr float powersOfTen[largestExactDecimals + 1] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                                                 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+        std::uint64_t mantissa = 0;
+        int digitCount = 0;
+        int decimals = 0;
+        const char* p = digits;
+        for (; p != end && IsDigit(*p); ++p, ++digitCount) {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+            if (digitCount > 9) {
+                return nullptr;
+            }
+        }
+        if (p != end && *p == '.') {
+            for (++p; p != end && IsDigit(*p); ++p, ++digitCount, ++decimals) {
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+                if (digitCount > 9) {
+                    return nullptr;
+                }
+            }
+        }
+        const bool hasExponent = p != end && (*p == 'e' || *p == 'E');
+        if (digitCount == 0 || hasExponent || mantissa > largestExactMantissa ||
+            decimals > largestExactDecimals) {
+            return nullptr;
+        }
+        const float magnitude = static_cast<float>(mantissa) / powersOfTen[decimals];
+        value = (*begin == '-') ? -magnitude : magnitude;
+        return p;
+    }
 
     bool Fail(float& value) {
         value = 0.0f;

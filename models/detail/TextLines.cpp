@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -18,7 +19,18 @@ std::string_view WithoutLineEnding(std::string_view line) {
 
 TextLines::TextLines(std::string_view text) : pending(text) {}
 
-TextLines::TextLines(std::istream& in) : in(&in) {
+TextLines::TextLines(std::istream& in) {
+    if (auto* text = dynamic_cast<std::stringbuf*>(in.rdbuf()); text != nullptr && in) {
+        const std::string_view all = text->view();
+        const std::streamoff position = in.tellg();
+        if (position >= 0 && static_cast<std::size_t>(position) <= all.size()) {
+            pending = all.substr(static_cast<std::size_t>(position));
+            in.seekg(0, std::ios::end);
+            in.setstate(std::ios::eofbit);
+            return;
+        }
+    }
+    this->in = &in;
     buffer.reserve(blockSize);
 }
 

@@ -11,12 +11,17 @@
 class TextLines {
 public:
     explicit TextLines(std::string_view text);
-    // Reads the stream in blocks, so a large file is never held twice.
+    // Reads the stream in blocks, so a large file is never held twice. A string stream's text
+    // is read in place from the current position, and the stream is left at its end.
     explicit TextLines(std::istream& in);
 
     // The next line, or false when the text is exhausted. The view stays valid until the next
     // call. An empty text has no lines; a final line feed does not start another line.
     bool Next(std::string_view& line);
+
+    // Whether all of the remaining text is in memory, so that Remaining() may be scanned ahead.
+    bool InMemory() const { return in == nullptr; }
+    std::string_view Remaining() const { return pending; }
 
 private:
     bool Refill();

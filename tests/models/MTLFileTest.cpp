@@ -1,6 +1,7 @@
 #include "models/MTLFile.h"
 
 #include "foundation/Exceptions.h"
+#include "tests/models/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -104,13 +105,14 @@ TEST(MTLFileTest, ErrorsCarryTheirMessageAndLine) {
     }
 }
 
-TEST(MTLFileTest, StreamAndTextReadAlikeAcrossBlockBoundaries) {
+TEST(MTLFileTest, BlockwiseStreamAndTextReadAlike) {
     std::string text;
     for (int i = 0; i < 40000; ++i) {
         text += "newmtl material" + std::to_string(i) + "\r\nKd 0.5 0.25 0.125\r\n";
     }
     text += "newmtl " + std::string(3000000, 'x') + "\r\n";
-    std::istringstream in(text);
+    PlainStreamBuffer buffer(text);
+    std::istream in(&buffer);
     const MTLFile fromStream(in, nullptr);
     const MTLFile fromText(text);
     ASSERT_EQ(fromStream.Materials().size(), 40001u);

@@ -160,13 +160,24 @@ TEST(OBJFileTest, LinesOfAnyLengthAreReadWhole) {
     EXPECT_EQ(file.Objects()[0]->vertices.size(), 1u);
 }
 
-TEST(OBJFileTest, StreamAndTextReadAlike) {
+TEST(OBJFileTest, StringStreamIsReadFromItsCurrentPosition) {
+    std::istringstream in("skipped\no x\nv 1 2 3\n");
+    std::string skipped;
+    std::getline(in, skipped);
+    LibraryTable none;
+    const OBJFile file(in, none.Source());
+    EXPECT_EQ(file.Objects().at(0)->vertices.size(), 1u);
+    EXPECT_TRUE(in.eof());
+}
+
+TEST(OBJFileTest, BlockwiseStreamAndTextReadAlike) {
     std::string text = "o big\n";
     for (int i = 0; i < 100000; ++i) {
         text += "v " + std::to_string(i) + " 0.5 -2.25\r\nvn 0 1 0\r\nf 1//1 2//1 3//1\r\n";
     }
     text += "f 1 2 3";  // no final line feed
-    std::istringstream in(text);
+    PlainStreamBuffer buffer(text);
+    std::istream in(&buffer);
     LibraryTable none;
     const OBJFile fromStream(in, none.Source());
     const OBJFile fromText(text, none.Source());

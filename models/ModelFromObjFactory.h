@@ -1,0 +1,22 @@
+#pragma once
+
+#include "models/Model.h"
+#include "resources/ResourceFactory.h"
+
+#include <istream>
+
+class ResourceManager;
+
+// Builds a Model resource from the text of an OBJ file: the file is read into a temporary
+// OBJFile, whose material libraries are requested from the manager, and its first object
+// becomes the model.
+class ModelFromObjFactory : public TypedResourceFactory<Model> {
+public:
+    explicit ModelFromObjFactory(ResourceManager* manager) : manager(manager) {}
+
+    // Throws ParseException when the file has no object or the object cannot become a model.
+    void Create(void* memory, std::istream& in) override;
+
+private:
+    ResourceManager* manager;
+};

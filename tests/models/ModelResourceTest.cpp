@@ -1,0 +1,92 @@
+#include "foundation/StandardAllocator.h"
+#include "models/MTLFile.h"
+#include "models/Model.h"
+#include "models/ModelFromObjFactory.h"
+#include "models/OBJFile.h"
+#include "resources/FileFetcher.h"
+#include "resources/ResourceHandle.h"
+#include "resources/ResourceManager.h"
+#include "tests/resources/ResourceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// Models, OBJ files and libraries made by their factories through a real resource manager.
+namespace {
+
+constexpr std::int64_t fetcherBudget = 10000000;
+constexpr std::size_t managerBudget = 100000000;
+
+const char* const quadWithMaterial =
+    "mtllib materials/stone.mtl\r\n"
+    "o slab\r\n"
+    "v 0 0 0\r\nv 1 0 0\r\nv 1 1 0\r\nv 0 1 0\r\n"
+    "usemtl stone\r\n"
+    "f 1 2 3 4\r\n";
+
+class ModelResourceTest : public ::testing::Test {
+protected:
+    ScratchDirectory files;
+    FileFetcher fetcher{fetcherBudget};
+    ResourceManager manager{&StandardAllocator::Instance(), managerBudget, fetcher};
+};
+
+TEST_F(ModelResourceTest, ModelRequestsItsLibraryRelativeToTheObjFile) {
+    files.Write("models/materials/stone.mtl", "newmtl stone\r\nKd 0.5 0.4 0.3\r\nd 0.75\r\n");
+    const std::string path = files.Write("models/slab.obj", quadWithMaterial);
+    const ResourceHandle<Model> model(&manager, path);
+    ASSERT_NE(model.Get(), nullptr);
+    ASSERT_EQ(model.Get()->Meshes().size(), 1u);
+    const Model::Mesh& mesh = model.Get()->Meshes()[0];
+    EXPECT_EQ(mesh.triangles.size(), 2u);
+    ASSERT_NE(mesh.material, nullptr);
+    EXPECT_EQ(mesh.material->diffuse, (std::array<float, 4>{0.5f, 0.4f, 0.3f, 1.0f}));
+    EXPECT_EQ(mesh.material->dissolve, 0.75f);
+}
+
+TEST_F(ModelResourceTest, MissingOrBrokenLibraryLeavesTheModelWithoutMaterials) {
+    files.Write("broken/materials/stone.mtl", "newmtl stone\nillum 7\n");
+    for (const char* folder : {"missing", "broken"}) {
+        const std::string path = files.Write(std::string(folder) + "/slab.obj", quadWithMaterial);
+        testing::internal::CaptureStderr();
+        const ResourceHandle<Model> model(&manager, path);
+        ASSERT_NE(model.Get(), nullptr) << folder;
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(model.Get()->Meshes().size(), 1u);
+        EXPECT_EQ(model.Get()->Meshes()[0].material, nullptr) << folder;
+        EXPECT_TRUE(model.Get()->Materials().empty()) << folder;
+    }
+}
+
+TEST_F(ModelResourceTest, FileThatCannotBecomeAModelFailsWithItsMessage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"# nothing but a comment\n", "The file declares no object (\"o\") to make a model of"},
+        {"v 1 2 3\n", "Read vertex, but no object declared yet"},
+        {"o x\nv 0 0 0\nf 1 1 2\n", "Face refers to vertex 2, but the object has 1 vertices"},
+    };
+    int index = 0;
+    for (const auto& [text, message] : cases) {
+        const std::string path = files.Write("bad" + std::to_string(index++) + ".obj", text);
+        testing::internal::CaptureStderr();
+        const ResourceHandle<Model> model(&manager, path);
+        EXPECT_EQ(model.Get(), nullptr) << text;
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(message), std::string::npos) << printed;
+    }
+}
+
+TEST_F(ModelResourceTest, ObjAndMtlFilesAreResourcesOfTheirOwn) {
+    const std::string library =
+        files.Write("models/materials/stone.mtl", "newmtl stone\nKd 0.5 0.4 0.3\n");
+    const std::string path = files.Write("models/slab.obj", quadWithMaterial);
+    const ResourceHandle<OBJFile> obj(&manager, path);
+    const ResourceHandle<MTLFile> mtl(&manager, library);
+    ASSERT_NE(obj.Get(), nullptr);
+    ASSERT_NE(mtl.Get(), nullptr);
+    EXPECT_EQ(obj.Get()->Objects().at(0)->faces.size(), 1u);
+    EXPECT_EQ(obj.Get()->MaterialsByName().count("stone"), 1u);
+    EXPECT_EQ(mtl.Get()->Materials().at(0)->name, "stone");
+}
+
+}  // namespace
