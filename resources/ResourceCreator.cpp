@@ -176,6 +176,11 @@ std::size_t ResourceCreator::WorkerCount() {
     return workers.size();
 }
 
+std::size_t ResourceCreator::QueuedCount() {
+    ScopedLock hold(lock);
+    return creationQueue.size();
+}
+
 void ResourceCreator::Register(CreationProcess* process) {
     ScopedLock hold(lock);
     // The callback may run before the load is stored; the opener then waits for `lock`.

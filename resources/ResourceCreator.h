@@ -49,6 +49,8 @@ public:
     bool IsIdle();
     void WaitIdle();
     std::size_t WorkerCount();
+    // Processes whose file has arrived, waiting for a worker.
+    std::size_t QueuedCount();
 
 private:
     friend class ResourceCreatorWorker;
