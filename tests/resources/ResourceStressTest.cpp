@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,7 +100,14 @@ TEST(ResourceStressTest, ManyThreadsRequestReleaseAndRequestAgainThenShutDownCle
         }
     }
     manager.reset();
-    ::testing::internal::GetCapturedStderr();
+    // Only the resource errors may appear; anything else (a sanitizer report) fails.
+    std::istringstream errors(::testing::internal::GetCapturedStderr());
+    for (std::string line; std::getline(errors, line);) {
+        const bool expected = line.rfind("Error opening resource \"", 0) == 0 ||
+                              line.rfind("Exception throw creating object '", 0) == 0 ||
+                              line.rfind("missing part ", 0) == 0;
+        EXPECT_TRUE(expected) << line;
+    }
 
     for (int t = 0; t < threadCount; ++t) {
         EXPECT_EQ(wrongValues[t], 0) << "thread " << t;
