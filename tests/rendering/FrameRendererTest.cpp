@@ -1,8 +1,10 @@
 #include "rendering/FrameRenderer.h"
 
 #include "OffscreenContext.h"
+#include "SquareModels.h"
 #include "math/Matrix.h"
 #include "models/Model.h"
+#include "rendering/DrawModel.h"
 #include "rendering/GraphicsFrame.h"
 
 #include <epoxy/gl.h>
@@ -272,4 +274,20 @@ TEST_F(FrameRendererTest, MeshAsLinesDrawsItsCornerStreamAsSegments) {
     EXPECT_FALSE(ColourAt(0.0f, 0.0f, white)) << "the diagonal from corner 2 to corner 0";
     EXPECT_TRUE(ColourAt(0.0f, 0.25f, white));
     EXPECT_EQ(renderer.CompiledCount(), 1u);
+}
+
+TEST_F(FrameRendererTest, ModelsDrawnWithAlphaAboveOneAreOpaqueAndDissolveHalfBlends) {
+    Material solid;
+    solid.diffuse = {1.0f, 0.0f, 0.0f};
+    Material glass = solid;
+    glass.dissolve = 0.5f;
+    // Two squares side by side, spanning the view's left and right halves.
+    const auto opaque = SquareModel({&solid}, 1.0f);
+    const auto transparent = SquareModel({&glass}, 1.0f);
+    auto frame = NewFrame();
+    DrawModel(opaque.get(), *frame, Matrix4::Translation(-1.0f, -0.5f, -1.0f), 1.7f, 0, false);
+    DrawModel(transparent.get(), *frame, Matrix4::Translation(0.0f, -0.5f, -1.0f), 1.0f, 0, false);
+    Render(*frame);
+    EXPECT_TRUE(ColourAt(-0.5f, 0.0f, litRed));
+    EXPECT_TRUE(ColourAt(0.5f, 0.0f, {243, 128, 128}));
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "models/Model.h"
+#include "models/OBJFile.h"
+
+// A model of unit squares in the z = 0 plane facing +z, one per entry of `materials` (null
+// entries give faces without a material), the square of entry i spanning x from i to i + 1
+// and y from 0 to 1, scaled by `size`.
+inline std::unique_ptr<Model> SquareModel(const std::vector<const Material*>& materials,
+                                          float size = 1.0f) {
+    OBJFile::Object object;
+    object.name = "squares";
+    object.normals.push_back({0.0f, 0.0f, 1.0f});
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        const float left = static_cast<float>(i) * size;
+        const float right = left + size;
+        const auto first = static_cast<std::int32_t>(object.vertices.size());
+        object.vertices.push_back({left, 0.0f, 0.0f});
+        object.vertices.push_back({right, 0.0f, 0.0f});
+        object.vertices.push_back({right, size, 0.0f});
+        object.vertices.push_back({left, size, 0.0f});
+        OBJFile::Face face;
+        face.vertexCount = 4;
+        face.vertexIndex = {first, first + 1, first + 2, first + 3};
+        face.normalIndex = {0, 0, 0, 0};
+        face.material = materials[i];
+        object.faces.push_back(face);
+    }
+    return std::make_unique<Model>(object);
+}
