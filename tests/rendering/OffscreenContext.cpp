@@ -54,6 +54,9 @@ OffscreenContext::OffscreenContext(int width, int height) {
     glViewport(0, 0, width, height);
 }
 
+// The display stays initialised for the life of the process: it is shared by every context on
+// it, and terminating it unloads the driver, whose own remaining allocations would then be
+// reported as leaks from an unknown module.
 OffscreenContext::~OffscreenContext() {
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context != EGL_NO_CONTEXT) {
@@ -62,7 +65,6 @@ OffscreenContext::~OffscreenContext() {
     if (surface != EGL_NO_SURFACE) {
         eglDestroySurface(display, surface);
     }
-    eglTerminate(display);
 }
 
 std::array<std::uint8_t, 4> OffscreenContext::Pixel(int x, int y) const {
