@@ -120,7 +120,6 @@ private:
         XISetMask(bits, XI_RawMotion);
         XISetMask(bits, XI_RawButtonPress);
         XISetMask(bits, XI_RawButtonRelease);
-        XISetMask(bits, XI_HierarchyChanged);
         XIEventMask mask{XIAllMasterDevices, sizeof bits, bits};
         XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
         XFlush(display);
@@ -160,9 +159,6 @@ private:
                 if (mouse.focused) {
                     mouse.ReportButton(raw->detail, cookie.evtype == XI_RawButtonPress);
                 }
-                break;
-            case XI_HierarchyChanged:
-                devices.clear();
                 break;
         }
         XFreeEventData(display, &cookie);

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/GenericWindow.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+// The explorer's top-level window: run by a thread of its own, owning the OpenGL graphics
+// context drawn into it and its keyboard and mouse sources, and able to switch between a
+// window and a borderless screen-sized one. The platform's work is behind Pimpl.
+class OSWindow : public GenericWindow {
+public:
+    // Called with the message (empty on success) once a capture is done.
+    using CaptureDone = std::function<void(const std::string& error)>;
+
+    class Pimpl {
+    public:
+        virtual ~Pimpl() = default;
+        virtual GraphicsContext* GetGraphicsContext() = 0;
+        virtual KeyboardInput* GetKeyboardInput() = 0;
+        virtual MouseInput* GetMouseInput() = 0;
+        virtual std::pair<int, int> GetMousePosition() = 0;
+        virtual float GetWidth() = 0;
+        virtual float GetHeight() = 0;
+        virtual void SetFullScreen(bool on) = 0;
+        virtual bool IsFullScreen() = 0;
+        virtual std::uint64_t FramesDrawn() = 0;
+        virtual void Capture(std::uint64_t frameNumber, std::string path, CaptureDone done) = 0;
+    };
+
+    // Returns when the window, its graphics context and its input sources exist. Throws
+    // GeneralException when no window can be opened (no display, for one).
+    OSWindow(const std::string& title, int width, int height);
+    // Closes the window and waits for its thread, then forgets the close listeners.
+    ~OSWindow() override;
+
+    GraphicsContext* GetGraphicsContext() override { return pimpl->GetGraphicsContext(); }
+    KeyboardInput* GetKeyboardInput() override { return pimpl->GetKeyboardInput(); }
+    MouseInput* GetMouseInput() override { return pimpl->GetMouseInput(); }
+    std::pair<int, int> GetMousePosition() override { return pimpl->GetMousePosition(); }
+    float GetWidth() override { return pimpl->GetWidth(); }
+    float GetHeight() override { return pimpl->GetHeight(); }
+
+    // Safe from any thread. Full screen covers the screen without changing the display mode
+    // and hides the pointer; leaving it restores the size asked for at construction.
+    void SetFullScreen(bool on) { pimpl->SetFullScreen(on); }
+    bool IsFullScreen() { return pimpl->IsFullScreen(); }
+
+    // Frames presented so far, and a PNG picture of a coming frame (see SDLGraphicsContext).
+    std::uint64_t FramesDrawn() { return pimpl->FramesDrawn(); }
+    void Capture(std::uint64_t frameNumber, std::string path, CaptureDone done) {
+        pimpl->Capture(frameNumber, std::move(path), std::move(done));
+    }
+
+private:
+    std::unique_ptr<Pimpl> pimpl;
+};

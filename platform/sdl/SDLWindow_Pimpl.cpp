@@ -1,0 +1,247 @@
+#include "platform/sdl/SDLWindow_Pimpl.h"
+
+#include "foundation/Exceptions.h"
+
+#include <SDL.h>
+
+#include <exception>
+#include <iostream>
+#include <utility>
+
+namespace {
+
+// Leaving full screen puts the window this far right of and below the screen's corner.
+constexpr int windowedOffset = 50;
+// Colour bits per channel (24 in all), and the depth buffers tried, deepest first.
+constexpr int colourChannelBits = 8;
+constexpr int depthBitsToTry[] = {32, 24, 16};
+
+// The window whose thread this is; null on every other thread.
+thread_local const SDLWindow_Pimpl* windowOfThisThread = nullptr;
+
+}  // namespace
+
+SDLWindow_Pimpl::SDLWindow_Pimpl(std::function<void()> onClose, std::string title, int width,
+                                 int height)
+    : width(width),
+      height(height),
+      title(std::move(title)),
+      windowedWidth(width),
+      windowedHeight(height),
+      onClose(std::move(onClose)) {
+    {
+        ScopedLock hold(lock);
+        windowThread = std::make_unique<Thread>([this] { ThreadMain(); });
+        while (!startupDone) {
+            windowCreated.Wait(lock);
+        }
+    }
+    if (!startupError.empty()) {
+        windowThread->Join();
+        throw GeneralException(startupError);
+    }
+}
+
+SDLWindow_Pimpl::~SDLWindow_Pimpl() {
+    SetFullScreen(false);
+    Post(Destroy);
+    {
+        ScopedLock hold(lock);
+        while (!closed) {
+            windowClosed.Wait(lock);
+        }
+    }
+    windowThread->Join();
+}
+
+void SDLWindow_Pimpl::SetFullScreen(bool on) {
+    if (OnWindowThread()) {
+        ScopedLock hold(lock);
+        ApplyFullScreen(on);
+    } else {
+        Post(on ? EnterFullScreen : LeaveFullScreen);
+    }
+}
+
+bool SDLWindow_Pimpl::IsFullScreen() {
+    ScopedLock hold(lock);
+    return fullScreen;
+}
+
+void SDLWindow_Pimpl::ThreadMain() {
+    windowOfThisThread = this;
+    if (!OpenWindow()) {
+        ScopedLock hold(lock);
+        startupError = "Cannot open the window: " + std::string(SDL_GetError());
+        startupDone = true;
+        windowCreated.NotifyAll();
+        return;
+    }
+    mouse = std::make_unique<SDLWindowMouseInput>();
+    mouse->SetFocused((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0);
+    graphicsContext = std::make_unique<SDLGraphicsContext>(window, width, height);
+    {
+        ScopedLock hold(lock);
+        startupDone = true;
+        windowCreated.NotifyAll();
+    }
+    RunEventLoop();
+    {
+        ScopedLock hold(lock);
+        closed = true;
+        windowClosed.NotifyAll();
+    }
+    graphicsContext.reset();
+    mouse.reset();
+    CloseWindow();
+}
+
+bool SDLWindow_Pimpl::OpenWindow() {
+    // A terminal's interrupt reaches the program as a close request (below), not as a kill.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    requestEvent = SDL_RegisterEvents(1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, colourChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, colourChannelBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, colourChannelBits);
+    // SDL picks the window's pixel format when it makes the window, so the depth buffer is
+    // settled here: the deepest one the display offers.
+    for (int depthBits : depthBitsToTry) {
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
+        window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                  width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        if (window) {
+            return true;
+        }
+    }
+    // No OpenGL format at all: open the window anyway; the graphics context reports it.
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              width, height, SDL_WINDOW_SHOWN);
+    if (window) {
+        return true;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+}
+
+void SDLWindow_Pimpl::CloseWindow() {
+    SDL_DestroyWindow(window);
+    window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SDLWindow_Pimpl::RunEventLoop() {
+    SDL_Event event;
+    while (SDL_WaitEvent(&event)) {
+        if (event.type == requestEvent && event.user.code == Destroy) {
+            return;
+        }
+        // A listener that throws must not end the loop: the owner waits for it to close.
+        try {
+            Dispatch(event);
+        } catch (const std::exception& error) {
+            std::cerr << "Error: " << error.what() << std::endl;
+        }
+    }
+    std::cerr << "Error: the window's event loop failed: " << SDL_GetError() << std::endl;
+}
+
+void SDLWindow_Pimpl::Dispatch(const SDL_Event& event) {
+    if (event.type == requestEvent) {
+        SetFullScreen(event.user.code == EnterFullScreen);
+        return;
+    }
+    switch (event.type) {
+        case SDL_WINDOWEVENT:
+            OnWindowEvent(event.window);
+            break;
+        case SDL_QUIT:
+            onClose();
+            break;
+        case SDL_KEYDOWN:
+            keyboard.OnKeyDown(event.key.keysym.scancode, event.key.repeat != 0);
+            break;
+        case SDL_KEYUP:
+            keyboard.OnKeyUp(event.key.keysym.scancode);
+            break;
+        case SDL_MOUSEMOTION:
+            mouseX = event.motion.x;
+            mouseY = event.motion.y;
+            mouse->OnWindowMotion(event.motion.xrel, event.motion.yrel);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            mouse->OnWindowButton(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+            break;
+    }
+}
+
+void SDLWindow_Pimpl::OnWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            onClose();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            mouse->SetFocused(true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            mouse->SetFocused(false);
+            SetFullScreen(false);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            FollowDrawableSize(event.data1, event.data2);
+            break;
+    }
+}
+
+void SDLWindow_Pimpl::Post(Request request) {
+    SDL_Event event{};
+    event.type = requestEvent;
+    event.user.code = request;
+    SDL_PushEvent(&event);
+}
+
+bool SDLWindow_Pimpl::OnWindowThread() const {
+    return windowOfThisThread == this;
+}
+
+void SDLWindow_Pimpl::ApplyFullScreen(bool on) {
+    if (on == fullScreen) {
+        return;
+    }
+    SDL_Rect area{0, 0, windowedWidth, windowedHeight};
+    if (on) {
+        const int display = SDL_GetWindowDisplayIndex(window);
+        if (display < 0 || SDL_GetDisplayBounds(display, &area) != 0) {
+            return;
+        }
+    } else {
+        area.x = area.y = windowedOffset;
+    }
+    fullScreen = on;
+    width = area.w;
+    height = area.h;
+    graphicsContext->ResizeViewport(area.w, area.h);
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    SDL_SetWindowBordered(window, on ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowAlwaysOnTop(window, on ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(window, area.w, area.h);
+    SDL_SetWindowPosition(window, area.x, area.y);
+    if (on) {
+        SDL_RaiseWindow(window);
+    }
+}
+
+// The window manager has the last word on a window's size; the drawing follows what it gave.
+void SDLWindow_Pimpl::FollowDrawableSize(int newWidth, int newHeight) {
+    ScopedLock hold(lock);
+    if (newWidth == width && newHeight == height) {
+        return;
+    }
+    width = newWidth;
+    height = newHeight;
+    graphicsContext->ResizeViewport(newWidth, newHeight);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "foundation/ConditionVariable.h"
+#include "foundation/Mutex.h"
+#include "foundation/Thread.h"
+#include "platform/sdl/OSWindow.h"
+#include "platform/sdl/SDLGraphicsContext.h"
+#include "platform/sdl/SDLWindowKeyboardInput.h"
+#include "platform/sdl/SDLWindowMouseInput.h"
+
+#include <SDL_events.h>
+#include <SDL_video.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+// The window on SDL. Its thread owns SDL's video subsystem and event loop, makes the window,
+// the mouse source and the graphics context (whose render thread owns the OpenGL context),
+// and turns SDL's events into key, mouse and close events. Window changes asked for on other
+// threads are posted to it as events, so SDL's window calls all happen on that thread.
+class SDLWindow_Pimpl : public OSWindow::Pimpl {
+public:
+    // Returns when the window and its sources exist; throws GeneralException when the window
+    // cannot be opened.
+    SDLWindow_Pimpl(std::function<void()> onClose, std::string title, int width, int height);
+    // Leaves full screen, ends the event loop and joins the window thread.
+    ~SDLWindow_Pimpl() override;
+
+    GraphicsContext* GetGraphicsContext() override { return graphicsContext.get(); }
+    KeyboardInput* GetKeyboardInput() override { return &keyboard; }
+    MouseInput* GetMouseInput() override { return mouse.get(); }
+    std::pair<int, int> GetMousePosition() override { return {mouseX, mouseY}; }
+    float GetWidth() override { return static_cast<float>(width); }
+    float GetHeight() override { return static_cast<float>(height); }
+    void SetFullScreen(bool on) override;
+    bool IsFullScreen() override;
+    std::uint64_t FramesDrawn() override { return graphicsContext->FramesDrawn(); }
+    void Capture(std::uint64_t frameNumber, std::string path, OSWindow::CaptureDone done) override {
+        graphicsContext->Capture(frameNumber, std::move(path), std::move(done));
+    }
+
+private:
+    // The codes of the events other threads post to the window thread.
+    enum Request : Sint32 { EnterFullScreen, LeaveFullScreen, Destroy };
+
+    void ThreadMain();
+    bool OpenWindow();
+    void CloseWindow();
+    void RunEventLoop();
+    void Dispatch(const SDL_Event& event);
+    void OnWindowEvent(const SDL_WindowEvent& event);
+    void Post(Request request);
+    bool OnWindowThread() const;
+    // The caller holds `lock` and runs on the window thread.
+    void ApplyFullScreen(bool on);
+    void FollowDrawableSize(int newWidth, int newHeight);
+
+    std::unique_ptr<Thread> windowThread;
+    // Guards fullScreen, closed and the start-up hand-shake.
+    Mutex lock;
+    ConditionVariable windowCreated;
+    bool startupDone = false;
+    std::string startupError;
+    std::atomic<int> mouseX{0};
+    std::atomic<int> mouseY{0};
+    SDL_Window* window = nullptr;
+    Uint32 requestEvent = 0;
+    std::unique_ptr<SDLGraphicsContext> graphicsContext;
+    SDLWindowKeyboardInput keyboard;
+    std::unique_ptr<SDLWindowMouseInput> mouse;
+    bool closed = false;
+    ConditionVariable windowClosed;
+    std::atomic<int> width;
+    std::atomic<int> height;
+    std::string title;
+    int windowedWidth;
+    int windowedHeight;
+    bool fullScreen = false;
+    std::function<void()> onClose;
+};

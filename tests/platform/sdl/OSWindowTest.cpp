@@ -1,0 +1,217 @@
+#include "platform/sdl/OSWindow.h"
+
+#include "VirtualDisplay.h"
+#include "XClient.h"
+#include "platform/KeyboardInput.h"
+#include "platform/MouseInput.h"
+#include "platform/sdl/SDLWindowMouseInput.h"
+#include "rendering/GraphicsContext.h"
+#include "rendering/GraphicsFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Window = XClient::Window;
+
+constexpr int windowWidth = 1024;
+constexpr int windowHeight = 768;
+
+// Polls `condition` for at most five seconds: window-system changes arrive asynchronously.
+bool Eventually(const std::function<bool()>& condition) {
+    constexpr int attempts = 500;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+int RunXdotool(const std::string& display, const std::string& arguments) {
+    return std::system(("DISPLAY=" + display + " xdotool " + arguments).c_str());
+}
+
+class OSWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.IsRunning()) {
+            GTEST_SKIP() << "Xvfb is not installed";
+        }
+        setenv("DISPLAY", server.Name().c_str(), 1);
+        client = std::make_unique<XClient>(server.Name());
+        ASSERT_TRUE(client->IsConnected());
+    }
+
+    // The window as the X server has it, once it is mapped.
+    Window Mapped() {
+        Window found = 0;
+        Eventually([&] { return (found = client->FindWindow("Vantorel")) != 0; });
+        return found;
+    }
+
+    bool HasSize(Window window, int width, int height) {
+        return Eventually([&] {
+            const XClient::Size size = client->GetSize(window);
+            return size.width == width && size.height == height;
+        });
+    }
+
+    VirtualDisplay server;
+    std::unique_ptr<XClient> client;
+};
+
+TEST_F(OSWindowTest, ReturnsWithContextAndSourcesAndShowsTheTitledWindow) {
+    OSWindow window("Vantorel", windowWidth, windowHeight);
+    ASSERT_NE(window.GetGraphicsContext(), nullptr);
+    EXPECT_NE(window.GetKeyboardInput(), nullptr);
+    EXPECT_NE(window.GetMouseInput(), nullptr);
+    EXPECT_EQ(window.GetWidth(), 1024.0f);
+    EXPECT_EQ(window.GetHeight(), 768.0f);
+    EXPECT_EQ(window.GetGraphicsContext()->GetWidth(), windowWidth);
+    EXPECT_EQ(window.GetGraphicsContext()->GetHeight(), windowHeight);
+    EXPECT_FALSE(window.IsFullScreen());
+    const Window mapped = Mapped();
+    ASSERT_NE(mapped, 0u);
+    EXPECT_TRUE(HasSize(mapped, windowWidth, windowHeight));
+}
+
+TEST_F(OSWindowTest, FullScreenCoversTheScreenOnceAndLeavingRestoresTheRequestedSize) {
+    OSWindow window("Vantorel", windowWidth, windowHeight);
+    const Window mapped = Mapped();
+    ASSERT_NE(mapped, 0u);
+
+    window.SetFullScreen(true);
+    ASSERT_TRUE(Eventually([&] { return window.IsFullScreen(); }));
+    window.SetFullScreen(true);
+    EXPECT_TRUE(HasSize(mapped, VirtualDisplay::screenWidth, VirtualDisplay::screenHeight));
+    EXPECT_EQ(window.GetGraphicsContext()->GetWidth(), VirtualDisplay::screenWidth);
+    EXPECT_EQ(window.GetGraphicsContext()->GetHeight(), VirtualDisplay::screenHeight);
+
+    window.SetFullScreen(false);
+    ASSERT_TRUE(Eventually([&] { return !window.IsFullScreen(); }));
+    EXPECT_TRUE(HasSize(mapped, windowWidth, windowHeight));
+    EXPECT_EQ(window.GetWidth(), 1024.0f);
+    EXPECT_EQ(window.GetGraphicsContext()->GetHeight(), windowHeight);
+}
+
+TEST_F(OSWindowTest, CloseRequestCallsEveryListenerOnceAndLeavesTheWindowOpen) {
+    OSWindow window("Vantorel", windowWidth, windowHeight);
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    GenericWindow::CloseConnection one(window.closeListeners, [&] { ++first; });
+    GenericWindow::CloseConnection two(window.closeListeners, [&] { ++second; });
+    const Window mapped = Mapped();
+    ASSERT_NE(mapped, 0u);
+
+    client->RequestClose(mapped);
+    ASSERT_TRUE(Eventually([&] { return first == 1 && second == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(client->FindWindow("Vantorel"), mapped);
+}
+
+TEST_F(OSWindowTest, KeysReachTheKeyboardSourceWithoutRepeats) {
+    OSWindow window("Vantorel", windowWidth, windowHeight);
+    std::atomic<int> presses{0};
+    std::atomic<int> releases{0};
+    KeyboardInput::KeyListenerConnection listening(window.GetKeyboardInput(),
+                                                   [&](const KeyboardInput::KeyEvent& event) {
+                                                       if (event.key == KeyboardInput::W) {
+                                                           ++(event.pressed ? presses : releases);
+                                                       }
+                                                   });
+    const Window mapped = Mapped();
+    ASSERT_NE(mapped, 0u);
+    RunXdotool(server.Name(), "windowfocus --sync " + std::to_string(mapped));
+    // Held long enough for the X server's auto-repeat to start.
+    RunXdotool(server.Name(), "keydown w sleep 0.8 keyup w");
+    ASSERT_TRUE(Eventually([&] { return releases == 1; }));
+    EXPECT_EQ(presses, 1);
+}
+
+TEST_F(OSWindowTest, MouseMotionGoesOnAtTheScreenEdgeWhileFocused) {
+    OSWindow window("Vantorel", windowWidth, windowHeight);
+    std::atomic<int> dx{0};
+    std::atomic<int> dy{0};
+    std::atomic<int> leftPresses{0};
+    MouseInput::MoveListenerConnection moving(window.GetMouseInput(),
+                                              [&](const MouseInput::MoveEvent& event) {
+                                                  dx += event.dx;
+                                                  dy += event.dy;
+                                              });
+    MouseInput::ButtonListenerConnection clicking(
+        window.GetMouseInput(), [&](const MouseInput::ButtonEvent& event) {
+            if (event.button == MouseInput::LeftButton && event.pressed) {
+                ++leftPresses;
+            }
+        });
+    const Window mapped = Mapped();
+    ASSERT_NE(mapped, 0u);
+    RunXdotool(server.Name(), "mousemove 0 0 windowfocus --sync " + std::to_string(mapped));
+    ASSERT_TRUE(Eventually([&] {
+        RunXdotool(server.Name(), "mousemove_relative -- -10 -10");
+        return dx <= -10;
+    }));
+    dx = 0;
+    dy = 0;
+    // The pointer already sits in the screen's corner: only raw motion still moves.
+    RunXdotool(server.Name(), "mousemove_relative -- -40 -30 click 1");
+    EXPECT_TRUE(Eventually([&] { return dx == -40 && dy == -30 && leftPresses == 1; }))
+        << dx << ", " << dy << ", " << leftPresses;
+}
+
+TEST_F(OSWindowTest, FramesAreDrawnPresentedAndCapturedAsPng) {
+    OSWindow window("Vantorel", windowWidth, windowHeight);
+    const Window mapped = Mapped();
+    ASSERT_NE(mapped, 0u);
+    const std::filesystem::path picture = std::filesystem::temp_directory_path() /
+                                          ("vantorel-capture-" + std::to_string(getpid()) + ".png");
+    std::atomic<bool> captured{false};
+    std::string error = "not called";
+    window.Capture(1, picture.string(), [&](const std::string& message) {
+        error = message;
+        captured = true;
+    });
+    {
+        GraphicsFrame frame(16, 16);
+        frame.SetClearColour({1.0f, 0.0f, 0.0f});
+        window.GetGraphicsContext()->RenderFrame(&frame, Matrix4::Identity());
+    }
+    ASSERT_TRUE(Eventually([&] { return captured.load(); }));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(window.FramesDrawn(), 1u);
+    EXPECT_GT(std::filesystem::file_size(picture), 0u);
+    std::filesystem::remove(picture);
+    const std::vector<std::uint32_t> pixels = client->Pixels(mapped);
+    ASSERT_FALSE(pixels.empty());
+    EXPECT_EQ(pixels[pixels.size() / 2], 0xFF0000u);
+}
+
+TEST_F(OSWindowTest, ACaptureThatCannotBeWrittenSaysWhy) {
+    OSWindow window("Vantorel", windowWidth, windowHeight);
+    std::atomic<bool> captured{false};
+    std::string error;
+    window.Capture(1, "/nonexistent-folder/picture.png", [&](const std::string& message) {
+        error = message;
+        captured = true;
+    });
+    {
+        GraphicsFrame frame(16, 16);
+        window.GetGraphicsContext()->RenderFrame(&frame, Matrix4::Identity());
+    }
+    ASSERT_TRUE(Eventually([&] { return captured.load(); }));
+    EXPECT_NE(error.find("/nonexistent-folder/picture.png"), std::string::npos) << error;
+}
+
+}  // namespace

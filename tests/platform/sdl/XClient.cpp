@@ -1,0 +1,78 @@
+#include "XClient.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+XClient::XClient(const std::string& name) : display(XOpenDisplay(name.c_str())) {}
+
+XClient::~XClient() {
+    if (display) {
+        XCloseDisplay(display);
+    }
+}
+
+XClient::Window XClient::FindWindow(const std::string& title) {
+    return Search(DefaultRootWindow(display), title);
+}
+
+XClient::Window XClient::Search(Window under, const std::string& title) {
+    char* name = nullptr;
+    if (XFetchName(display, under, &name) && name) {
+        const bool found = title == name;
+        XFree(name);
+        XWindowAttributes attributes;
+        if (found && XGetWindowAttributes(display, under, &attributes) &&
+            attributes.map_state == IsViewable) {
+            return under;
+        }
+    }
+    Window root;
+    Window parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window result = 0;
+    if (XQueryTree(display, under, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && result == 0; ++i) {
+            result = Search(children[i], title);
+        }
+        if (children) {
+            XFree(children);
+        }
+    }
+    return result;
+}
+
+XClient::Size XClient::GetSize(Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    return {attributes.width, attributes.height};
+}
+
+std::vector<std::uint32_t> XClient::Pixels(Window window) {
+    const Size size = GetSize(window);
+    std::vector<std::uint32_t> pixels;
+    XImage* image = XGetImage(display, window, 0, 0, size.width, size.height, AllPlanes, ZPixmap);
+    if (!image) {
+        return pixels;
+    }
+    pixels.reserve(static_cast<std::size_t>(size.width) * size.height);
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+void XClient::RequestClose(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
