@@ -159,10 +159,12 @@ TEST_F(OSWindowTest, MouseMotionGoesOnAtTheScreenEdgeWhileFocused) {
     const Window mapped = Mapped();
     ASSERT_NE(mapped, 0u);
     RunXdotool(server.Name(), "mousemove 0 0 windowfocus --sync " + std::to_string(mapped));
+    // The focus reaches the mouse source through the window thread a moment later.
     ASSERT_TRUE(Eventually([&] {
-        RunXdotool(server.Name(), "mousemove_relative -- -10 -10");
+        RunXdotool(server.Name(), "mousemove_relative -- -10 -10 sleep 0.1");
         return dx <= -10;
     }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     dx = 0;
     dy = 0;
     // The pointer already sits in the screen's corner: only raw motion still moves.
