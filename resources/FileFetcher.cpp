@@ -1,11 +1,11 @@
 #include "resources/FileFetcher.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +102,11 @@ std::int64_t ReadFully(int descriptor, char* buffer, std::size_t length) {
     return static_cast<std::int64_t>(done);
 }
 
+std::size_t PageSize() {
+    static const std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return pageSize;
+}
+
 }  // namespace
 
 FileFetcher::FileFetcher(std::int64_t bufferBudget) : bufferBudget(bufferBudget) {
@@ -189,7 +194,7 @@ void FileFetcher::ReadWholeFile(ReadJob& read) {
     // Unbuffered reads must cover whole pages; rounding up strictly past the size also
     // guarantees a zero byte after the data.
     const std::int64_t size = status.st_size;
-    const std::int64_t pageSize = sysconf(_SC_PAGESIZE);
+    const std::int64_t pageSize = static_cast<std::int64_t>(PageSize());
     const std::int64_t length = size - size % pageSize + pageSize;
     char* buffer = AcquireBuffer(size, static_cast<std::size_t>(length));
     if (buffer == nullptr) {
@@ -244,22 +249,23 @@ char* FileFetcher::AcquireBuffer(std::int64_t size, std::size_t length) {
     while (bufferBytesInUse > 0 && size > bufferBudget - bufferBytesInUse) {
         bufferReleased.Wait(bufferLock);
     }
-    void* memory =
-        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) {
+    // Page-aligned heap memory: the heap reuses pages between loads, where mapping each
+    // buffer afresh costs a page fault per page and a TLB shootdown on release.
+    void* memory = nullptr;
+    if (posix_memalign(&memory, PageSize(), length) != 0) {
         return nullptr;
     }
     char* buffer = static_cast<char*>(memory);
     bufferBytesInUse += size;
-    bufferSizes[buffer] = Buffer{size, length};
+    bufferSizes[buffer] = size;
     return buffer;
 }
 
 void FileFetcher::ReleaseBuffer(char* buffer) {
     ScopedLock hold(bufferLock);
     const auto record = bufferSizes.find(buffer);
-    munmap(buffer, record->second.mappedLength);
-    bufferBytesInUse -= record->second.chargedSize;
+    std::free(buffer);
+    bufferBytesInUse -= record->second;
     bufferSizes.erase(record);
     bufferReleased.NotifyAll();
 }

@@ -38,10 +38,6 @@ private:
     friend class FileFetcherLoadWorker;
 
     struct ReadJob;
-    struct Buffer {
-        std::int64_t chargedSize;
-        std::size_t mappedLength;
-    };
 
     void Enqueue(FileLoad* load);
     void Withdraw(FileLoad* load, bool releaseBuffer);
@@ -55,7 +51,7 @@ private:
     Mutex bufferLock;  // guards bufferBytesInUse and bufferSizes
     std::int64_t bufferBytesInUse = 0;
     ConditionVariable bufferReleased;
-    std::map<char*, Buffer> bufferSizes;
+    std::map<char*, std::int64_t> bufferSizes;  // the file size charged for each buffer
 
     Mutex queueLock;             // guards queue, runningWorkers and every load's link to its read
     std::list<FileLoad*> queue;  // in request order; null is a stop marker

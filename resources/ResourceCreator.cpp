@@ -302,9 +302,9 @@ std::unique_ptr<ResourceCreator::CreationJob> ResourceCreator::TakeJob(std::size
 }
 
 void ResourceCreator::Create(CreationJob& job) {
-    // Text ends at the first zero byte; the fetcher guarantees one after the data.
-    const char* text = job.load->GetBuffer();
-    MemoryStreamBuffer bytes(text, std::strlen(text));
+    // The whole file, zero bytes included: a reader sees all of it and reports what it
+    // cannot parse, and nothing has to scan for the end first.
+    MemoryStreamBuffer bytes(job.load->GetBuffer(), static_cast<std::size_t>(job.load->GetSize()));
     std::istream in(&bytes);
     try {
         job.object = allocator->Allocate(job.factory->ObjectSize());

@@ -1,0 +1,206 @@
+// Loads a set of files through the resource manager and, in the same run, reads the same
+// files with plain sequential reads, then prints the throughputs and their ratios. The
+// manager's reads bypass the page cache by design, so the plain reads are timed twice: from
+// the cache, and with the files evicted from it first, which compares like with like. Each
+// round starts a fresh manager, so nothing is found again in its cache. Rounds of the three
+// kinds alternate and the best of each kind is kept, which filters out most of the noise of
+// a shared machine.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <istream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/StandardAllocator.h"
+#include "resources/FileFetcher.h"
+#include "resources/ResourceHandle.h"
+#include "resources/ResourceManager.h"
+
+namespace {
+
+constexpr int smallFileCount = 2000;
+constexpr std::size_t smallFileSize = 3000;
+constexpr int largeFileCount = 4;
+constexpr std::size_t largeFileSize = 6 * 1024 * 1024;
+constexpr int rounds = 5;
+constexpr std::int64_t fetcherBudget = 20000000;  // the editor's
+constexpr std::size_t managerBudget = 100000000;
+constexpr std::size_t chunkSize = 64 * 1024;
+
+using Clock = std::chrono::steady_clock;
+
+// Consumes a stream the way a parser would touch every byte: a checksum over all of it.
+std::uint64_t Checksum(std::istream& in) {
+    std::vector<char> chunk(chunkSize);
+    std::uint64_t sum = 0;
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) {
+            sum = sum * 31 + static_cast<unsigned char>(chunk[i]);
+        }
+    }
+    return sum;
+}
+
+// The benchmark's resource: the checksum of its file.
+struct Blob {
+    Blob(std::istream& in, ResourceManager*) : checksum(Checksum(in)) {}
+    std::uint64_t checksum;
+};
+
+struct FileSet {
+    std::string label;
+    std::vector<std::string> paths;
+    std::uint64_t bytes = 0;
+};
+
+// Text like an OBJ file's, varied so that no two files are alike.
+std::string Content(std::size_t size, int seed) {
+    std::string text;
+    text.reserve(size + 64);
+    for (int line = 0; text.size() < size; ++line) {
+        text += "v " + std::to_string(seed) + "." + std::to_string(line) + " 0.5 -1.25\n";
+    }
+    text.resize(size);
+    return text;
+}
+
+void EvictFromPageCache(const FileSet& set) {
+    for (const std::string& path : set.paths) {
+        const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file >= 0) {
+            fdatasync(file);  // only clean pages can be dropped
+            posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
+            close(file);
+        }
+    }
+}
+
+FileSet WriteFiles(const std::filesystem::path& folder, const std::string& label, int count,
+                   std::size_t size) {
+    FileSet set{label, {}, 0};
+    std::filesystem::create_directories(folder / label);
+    for (int i = 0; i < count; ++i) {
+        const std::filesystem::path path = folder / label / (std::to_string(i) + ".obj");
+        std::ofstream(path, std::ios::binary) << Content(size, i);
+        set.paths.push_back(path.string());
+        set.bytes += size;
+    }
+    return set;
+}
+
+std::uint64_t LoadThroughManager(const FileSet& set) {
+    FileFetcher fetcher(fetcherBudget);
+    ResourceManager manager(&StandardAllocator::Instance(), managerBudget, fetcher);
+    std::vector<ResourceHandle<Blob>> handles;
+    handles.reserve(set.paths.size());
+    for (const std::string& path : set.paths) {
+        handles.emplace_back(&manager, path);
+    }
+    std::uint64_t total = 0;
+    for (const ResourceHandle<Blob>& handle : handles) {
+        const Blob* blob = handle.Get();
+        if (blob == nullptr) {
+            throw std::runtime_error("a benchmark file failed to load");
+        }
+        total += blob->checksum;
+    }
+    return total;
+}
+
+std::uint64_t ReadPlainly(const FileSet& set) {
+    std::uint64_t total = 0;
+    for (const std::string& path : set.paths) {
+        std::ifstream in(path, std::ios::binary);
+        total += Checksum(in);
+    }
+    return total;
+}
+
+struct Timings {
+    double manager = 1e30;
+    double plainCached = 1e30;
+    double plainUncached = 1e30;
+};
+
+template <class Run>
+double Seconds(Run run, std::uint64_t expected) {
+    const auto start = Clock::now();
+    if (run() != expected) {
+        throw std::runtime_error("checksums differ between the two ways of reading");
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+Timings BestOfRounds(const FileSet& set) {
+    const std::uint64_t expected = ReadPlainly(set);
+    Timings best;
+    for (int r = 0; r < rounds; ++r) {
+        best.plainCached =
+            std::min(best.plainCached, Seconds([&] { return ReadPlainly(set); }, expected));
+        EvictFromPageCache(set);
+        best.plainUncached =
+            std::min(best.plainUncached, Seconds([&] { return ReadPlainly(set); }, expected));
+        EvictFromPageCache(set);
+        best.manager =
+            std::min(best.manager, Seconds([&] { return LoadThroughManager(set); }, expected));
+    }
+    return best;
+}
+
+double MegabytesPerSecond(std::uint64_t bytes, double seconds) {
+    return static_cast<double>(bytes) / 1e6 / seconds;
+}
+
+}  // namespace
+
+int main() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tessary-resource-load-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path folder = pattern;
+    const std::vector<FileSet> sets = {
+        WriteFiles(folder, "small", smallFileCount, smallFileSize),
+        WriteFiles(folder, "large", largeFileCount, largeFileSize),
+    };
+
+    Timings total;
+    total.manager = total.plainCached = total.plainUncached = 0;
+    std::uint64_t bytes = 0;
+    for (const FileSet& set : sets) {
+        const Timings best = BestOfRounds(set);
+        std::printf(
+            "%s files (%zu x %.1f kB): manager %.1f MB/s, plain reads %.1f MB/s uncached, "
+            "%.1f MB/s cached\n",
+            set.label.c_str(), set.paths.size(),
+            static_cast<double>(set.bytes) / set.paths.size() / 1e3,
+            MegabytesPerSecond(set.bytes, best.manager),
+            MegabytesPerSecond(set.bytes, best.plainUncached),
+            MegabytesPerSecond(set.bytes, best.plainCached));
+        total.manager += best.manager;
+        total.plainUncached += best.plainUncached;
+        total.plainCached += best.plainCached;
+        bytes += set.bytes;
+    }
+    std::filesystem::remove_all(folder);
+
+    std::printf("all files: manager %.1f MB/s, plain reads %.1f MB/s uncached, %.1f MB/s cached\n",
+                MegabytesPerSecond(bytes, total.manager),
+                MegabytesPerSecond(bytes, total.plainUncached),
+                MegabytesPerSecond(bytes, total.plainCached));
+    std::printf("ratio to plain reads of cached files: %.2f\n", total.plainCached / total.manager);
+    std::printf("ratio to plain reads: %.2f\n", total.plainUncached / total.manager);
+    return 0;
+}
