@@ -79,7 +79,7 @@ std::span<const DrawItem* const> GraphicsFrame::OrderedItems() {
     if (orderedCount != itemCount) {
         std::sort(keys.get(), keys.get() + itemCount);
         for (std::uint32_t i = 0; i < itemCount; ++i) {
-            ordered[i] = &ItemAt(keys[i].index);
+            ordered[i] = &ItemAt(keys[i].Index());
         }
         orderedCount = itemCount;
     }
@@ -87,21 +87,28 @@ std::span<const DrawItem* const> GraphicsFrame::OrderedItems() {
 }
 
 GraphicsFrame::OrderKey GraphicsFrame::MakeKey(const DrawItem& item, std::uint32_t index) const {
+    // Alignment leaves the lowest address bits zero, which makes room for the other fields.
+    static_assert(sizeof(std::uintptr_t) == 8);
+    static_assert(alignof(ModelMaterial) >= 2 && alignof(Model::Mesh) >= 8);
+    constexpr int meshLowBits = 29;
     const bool opaque = item.IsOpaque();
     const bool isMesh = item.kind == DrawItem::meshKind;
-    const std::uint32_t depth = OrderedBits(matrices[item.matrixIndex][14]);
-    return OrderKey{
-        .level = ~OrderedBits(item.scaleLevel),
-        .transparent = opaque ? 0u : 1u,
-        .kind = OrderedBits(item.kind),
-        .material = reinterpret_cast<std::uintptr_t>(item.material),
-        // Opaque items nearest first: larger z first.
-        .depth = opaque ? ~depth : depth,
-        // Items that are not meshes are told apart by their address right after depth.
-        .mesh = isMesh ? reinterpret_cast<std::uintptr_t>(item.mesh) : 0,
-        .asLines = isMesh && item.asLines ? 1u : 0u,
-        .index = index,
-    };
+    const std::uint64_t level = ~OrderedBits(item.scaleLevel);
+    const std::uint64_t transparent = opaque ? 0 : 1;
+    const std::uint64_t kind = OrderedBits(item.kind);
+    const std::uint64_t material = reinterpret_cast<std::uintptr_t>(item.material) >> 1;
+    const std::uint32_t z = OrderedBits(matrices[item.matrixIndex][14]);
+    // Opaque items nearest first: larger z first.
+    const std::uint64_t depth = opaque ? ~z : z;
+    // Items that are not meshes are told apart by their address right after depth.
+    const std::uint64_t mesh = isMesh ? reinterpret_cast<std::uintptr_t>(item.mesh) >> 3 : 0;
+    const std::uint64_t asLines = isMesh && item.asLines ? 1 : 0;
+    return OrderKey{{
+        level << 32 | transparent << 31 | kind >> 1,
+        (kind & 1) << 63 | material,
+        depth << 32 | mesh >> meshLowBits,
+        (mesh & ((std::uint64_t{1} << meshLowBits) - 1)) << 35 | asLines << 34 | index,
+    }};
 }
 
 DrawItem& GraphicsFrame::ItemAt(std::uint32_t index) {

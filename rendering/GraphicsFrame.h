@@ -56,18 +56,22 @@ public:
     void SetClearColour(const std::array<float, 3>& colour) { clearColour = colour; }
 
 private:
-    // DrawOrder's rules as one lexicographic key; the member order is the rule order.
+    // DrawOrder's rules as one 256-bit key compared word by word: the fields of the rules,
+    // in rule order, are laid end to end (scale level, opacity, kind, material address, depth,
+    // mesh address, triangles or lines, item index). Item index order is address order, as
+    // the items sit in one array; the index sits in the low half of the last word.
     struct OrderKey {
-        std::uint32_t level;
-        std::uint32_t transparent;
-        std::uint32_t kind;
-        std::uintptr_t material;
-        std::uint32_t depth;
-        std::uintptr_t mesh;
-        std::uint32_t asLines;
-        std::uint32_t index;  // items sit in one array, so index order is address order
+        std::uint64_t words[4];
 
-        auto operator<=>(const OrderKey&) const = default;
+        bool operator<(const OrderKey& other) const {
+            for (int i = 0; i < 3; ++i) {
+                if (words[i] != other.words[i]) {
+                    return words[i] < other.words[i];
+                }
+            }
+            return words[3] < other.words[3];
+        }
+        std::uint32_t Index() const { return static_cast<std::uint32_t>(words[3]); }
     };
     // Storage for an item that is not touched until the item is added.
     struct alignas(DrawItem) ItemSlot {
