@@ -7,10 +7,11 @@ void Mutex::Lock() {
 }
 
 void Mutex::Unlock() {
-    {
-        std::lock_guard guard(state);
-        locked = false;
-    }
+    // Notified under `state`: the thread that takes the mutex next may destroy it at once (a
+    // frame deleted right after the render thread releases it), so nothing may touch it after
+    // `state` is released.
+    std::lock_guard guard(state);
+    locked = false;
     released.notify_one();
 }
 
