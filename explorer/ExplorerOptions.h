@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The explorer's command line: the world file, and the options users of such a tool expect.
+// Arguments after the world file that are not options are ignored.
+struct ExplorerOptions {
+    std::string worldPath;
+    // Seeds the production choices; without it they follow the never-seeded sequence.
+    std::optional<unsigned> seed;
+    // Batch mode: end after this many frames.
+    std::optional<std::uint64_t> frames;
+    // Batch mode: write the last frame there as PNG.
+    std::string screenshotPath;
+    bool help = false;
+
+    // Throws GeneralException with a message that names the faulty argument.
+    static ExplorerOptions Parse(const std::vector<std::string>& arguments);
+    static std::string HelpText();
+};

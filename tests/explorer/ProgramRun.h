@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/types.h>
+#include <string>
+#include <vector>
+
+// The explorer program started as a user starts it, with its output caught in files. The
+// destructor kills a run that is still going, so no test leaves a program behind.
+class ProgramRun {
+public:
+    // `display` becomes DISPLAY; an empty one leaves DISPLAY unset. The program runs in a
+    // fresh folder of its own (Folder()), where it writes its screenshots.
+    ProgramRun(const std::vector<std::string>& arguments, const std::string& display);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Waits at most `seconds` for the program to end; true when it has. Every wait ends.
+    bool WaitForExit(double seconds);
+    // The exit status (0 to 255), or -1 while running or when killed by a signal.
+    int ExitCode() const { return exitCode; }
+    std::string Output() const;
+    std::string Errors() const;
+    const std::string& Folder() const { return folder; }
+
+private:
+    pid_t child = -1;
+    bool ended = false;
+    int exitCode = -1;
+    std::string folder;
+    std::string outputPath;
+    std::string errorsPath;
+};
