@@ -32,8 +32,11 @@ float Flight::Relax(float dt, float speed) {
 void Flight::Advance(float dt, Controls& controls, GraphicsContext& graphics) {
     controls.UpdateCamera(dt, camera, speed);
 
-    frameSlots[slot] = std::make_unique<GraphicsFrame>(GraphicsFrame::explorerMatrices,
-                                                       GraphicsFrame::explorerItems);
+    // The slot's frame, if any, was emptied when the render thread released it.
+    if (!frameSlots[slot]) {
+        frameSlots[slot] = std::make_unique<GraphicsFrame>(GraphicsFrame::explorerMatrices,
+                                                           GraphicsFrame::explorerItems);
+    }
     GraphicsFrame* frame = frameSlots[slot].get();
     const Matrix4 view = camera.View();
     frame->SetLight(view * light);
@@ -56,6 +59,10 @@ void Flight::Advance(float dt, Controls& controls, GraphicsContext& graphics) {
     const float m = static_cast<float>(std::abs(CharacteristicRoots(r)[0]));
     speed = Relax(dt, speed * m);
 
+    // Waits until the render thread has drawn the frame handed over last iteration, as deleting
+    // it would, so the loop stays at most one frame ahead.
     slot = (slot + 1) % 2;
-    frameSlots[slot].reset();
+    if (frameSlots[slot]) {
+        frameSlots[slot]->Clear();
+    }
 }

@@ -14,7 +14,8 @@ class WorldDefinition;
 
 // What the frame thread carries from one iteration to the next: the instance tree, the viewer,
 // the light, the speed factor and the two frame slots. One Advance is one frame; the frame
-// thread adds only the timing around it.
+// thread adds only the timing around it. The two frames are allocated once and refilled in
+// turn.
 class Flight {
 public:
     static constexpr int GeneralPoolCapacity = 2000000;

@@ -4,7 +4,6 @@
 #include "world/Symbol.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -25,79 +24,70 @@ Vector4 Column(const Matrix4& m, int c) {
     return {m[4 * c], m[4 * c + 1], m[4 * c + 2], m[4 * c + 3]};
 }
 
-// The unit cube's corners in this order; the order decides nothing but is kept fixed.
-constexpr std::array<std::array<bool, 3>, 8> Corners = {{
-    {false, false, false},
-    {true, false, false},
-    {true, true, false},
-    {false, true, false},
-    {false, true, true},
-    {false, false, true},
-    {true, false, true},
-    {true, true, true},
-}};
+// The eight corners of the unit cube after the perspective division, one array per
+// coordinate.
+struct ProjectedCorners {
+    static constexpr int Count = 8;
+    float x[Count];
+    float y[Count];
+    float z[Count];
+};
 
-// Clip coordinates of the eight corners, divided by w. A corner behind the eye is moved onto the
-// plane w = nearW; with nearW = 0 the division then gives infinities (or NaN for 0 / 0).
-std::array<Vector4, 8> ProjectCorners(const Matrix4& clip, float nearW) {
-    std::array<Vector4, 8> projected;
-    const Vector4 columns[3] = {Column(clip, 0), Column(clip, 1), Column(clip, 2)};
-    const Vector4 origin = Column(clip, 3);
-    for (int i = 0; i < 8; ++i) {
-        Vector4 corner = origin;
-        for (int axis = 0; axis < 3; ++axis) {
-            if (Corners[i][axis]) {
-                corner = Add(corner, columns[axis]);
-            }
-        }
+// Clip coordinates of the corners (0,0,0), (1,0,0), (1,1,0), (0,1,0), (0,1,1), (0,0,1), (1,0,1),
+// (1,1,1): column 3 plus, in column order, the columns of the coordinates that are 1. Partial
+// sums are shared between corners, which leaves every rounding as it is. A corner behind the
+// eye is moved onto the plane w = nearW; with nearW = 0 the division then gives infinities (or
+// NaN for 0 / 0).
+ProjectedCorners ProjectCorners(const Matrix4& clip, float nearW) {
+    const Vector4 o = Column(clip, 3);
+    const Vector4 c0 = Column(clip, 0), c1 = Column(clip, 1), c2 = Column(clip, 2);
+    const Vector4 ox = Add(o, c0);
+    const Vector4 oy = Add(o, c1);
+    const Vector4 oxy = Add(ox, c1);
+    const Vector4 clipCorners[ProjectedCorners::Count] = {
+        o, ox, oxy, oy, Add(oy, c2), Add(o, c2), Add(ox, c2), Add(oxy, c2),
+    };
+    ProjectedCorners projected;
+    for (int i = 0; i < ProjectedCorners::Count; ++i) {
+        Vector4 corner = clipCorners[i];
         if (corner.w < nearW) {
             corner.w = nearW;
             corner.z = BehindEyeZ;
         }
-        projected[i] = {corner.x / corner.w, corner.y / corner.w, corner.z / corner.w, 1.0f};
+        projected.x[i] = corner.x / corner.w;
+        projected.y[i] = corner.y / corner.w;
+        projected.z[i] = corner.z / corner.w;
     }
     return projected;
 }
 
-float Coordinate(const Vector4& v, int axis) {
-    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+// True when every value is at most -1 or every value is at least 1. NaN values count as on
+// neither side.
+bool AllBeyondOneSide(const float (&values)[ProjectedCorners::Count]) {
+    bool anyAboveMinusOne = false;
+    bool anyBelowOne = false;
+    for (float value : values) {
+        anyAboveMinusOne |= value > -1.0f;
+        anyBelowOne |= value < 1.0f;
+    }
+    return !anyAboveMinusOne || !anyBelowOne;
 }
 
-// Invisible when all corners lie beyond one side of the clip cube. NaN coordinates count as on
-// neither side.
-bool IsOutsideView(const std::array<Vector4, 8>& corners) {
-    for (int axis = 0; axis < 3; ++axis) {
-        bool anyAboveMinusOne = false;
-        bool anyBelowOne = false;
-        for (const Vector4& corner : corners) {
-            const float value = Coordinate(corner, axis);
-            anyAboveMinusOne = anyAboveMinusOne || value > -1.0f;
-            anyBelowOne = anyBelowOne || value < 1.0f;
-        }
-        if (!anyAboveMinusOne || !anyBelowOne) {
-            return true;
-        }
-    }
-    return false;
+bool IsOutsideView(const ProjectedCorners& corners) {
+    return AllBeyondOneSide(corners.x) || AllBeyondOneSide(corners.y) ||
+           AllBeyondOneSide(corners.z);
 }
 
 // The bounds start at the far sides of the viewport but do not clamp: corners outside widen
-// the area beyond 4, and an infinite corner makes it infinite.
-float ProjectedArea(const std::array<Vector4, 8>& corners) {
+// the area beyond 4, and an infinite corner makes it infinite. NaN never moves a bound.
+float ProjectedArea(const ProjectedCorners& corners) {
     float minX = 1.0f, maxX = -1.0f, minY = 1.0f, maxY = -1.0f;
-    for (const Vector4& corner : corners) {
-        if (corner.x < minX) {
-            minX = corner.x;
-        }
-        if (corner.x > maxX) {
-            maxX = corner.x;
-        }
-        if (corner.y < minY) {
-            minY = corner.y;
-        }
-        if (corner.y > maxY) {
-            maxY = corner.y;
-        }
+    for (int i = 0; i < ProjectedCorners::Count; ++i) {
+        const float x = corners.x[i], y = corners.y[i];
+        minX = x < minX ? x : minX;
+        maxX = x > maxX ? x : maxX;
+        minY = y < minY ? y : minY;
+        maxY = y > maxY ? y : maxY;
     }
     return (maxX - minX) * (maxY - minY);
 }
@@ -134,7 +124,7 @@ BoundingSphere ComputeBoundingSphere(const Matrix4& m) {
 
 bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const Matrix4& modelView,
                   const BoundingSphere& sphere, float alphaIn, float& childAlpha, int scaleLevel) {
-    const std::array<Vector4, 8> corners =
+    const ProjectedCorners corners =
         ProjectCorners(Multiply(parameters.projection, modelView), parameters.nearW);
     if (!sphere.eyeInside && IsOutsideView(corners)) {
         return false;

@@ -47,6 +47,19 @@ GraphicsFrame::~GraphicsFrame() {
     renderLock.Unlock();
 }
 
+void GraphicsFrame::Clear() {
+    renderLock.Lock();
+    renderLock.Unlock();
+    ScopedLock hold(orderLock);
+    matrixCount = 0;
+    itemCount = 0;
+    droppedMatrices = 0;
+    droppedItems = 0;
+    orderedCount = 0;
+    light = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
+    clearColour = {1.0f, 1.0f, 1.0f};
+}
+
 std::uint32_t GraphicsFrame::AddMatrix(const Matrix4& modelView) {
     ScopedLock hold(orderLock);
     if (matrixCount == matrixCapacity) {

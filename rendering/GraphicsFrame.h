@@ -31,6 +31,11 @@ public:
     // Waits until the render thread is done with the frame.
     ~GraphicsFrame();
 
+    // Waits, like the destructor, until the render thread is done with the frame, then empties
+    // it for refilling: no matrices or items, default light and clear colour. The arrays stay,
+    // so a frame thread that refills two frames in turn allocates nothing per frame.
+    void Clear();
+
     // Returns the new matrix's index, or noMatrix (counted as dropped) when the array is full.
     std::uint32_t AddMatrix(const Matrix4& modelView);
     // Copies the item in and sets its frame. An item beyond the capacity, or one whose matrix

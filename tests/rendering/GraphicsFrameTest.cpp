@@ -217,6 +217,26 @@ TEST(GraphicsFrameTest, ItemsAddedAfterOrderingAreOrderedAgain) {
     EXPECT_EQ(Names(frame), (std::vector<int>{2, 1}));
 }
 
+TEST(GraphicsFrameTest, ClearedFrameIsEmptyAndFillsAgain) {
+    GraphicsFrame frame(2, 2);
+    Add(frame, Item(frame, -5.0f), 1);
+    Add(frame, Item(frame, -1.0f), 2);
+    frame.AddMatrix(Matrix4::Identity());
+    frame.SetLight({0.0f, 1.0f, 0.0f, 0.0f});
+    frame.SetClearColour({0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(Names(frame), (std::vector<int>{2, 1}));
+
+    frame.Clear();
+    EXPECT_EQ(frame.MatrixCount(), 0u);
+    EXPECT_EQ(frame.DroppedMatrices(), 0u);
+    EXPECT_EQ(frame.Light(), (Vector4{1.0f, 0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(frame.ClearColour(), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
+    EXPECT_TRUE(frame.OrderedItems().empty());
+
+    Add(frame, Item(frame, -3.0f), 3);
+    EXPECT_EQ(Names(frame), (std::vector<int>{3}));
+}
+
 TEST(GraphicsFrameTest, DestructionWaitsForTheRenderLock) {
     auto frame = std::make_unique<GraphicsFrame>(1, 1);
     Mutex& renderLock = frame->RenderLock();
