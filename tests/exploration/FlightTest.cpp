@@ -2,95 +2,54 @@
 
 #include "exploration/Controls.h"
 #include "tests/exploration/RecordingGraphicsContext.h"
-#include "world/ToolWorldDefinition.h"
+#include "world/WorldDefinition.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <vector>
+#include <memory>
 
 namespace {
 
-constexpr float FrameSeconds = 0.1f;
+TEST(FlightTest, RelaxCutsFasterSpeedsAtOnceAndRecoversSlowerOnes) {
+    EXPECT_EQ(Flight::Relax(0.01f, 2.0f), 1.0f);
+    EXPECT_EQ(Flight::Relax(1.0f, 0.5f), 1.0f + 0.6f * -0.5f);
+    EXPECT_EQ(Flight::Relax(0.0f, 0.25f), 0.25f);
+    EXPECT_EQ(Flight::Relax(0.5f, 1.0f), 1.0f);
+}
 
-std::vector<std::filesystem::path> ExampleWorlds() {
-    std::vector<std::filesystem::path> worlds;
-    const std::filesystem::path folder =
-        std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() == ".tsy") {
-            worlds.push_back(entry.path());
-        }
+TEST(FlightTest, StandingStillKeepsCameraAndLight) {
+    std::srand(1);
+    WorldDefinition world(nullptr);
+    Symbol* a = world.AddSymbol(std::make_unique<Symbol>());
+    a->SetThreshold(0.05f);
+    auto production = std::make_unique<Production>(a, FadeInAndOut);
+    production->AddChild(Matrix4::UniformScale(0.5f), a);
+    production->AddChild(
+        Multiply(Matrix4::Translation(0.5f, 0.5f, 0.5f), Matrix4::UniformScale(0.5f)), a);
+    world.AddProduction(std::move(production));
+
+    RecordingGraphicsContext graphics;
+    Controls controls;
+    Flight flight(&world, 100000);
+    for (int frame = 0; frame < 5; ++frame) {
+        flight.Advance(0.02f, controls, graphics);
     }
-    return worlds;
-}
-
-// In, out, sideways and turning: each phase holds some keys and moves the mouse every frame.
-void Script(int frame, Controls& controls) {
-    struct Phase {
-        int frames;
-        KeyboardInput::KeyCode key;
-        MouseInput::MoveEvent turn;
-    };
-    static constexpr Phase phases[] = {
-        {120, KeyboardInput::W, {0, 0}}, {60, KeyboardInput::W, {8, 3}},
-        {80, KeyboardInput::D, {-5, 0}}, {60, KeyboardInput::A, {0, -6}},
-        {100, KeyboardInput::S, {2, 2}}, {80, KeyboardInput::W, {-3, 7}},
-    };
-    int start = 0;
-    for (const Phase& phase : phases) {
-        if (frame == start) {
-            for (KeyboardInput::KeyCode key :
-                 {KeyboardInput::W, KeyboardInput::A, KeyboardInput::S, KeyboardInput::D}) {
-                controls.OnKey({key, key == phase.key});
-            }
-        }
-        if (frame >= start && frame < start + phase.frames) {
-            controls.OnMouseMove(phase.turn);
-            return;
-        }
-        start += phase.frames;
-    }
-}
-
-float Length(const Vector4& v) {
-    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w);
-}
-
-TEST(FlightTest, ScriptedFlightOverTheExampleWorldsStaysNearItsCameraNode) {
-    const std::vector<std::filesystem::path> worlds = ExampleWorlds();
-    ASSERT_FALSE(worlds.empty());
-    for (const std::filesystem::path& file : worlds) {
-        SCOPED_TRACE(file.filename().string());
-        std::srand(1);
-        ToolWorldDefinition world(nullptr, file);
-        RecordingGraphicsContext graphics;
-        Controls controls;
-        Flight flight(&world.World());
-        for (int frame = 0; frame < 500; ++frame) {
-            Script(frame, controls);
-            ASSERT_NO_THROW(flight.Advance(FrameSeconds, controls, graphics)) << "frame " << frame;
-
-            const Vector4& position = flight.GetCamera().position;
-            const float distance =
-                std::hypot(position.x - 0.5f, position.y - 0.5f, position.z - 0.5f);
-            // The camera node is the smallest instance whose enlarged bounding sphere holds the
-            // eye (1.3 times the squared half-diagonal of the unit cube: a distance below 1).
-            ASSERT_LT(distance, 1.0f) << "frame " << frame;
-            ASSERT_NEAR(Length(flight.Light()), 1.0f, 1e-5f) << "frame " << frame;
-            ASSERT_GT(flight.Speed(), 0.0f);
-            ASSERT_LE(flight.Speed(), 1.0f);
-
-            const InstanceTree& tree = flight.Tree();
-            const NodeBuffer& buffer = tree.CurrentBuffer();
-            ASSERT_TRUE(buffer.general.Contains(tree.CameraNode()) ||
-                        buffer.path.Contains(tree.CameraNode()))
-                << "frame " << frame;
-            ASSERT_LE(buffer.general.Used(), buffer.general.Capacity());
-            ASSERT_LE(buffer.path.Used(), buffer.path.Capacity());
-        }
+    const Camera camera = flight.GetCamera();
+    const Vector4 light = flight.Light();
+    const float distance =
+        std::hypot(camera.position.x - 0.5f, camera.position.y - 0.5f, camera.position.z - 0.5f);
+    EXPECT_LT(distance, 1.0f) << "the first frames moved the origin to the instance around the eye";
+    for (int frame = 0; frame < 5; ++frame) {
+        flight.Advance(0.02f, controls, graphics);
+        EXPECT_EQ(flight.GetCamera().position, camera.position);
+        EXPECT_EQ(flight.GetCamera().orientation, camera.orientation);
+        // Renormalising a unit vector may move its last bits once.
+        EXPECT_NEAR(flight.Light().x, light.x, 1e-6f);
+        EXPECT_NEAR(flight.Light().y, light.y, 1e-6f);
+        EXPECT_NEAR(flight.Light().z, light.z, 1e-6f);
+        EXPECT_LE(flight.Speed(), 1.0f);
     }
 }
 

@@ -1,0 +1,97 @@
+#include "exploration/Flight.h"
+
+#include "exploration/Controls.h"
+#include "tests/exploration/RecordingGraphicsContext.h"
+#include "world/ToolWorldDefinition.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+constexpr float FrameSeconds = 0.1f;
+
+std::vector<std::filesystem::path> ExampleWorlds() {
+    std::vector<std::filesystem::path> worlds;
+    const std::filesystem::path folder =
+        std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".tsy") {
+            worlds.push_back(entry.path());
+        }
+    }
+    return worlds;
+}
+
+// In, out, sideways and turning: each phase holds some keys and moves the mouse every frame.
+void Script(int frame, Controls& controls) {
+    struct Phase {
+        int frames;
+        KeyboardInput::KeyCode key;
+        MouseInput::MoveEvent turn;
+    };
+    static constexpr Phase phases[] = {
+        {120, KeyboardInput::W, {0, 0}}, {60, KeyboardInput::W, {8, 3}},
+        {80, KeyboardInput::D, {-5, 0}}, {60, KeyboardInput::A, {0, -6}},
+        {100, KeyboardInput::S, {2, 2}}, {80, KeyboardInput::W, {-3, 7}},
+    };
+    int start = 0;
+    for (const Phase& phase : phases) {
+        if (frame == start) {
+            for (KeyboardInput::KeyCode key :
+                 {KeyboardInput::W, KeyboardInput::A, KeyboardInput::S, KeyboardInput::D}) {
+                controls.OnKey({key, key == phase.key});
+            }
+        }
+        if (frame >= start && frame < start + phase.frames) {
+            controls.OnMouseMove(phase.turn);
+            return;
+        }
+        start += phase.frames;
+    }
+}
+
+float Length(const Vector4& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w);
+}
+
+TEST(ExampleFlightTest, ScriptedFlightOverTheExampleWorldsStaysNearItsCameraNode) {
+    const std::vector<std::filesystem::path> worlds = ExampleWorlds();
+    ASSERT_FALSE(worlds.empty());
+    for (const std::filesystem::path& file : worlds) {
+        SCOPED_TRACE(file.filename().string());
+        std::srand(1);
+        ToolWorldDefinition world(nullptr, file);
+        RecordingGraphicsContext graphics;
+        Controls controls;
+        Flight flight(&world.World());
+        for (int frame = 0; frame < 500; ++frame) {
+            Script(frame, controls);
+            ASSERT_NO_THROW(flight.Advance(FrameSeconds, controls, graphics)) << "frame " << frame;
+
+            const Vector4& position = flight.GetCamera().position;
+            const float distance =
+                std::hypot(position.x - 0.5f, position.y - 0.5f, position.z - 0.5f);
+            // The camera node is the smallest instance whose enlarged bounding sphere holds the
+            // eye (1.3 times the squared half-diagonal of the unit cube: a distance below 1).
+            ASSERT_LT(distance, 1.0f) << "frame " << frame;
+            ASSERT_NEAR(Length(flight.Light()), 1.0f, 1e-5f) << "frame " << frame;
+            ASSERT_GT(flight.Speed(), 0.0f);
+            ASSERT_LE(flight.Speed(), 1.0f);
+
+            const InstanceTree& tree = flight.Tree();
+            const NodeBuffer& buffer = tree.CurrentBuffer();
+            ASSERT_TRUE(buffer.general.Contains(tree.CameraNode()) ||
+                        buffer.path.Contains(tree.CameraNode()))
+                << "frame " << frame;
+            ASSERT_LE(buffer.general.Used(), buffer.general.Capacity());
+            ASSERT_LE(buffer.path.Used(), buffer.path.Capacity());
+        }
+    }
+}
+
+}  // namespace
