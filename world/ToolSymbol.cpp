@@ -1,17 +1,34 @@
 #include "world/ToolSymbol.h"
 
+#include "models/ModelFromObjFactory.h"
+#include "rendering/DrawModel.h"
+
 ToolSymbol::ToolSymbol(std::string name)
     : ToolSymbol(std::move(name), std::make_unique<Symbol>()) {}
 
 ToolSymbol::ToolSymbol(std::string name, std::unique_ptr<Symbol> symbol)
     : name(std::move(name)), ownedSymbol(std::move(symbol)), symbol(ownedSymbol.get()) {}
 
-void ToolSymbol::SetModel(ResourceManager*, const std::filesystem::path& path) {
+void ToolSymbol::SetModel(ResourceManager* resources, const std::filesystem::path& path) {
+    // The old model is released before the new one is requested.
     modelInfo.Destroy();
-    modelInfo.Construct(ModelInfo{path});
+    ModelInfo& info = modelInfo.Construct(ModelInfo{path, {}});
+    if (resources != nullptr) {
+        info.model = ResourceHandle<Model>(resources, path.string());
+    }
+    symbol->SetDrawAction(
+        [this](GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha, int scaleLevel,
+               bool lineMode) { Draw(frame, modelView, alpha, scaleLevel, lineMode); });
 }
 
 void ToolSymbol::ClearModel() {
     symbol->SetDrawAction(nullptr);
     modelInfo.Destroy();
+}
+
+void ToolSymbol::Draw(GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha,
+                      int scaleLevel, bool lineMode) const {
+    if (modelInfo.IsConstructed()) {
+        DrawModel(modelInfo->model.Get(), *frame, *modelView, alpha, scaleLevel, lineMode);
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/PotentialObject.h"
+#include "models/Model.h"
+#include "resources/ResourceHandle.h"
 #include "world/Symbol.h"
 
 #include <filesystem>
@@ -15,6 +17,8 @@ public:
     struct ModelInfo {
         // As handed to SetModel; absolute after a world file was read.
         std::filesystem::path path;
+        // Empty when the world has no resource manager to load models through.
+        ResourceHandle<Model> model;
     };
 
     explicit ToolSymbol(std::string name);
@@ -29,8 +33,16 @@ public:
         return modelInfo.IsConstructed() ? &*modelInfo : nullptr;
     }
 
+    // Releases the current model, requests the new one (it may still be loading when this
+    // returns) and makes the symbol draw it. Without a resource manager only the path is kept.
     void SetModel(ResourceManager* resources, const std::filesystem::path& path);
+    // The symbol draws nothing from then on.
     void ClearModel();
+
+    // The symbol's drawing action: waits for the model the first time and adds it to the
+    // frame; a model that failed to load draws nothing. The wrapper must outlive any drawing.
+    void Draw(GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha, int scaleLevel,
+              bool lineMode) const;
 
 private:
     // The world takes the symbol over when this wrapper is inserted.

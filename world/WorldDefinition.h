@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/Model.h"
+#include "resources/ResourceHandle.h"
 #include "world/Production.h"
 #include "world/Symbol.h"
 
@@ -36,6 +38,14 @@ public:
     Production* AddProduction(std::unique_ptr<Production> production);
     void RemoveProduction(Production* production);
 
+    // Adds the symbols and productions of a symbols directory: "symbols.txt" with the OBJ
+    // files it names, `directory` given without a trailing "/". Waits for every model and
+    // production file. Throws ScopedFStream<std::ifstream>::IOException without a readable
+    // "symbols.txt", SymbolsFile::ParseException for a syntax error, and LoadException for a
+    // file that does not load or an object that cannot place a child; what was added before
+    // the failing production stays.
+    void LoadFromDirectory(const std::string& directory);
+
     const std::set<Symbol*>& SymbolSet() const { return symbolSet; }
     const std::vector<Symbol*>& Symbols() const { return symbols; }
     const std::set<Production*>& ProductionSet() const { return productionSet; }
@@ -48,4 +58,7 @@ private:
     std::set<Production*> productionSet;
     std::vector<Production*> productions;
     ResourceManager* resources;
+    // Keeps the models of symbols made by LoadFromDirectory alive; released after the symbols
+    // whose drawing actions use them.
+    std::vector<ResourceHandle<Model>> heldModels;
 };
