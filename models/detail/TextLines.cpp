@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t blockSize = 1 << 20;
+constexpr std::size_t blockSize = 64 * 1024;
 
 std::string_view WithoutLineEnding(std::string_view line) {
     if (!line.empty() && line.back() == '\r') {
@@ -31,7 +31,6 @@ TextLines::TextLines(std::istream& in) {
         }
     }
     this->in = &in;
-    buffer.reserve(blockSize);
 }
 
 bool TextLines::Next(std::string_view& line) {
@@ -60,12 +59,19 @@ bool TextLines::Refill() {
         return false;
     }
     const std::size_t kept = pending.size();
-    if (kept > 0 && pending.data() != buffer.data()) {
-        std::memmove(buffer.data(), pending.data(), kept);
+    if (capacity < kept + blockSize) {
+        // Only a line longer than a block makes the buffer grow; it then at least doubles.
+        capacity = std::max(kept + blockSize, 2 * capacity);
+        auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+        if (kept > 0) {
+            std::memcpy(larger.get(), pending.data(), kept);
+        }
+        buffer = std::move(larger);
+    } else if (kept > 0 && pending.data() != buffer.get()) {
+        std::memmove(buffer.get(), pending.data(), kept);
     }
-    buffer.resize(std::max(buffer.capacity(), kept + blockSize));
-    in->read(buffer.data() + kept, static_cast<std::streamsize>(buffer.size() - kept));
+    in->read(buffer.get() + kept, static_cast<std::streamsize>(capacity - kept));
     const std::size_t added = static_cast<std::size_t>(in->gcount());
-    pending = std::string_view(buffer.data(), kept + added);
+    pending = std::string_view(buffer.get(), kept + added);
     return added > 0;
 }

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 // Splits model text into lines without copying it where it is already in memory. A line ends
 // at a line feed; a carriage return directly before it belongs to the line ending, so files
@@ -27,6 +27,7 @@ private:
     bool Refill();
 
     std::istream* in = nullptr;
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> buffer;
+    std::size_t capacity = 0;
     std::string_view pending;
 };
