@@ -48,7 +48,9 @@ public:
     std::uint32_t DroppedMatrices() const { return droppedMatrices; }
     std::uint32_t DroppedItems() const { return droppedItems; }
 
-    // The items in drawing order. Valid until the next item is added.
+    // The items in drawing order, valid until the next item is added. The first call after
+    // additions orders them; a filling thread may call it before the hand-over so that the
+    // render thread finds the frame ordered.
     std::span<const DrawItem* const> OrderedItems();
 
     // Held from hand-over to a render thread until the frame has been drawn and presented.

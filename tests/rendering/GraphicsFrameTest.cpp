@@ -250,3 +250,26 @@ TEST(GraphicsFrameTest, DestructionWaitsForTheRenderLock) {
     EXPECT_TRUE(released);
     renderThread.Join();
 }
+
+TEST(GraphicsFrameTest, SeveralThreadsMayFillOneFrame) {
+    constexpr int perThread = 1000;
+    GraphicsFrame frame(2 * perThread, 2 * perThread);
+    auto fill = [&frame](float depth) {
+        for (int i = 0; i < perThread; ++i) {
+            DrawItem item;
+            item.matrixIndex = frame.AddMatrix(Matrix4::Translation(0.0f, 0.0f, depth));
+            item.mesh = &meshes[0];
+            frame.AddDrawItem(item);
+        }
+    };
+    Thread near([&] { fill(-1.0f); });
+    Thread far([&] { fill(-2.0f); });
+    near.Join();
+    far.Join();
+    const auto ordered = frame.OrderedItems();
+    ASSERT_EQ(ordered.size(), 2u * perThread);
+    for (int i = 0; i < 2 * perThread; ++i) {
+        const float depth = frame.GetMatrix(ordered[i]->matrixIndex)[14];
+        EXPECT_EQ(depth, i < perThread ? -1.0f : -2.0f) << "at position " << i;
+    }
+}
