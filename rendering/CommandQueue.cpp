@@ -1,10 +1,13 @@
 #include "rendering/CommandQueue.h"
 
+#include <cassert>
 #include <exception>
 #include <iostream>
 
 CommandQueue::BoundedQueue::BoundedQueue(int capacity)
-    : slots(static_cast<std::size_t>(capacity)), capacity(capacity) {}
+    : slots(static_cast<std::size_t>(capacity)), capacity(capacity) {
+    assert(capacity >= 1 && "a command queue must hold at least one command");
+}
 
 void CommandQueue::BoundedQueue::Push(Command* command) {
     ScopedLock hold(lock);

@@ -41,7 +41,8 @@ public:
 
     // Constructs a C from `args` in the buffer and queues it. Commands of concurrent producers
     // run in the order in which the producers got here; the construction itself happens in
-    // that order too, under the push lock.
+    // that order too, under the push lock. Throws OutOfMemory for a command larger than the
+    // buffer; an exception from C's constructor reaches the caller and the queue goes on.
     template <class C, class... Args>
     void Enqueue(Args&&... args);
 
