@@ -270,4 +270,16 @@ TEST_F(VantorelProgramTest, BatchModeFailsWhenThePictureCannotBeWritten) {
         << program.Errors();
 }
 
+TEST(VantorelWithoutOpenGLTest, RunsOnWithoutDrawingAndSaysSo) {
+    VirtualDisplay server({"-extension", "GLX"});
+    if (!server.IsRunning()) {
+        GTEST_SKIP() << "Xvfb is not installed";
+    }
+    ProgramRun program({"--frames", "5", ExampleWorld("self-similar.tsy")}, server.Name());
+    ASSERT_TRUE(program.WaitForExit(programSeconds));
+    EXPECT_EQ(program.ExitCode(), 0);
+    EXPECT_NE(program.Errors().find("Error: no OpenGL context could be made"), std::string::npos)
+        << program.Errors();
+}
+
 }  // namespace

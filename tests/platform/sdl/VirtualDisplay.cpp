@@ -6,7 +6,7 @@
 #include <csignal>
 #include <string>
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const std::vector<std::string>& serverArguments) {
     int ready[2];
     if (pipe(ready) != 0) {
         return;
@@ -21,8 +21,15 @@ VirtualDisplay::VirtualDisplay() {
         const std::string fd = std::to_string(ready[1]);
         const std::string screen =
             std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+        std::vector<std::string> arguments = {"Xvfb", "-displayfd", fd,          "-screen",
+                                              "0",    screen,       "-nolisten", "tcp"};
+        arguments.insert(arguments.end(), serverArguments.begin(), serverArguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        execvp("Xvfb", argv.data());
         _exit(127);
     }
     close(ready[1]);
