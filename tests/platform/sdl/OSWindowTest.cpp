@@ -104,6 +104,20 @@ TEST_F(OSWindowTest, FullScreenCoversTheScreenOnceAndLeavingRestoresTheRequested
     EXPECT_EQ(window.GetGraphicsContext()->GetHeight(), windowHeight);
 }
 
+TEST_F(OSWindowTest, LosingTheFocusLeavesFullScreen) {
+    OSWindow window("Vantorel", windowWidth, windowHeight);
+    const Window mapped = Mapped();
+    ASSERT_NE(mapped, 0u);
+    RunXdotool(server.Name(), "windowfocus --sync " + std::to_string(mapped));
+    window.SetFullScreen(true);
+    ASSERT_TRUE(HasSize(mapped, VirtualDisplay::screenWidth, VirtualDisplay::screenHeight));
+
+    client->FocusNewWindow();
+    EXPECT_TRUE(Eventually([&] { return !window.IsFullScreen(); }));
+    EXPECT_TRUE(HasSize(mapped, windowWidth, windowHeight));
+    EXPECT_EQ(window.GetGraphicsContext()->GetWidth(), windowWidth);
+}
+
 TEST_F(OSWindowTest, CloseRequestCallsEveryListenerOnceAndLeavesTheWindowOpen) {
     OSWindow window("Vantorel", windowWidth, windowHeight);
     std::atomic<int> first{0};

@@ -31,6 +31,9 @@ public:
     std::vector<std::uint32_t> Pixels(Window window);
     // What a window manager's close button does: a WM_DELETE_WINDOW message.
     void RequestClose(Window window);
+    // Opens a small window of the test's own and gives it the keyboard focus, as switching
+    // to another application does.
+    Window FocusNewWindow();
 
 private:
     Window Search(Window under, const std::string& title);
