@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <iostream>
 #include <utility>
 
@@ -119,14 +120,26 @@ void SDLGraphicsContext::DestroyOpenGL() {
 }
 
 void SDLGraphicsContext::DrawFrame(GraphicsFrame& frame, const Matrix4& projection) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
     if (renderer) {
         renderer->Render(frame, projection);
     }
+    const Clock::time_point drawn = Clock::now();
     ++framesDrawn;
     ServeCaptures();
+    const Clock::time_point presenting = Clock::now();
     if (renderer) {
         SDL_GL_SwapWindow(window);
     }
+    renderNanoseconds += std::chrono::nanoseconds(drawn - start).count();
+    presentNanoseconds += std::chrono::nanoseconds(Clock::now() - presenting).count();
+}
+
+SDLGraphicsContext::TimeSpent SDLGraphicsContext::GetTimeSpent() const {
+    constexpr double nanosecondsPerSecond = 1e9;
+    return TimeSpent{framesDrawn, renderNanoseconds / nanosecondsPerSecond,
+                     presentNanoseconds / nanosecondsPerSecond};
 }
 
 void SDLGraphicsContext::SetViewport(int newWidth, int newHeight) {

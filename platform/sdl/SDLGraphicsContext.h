@@ -37,7 +37,17 @@ public:
     int GetHeight() const override { return height; }
     void ResizeViewport(int newWidth, int newHeight) override;
 
+    // Where the render thread's time goes: issuing the frames' drawing, and presenting them,
+    // which includes finishing whatever drawing the driver still has in hand and, where
+    // vertical synchronisation is on, waiting for the display's refresh.
+    struct TimeSpent {
+        std::uint64_t frames;
+        double renderSeconds;
+        double presentSeconds;
+    };
+
     bool HasOpenGL() const { return hasOpenGL; }
+    TimeSpent GetTimeSpent() const;
     // Frames drawn (or, without OpenGL, passed through) so far.
     std::uint64_t FramesDrawn() const { return framesDrawn; }
     // After frame `frameNumber` (counted from 1; a number already passed means the next frame)
@@ -68,6 +78,8 @@ private:
     std::atomic<int> height;
     std::atomic<bool> hasOpenGL{false};
     std::atomic<std::uint64_t> framesDrawn{0};
+    std::atomic<std::int64_t> renderNanoseconds{0};
+    std::atomic<std::int64_t> presentNanoseconds{0};
 
     // Lock order: captureLock is never held while taking another lock.
     Mutex captureLock;

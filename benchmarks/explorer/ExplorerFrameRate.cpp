@@ -1,0 +1,84 @@
+// The explorer's frame rate in a real window, per example world, and where the time goes:
+// the frame thread builds frames while the render thread issues the drawing and presents.
+// The frame thread's own cost is what the exploration benchmark measures headless.
+#include "exploration/Vantorel.h"
+#include "foundation/StandardAllocator.h"
+#include "platform/sdl/OSWindow.h"
+#include "platform/sdl/SDLGraphicsContext.h"
+#include "resources/FileFetcher.h"
+#include "resources/ResourceManager.h"
+#include "world/ToolWorldDefinition.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t fetcherBufferBudget = 10000000;
+constexpr std::size_t resourceBudget = 100000000;
+// The first second loads models and compiles display lists; the next ones are measured.
+constexpr auto warmUp = std::chrono::seconds(1);
+constexpr auto measured = std::chrono::seconds(4);
+
+void Measure(const std::filesystem::path& worldPath, OSWindow& window) {
+    FileFetcher fetcher(fetcherBufferBudget);
+    ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
+    ToolWorldDefinition world(&resources, worldPath);
+    auto& context = static_cast<SDLGraphicsContext&>(*window.GetGraphicsContext());
+    std::ostringstream fpsLines;
+    std::ostringstream errors;
+    SDLGraphicsContext::TimeSpent before{};
+    SDLGraphicsContext::TimeSpent after{};
+    {
+        Vantorel explorer(&world.World(), &context, window.GetKeyboardInput(),
+                          window.GetMouseInput(), Vantorel::Clock::Steady(), fpsLines, errors);
+        std::this_thread::sleep_for(warmUp);
+        before = context.GetTimeSpent();
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(measured);
+        after = context.GetTimeSpent();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double frames = static_cast<double>(after.frames - before.frames);
+        const double renderMs = 1000.0 * (after.renderSeconds - before.renderSeconds) / frames;
+        const double presentMs = 1000.0 * (after.presentSeconds - before.presentSeconds) / frames;
+        std::cout << worldPath.filename().string() << ": " << frames / seconds
+                  << " frames/s; per frame " << 1000.0 * seconds / frames
+                  << " ms, of which the render thread issues drawing " << renderMs
+                  << " ms and presents " << presentMs << " ms (the rest it waits for frames)"
+                  << std::endl;
+    }
+    std::cout << "  the explorer's own FPS lines:";
+    std::istringstream lines(fpsLines.str());
+    for (std::string line; std::getline(lines, line);) {
+        std::cout << " " << line.substr(line.find(' ') + 1);
+    }
+    std::cout << std::endl;
+    if (!errors.str().empty()) {
+        std::cout << "  errors: " << errors.str();
+    }
+}
+
+}  // namespace
+
+int main() {
+    OSWindow window("Vantorel", 1024, 768);
+    std::vector<std::filesystem::path> worlds;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds")) {
+        if (entry.path().extension() == ".tsy") {
+            worlds.push_back(entry.path());
+        }
+    }
+    std::sort(worlds.begin(), worlds.end());
+    for (const auto& world : worlds) {
+        Measure(world, window);
+    }
+    return 0;
+}
