@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -116,6 +118,31 @@ TEST(ControlsTest, MouseTurnsTheViewOneRadianPerThousandCounts) {
     controls.OnMouseMove({0, 500});
     controls.UpdateCamera(0.0f, camera, 1.0f);
     EXPECT_LT(ViewDirection(camera).y, -0.4f) << "moving the mouse down looks down";
+}
+
+// The mouse thread adds while the frame thread takes: every count must be applied exactly once.
+TEST(ControlsTest, MouseMovementFromAnotherThreadIsNeitherLostNorCountedTwice) {
+    constexpr int Events = 200;
+    constexpr int CountsPerEvent = 100;
+    Controls controls;
+    Camera camera(Matrix4::Identity());
+    std::atomic<bool> done = false;
+    std::thread mouseThread([&] {
+        for (int i = 0; i < Events; ++i) {
+            controls.OnMouseMove({CountsPerEvent, 0});
+        }
+        done = true;
+    });
+    while (!done) {
+        controls.UpdateCamera(0.0f, camera, 1.0f);
+    }
+    mouseThread.join();
+    controls.UpdateCamera(0.0f, camera, 1.0f);
+
+    const float turned = Events * CountsPerEvent / 1000.0f;
+    const Vector4 direction = ViewDirection(camera);
+    EXPECT_NEAR(direction.x, std::sin(turned), 1e-3f);
+    EXPECT_NEAR(direction.z, -std::cos(turned), 1e-3f);
 }
 
 }  // namespace
