@@ -101,6 +101,7 @@ InstanceTree::InstanceTree(WorldDefinition* world, int generalCapacity, Symbol* 
         start = *world->SymbolSet().begin();
     }
     const std::size_t maxChildren = LargestChildCount(*world);
+    pathTable.reserve(2 * (MaxAncestors + 1));
     for (auto& buffer : buffers) {
         buffer =
             std::make_unique<NodeBuffer>(static_cast<std::size_t>(generalCapacity), maxChildren);
@@ -153,7 +154,8 @@ InstanceNode* InstanceTree::InventParent(InstanceNode* node, const Vector4& p,
             if (node == cameraCopy) {
                 cameraCopy = &child;
             }
-            pathTable[&child] = pathTable[node];
+            const PathEntry entry = *FindPathEntry(node);
+            SetPathEntry(&child, entry);
         } else {
             child.symbol = records[c].symbol;
             child.production = ChooseProduction(child.symbol);
@@ -178,7 +180,7 @@ void InstanceTree::Update(const Matrix4& view, ExpansionContext* context) {
     InstanceNode* node = cameraNode;
     InstanceNode* cameraAddress = cameraNode;
     node->onPath = true;
-    pathTable[node] = {0, modelView};
+    SetPathEntry(node, {0, modelView});
 
     for (int step = 0; step < MaxAncestors; ++step) {
         const ProductionChild* record = nullptr;
@@ -210,7 +212,7 @@ void InstanceTree::Update(const Matrix4& view, ExpansionContext* context) {
             scale = 1.0;
         }
         node->onPath = true;
-        pathTable[node] = {level, modelView};
+        SetPathEntry(node, {level, modelView});
     }
 
     InstanceNode* top = node;
@@ -221,7 +223,7 @@ void InstanceTree::Update(const Matrix4& view, ExpansionContext* context) {
     previousCameraNode = cameraAddress;
     nextCameraNode = top == cameraAddress ? topCopy : nullptr;
 
-    const PathEntry entry = pathTable[top];
+    const PathEntry entry = *FindPathEntry(top);
     Expand(topCopy, entry.modelView, context, TopAlpha, entry.scaleLevel, MaxDepth);
 
     cameraNode = nextCameraNode;
@@ -232,8 +234,22 @@ void InstanceTree::Update(const Matrix4& view, ExpansionContext* context) {
 }
 
 const PathEntry* InstanceTree::FindPathEntry(const InstanceNode* node) const {
-    const auto found = pathTable.find(node);
-    return found == pathTable.end() ? nullptr : &found->second;
+    for (const auto& [key, entry] : pathTable) {
+        if (key == node) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+void InstanceTree::SetPathEntry(const InstanceNode* node, const PathEntry& entry) {
+    for (auto& [key, existing] : pathTable) {
+        if (key == node) {
+            existing = entry;
+            return;
+        }
+    }
+    pathTable.emplace_back(node, entry);
 }
 
 void InstanceTree::Expand(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,

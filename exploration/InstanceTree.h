@@ -6,8 +6,8 @@
 #include "math/Matrix.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Production;
@@ -62,9 +62,13 @@ private:
     void Expand(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,
                 float alpha, int scaleLevel, int depth);
     const PathEntry* FindPathEntry(const InstanceNode* node) const;
+    void SetPathEntry(const InstanceNode* node, const PathEntry& entry);
 
     InstanceNode* previousCameraNode = nullptr;
-    std::map<const InstanceNode*, PathEntry> pathTable;
+    // This frame's path nodes, keyed by their address before they are copied: at most the
+    // camera node, its ancestors and their copies in invented parents. A short list searched
+    // in order is cheaper than a map that allocates every frame.
+    std::vector<std::pair<const InstanceNode*, PathEntry>> pathTable;
     InstanceNode* nextCameraNode = nullptr;
     WorldDefinition* world;
     std::unique_ptr<NodeBuffer> buffers[2];
