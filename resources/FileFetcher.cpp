@@ -82,11 +82,12 @@ int OpenWholeFile(const std::string& path, bool& unbuffered) {
     return descriptor;
 }
 
-// Reads up to `length` bytes at the start of the file; returns the byte count or -1 with
-// errno set. Stops early at the end of the file.
-std::int64_t ReadFully(int descriptor, char* buffer, std::size_t length) {
+// Reads the first `size` bytes of the file into `buffer`, which has room for `length`; returns
+// the byte count or -1 with errno set. Each request asks for all the room left, as unbuffered
+// reads need whole pages; stops early at the end of the file.
+std::int64_t ReadFully(int descriptor, char* buffer, std::size_t size, std::size_t length) {
     std::size_t done = 0;
-    while (done < length) {
+    while (done < size) {
         const ssize_t got = read(descriptor, buffer + done, length - done);
         if (got < 0 && errno == EINTR) {
             continue;
@@ -127,6 +128,8 @@ FileFetcher::~FileFetcher() {
     while (!workers.empty()) {
         workers.pop_back();
     }
+    ScopedLock holdBuffers(bufferLock);
+    TrimSpareBuffers(0);
 }
 
 std::int64_t FileFetcher::BufferBytesInUse() {
@@ -189,7 +192,9 @@ void FileFetcher::ReadWholeFile(ReadJob& read) {
     if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return;
     }
-    posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (!unbuffered) {
+        posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
 
     // Unbuffered reads must cover whole pages; rounding up strictly past the size also
     // guarantees a zero byte after the data.
@@ -200,11 +205,14 @@ void FileFetcher::ReadWholeFile(ReadJob& read) {
     if (buffer == nullptr) {
         return;
     }
-    std::int64_t got = ReadFully(file.Get(), buffer, static_cast<std::size_t>(length));
+    std::int64_t got = ReadFully(file.Get(), buffer, static_cast<std::size_t>(size),
+                                 static_cast<std::size_t>(length));
     // Some filesystems accept the unbuffered open and refuse the read itself.
     if (got < 0 && errno == EINVAL && unbuffered) {
         FileDescriptor buffered(OpenForReading(read.path, false));
-        got = buffered.IsOpen() ? ReadFully(buffered.Get(), buffer, length) : -1;
+        got = buffered.IsOpen() ? ReadFully(buffered.Get(), buffer, static_cast<std::size_t>(size),
+                                            static_cast<std::size_t>(length))
+                                : -1;
     }
     if (got < 0) {
         ReleaseBuffer(buffer);
@@ -249,25 +257,58 @@ char* FileFetcher::AcquireBuffer(std::int64_t size, std::size_t length) {
     while (bufferBytesInUse > 0 && size > bufferBudget - bufferBytesInUse) {
         bufferReleased.Wait(bufferLock);
     }
-    // Page-aligned heap memory: the heap reuses pages between loads, where mapping each
-    // buffer afresh costs a page fault per page and a TLB shootdown on release.
-    void* memory = nullptr;
-    if (posix_memalign(&memory, PageSize(), length) != 0) {
-        return nullptr;
+    std::size_t capacity = length;
+    char* buffer = TakeSpareBuffer(capacity);
+    if (buffer == nullptr) {
+        TrimSpareBuffers(bufferBudget - bufferBytesInUse - size);
+        void* memory = nullptr;
+        if (posix_memalign(&memory, PageSize(), length) != 0) {
+            return nullptr;
+        }
+        buffer = static_cast<char*>(memory);
     }
-    char* buffer = static_cast<char*>(memory);
     bufferBytesInUse += size;
-    bufferSizes[buffer] = size;
+    bufferSizes[buffer] = Buffer{size, capacity};
     return buffer;
 }
 
 void FileFetcher::ReleaseBuffer(char* buffer) {
     ScopedLock hold(bufferLock);
     const auto record = bufferSizes.find(buffer);
-    std::free(buffer);
-    bufferBytesInUse -= record->second;
+    const Buffer released = record->second;
     bufferSizes.erase(record);
+    bufferBytesInUse -= released.chargedSize;
+    const std::int64_t capacity = static_cast<std::int64_t>(released.capacity);
+    if (spareBytes + capacity <= bufferBudget - bufferBytesInUse) {
+        spareBuffers.emplace(released.capacity, buffer);
+        spareBytes += capacity;
+    } else {
+        std::free(buffer);
+    }
     bufferReleased.NotifyAll();
+}
+
+char* FileFetcher::TakeSpareBuffer(std::size_t& capacity) {
+    // A spare at most twice the length needed, so that small files do not hold large buffers.
+    const std::size_t length = capacity;
+    const auto spare = spareBuffers.lower_bound(length);
+    if (spare == spareBuffers.end() || spare->first / 2 > length) {
+        return nullptr;
+    }
+    char* buffer = spare->second;
+    capacity = spare->first;
+    spareBytes -= static_cast<std::int64_t>(spare->first);
+    spareBuffers.erase(spare);
+    return buffer;
+}
+
+void FileFetcher::TrimSpareBuffers(std::int64_t room) {
+    while (!spareBuffers.empty() && spareBytes > room) {
+        const auto largest = std::prev(spareBuffers.end());
+        spareBytes -= static_cast<std::int64_t>(largest->first);
+        std::free(largest->second);
+        spareBuffers.erase(largest);
+    }
 }
 
 FileFetcher::FileLoad::FileLoad(FileFetcher* fetcher, std::string path, Callback onDone)

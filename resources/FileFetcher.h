@@ -38,6 +38,10 @@ private:
     friend class FileFetcherLoadWorker;
 
     struct ReadJob;
+    struct Buffer {
+        std::int64_t chargedSize;  // the file size
+        std::size_t capacity;
+    };
 
     void Enqueue(FileLoad* load);
     void Withdraw(FileLoad* load, bool releaseBuffer);
@@ -48,10 +52,19 @@ private:
     void ReleaseBuffer(char* buffer);
 
     std::int64_t bufferBudget;
-    Mutex bufferLock;  // guards bufferBytesInUse and bufferSizes
+    // Takes a spare of at least `capacity` bytes and sets `capacity` to its size; null if none
+    // fits.
+    char* TakeSpareBuffer(std::size_t& capacity);
+    void TrimSpareBuffers(std::int64_t room);
+
+    Mutex bufferLock;  // guards the buffer fields below
     std::int64_t bufferBytesInUse = 0;
     ConditionVariable bufferReleased;
-    std::map<char*, std::int64_t> bufferSizes;  // the file size charged for each buffer
+    std::map<char*, Buffer> bufferSizes;
+    // Released buffers kept for reuse, by capacity, within what the budget leaves free:
+    // fresh memory costs a page fault for every page on its first read.
+    std::multimap<std::size_t, char*> spareBuffers;
+    std::int64_t spareBytes = 0;
 
     Mutex queueLock;             // guards queue, runningWorkers and every load's link to its read
     std::list<FileLoad*> queue;  // in request order; null is a stop marker

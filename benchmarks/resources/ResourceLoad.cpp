@@ -2,7 +2,8 @@
 // files with plain sequential reads, then prints the throughputs and their ratios. The
 // manager's reads bypass the page cache by design, so the plain reads are timed twice: from
 // the cache, and with the files evicted from it first, which compares like with like. Each
-// round starts a fresh manager, so nothing is found again in its cache. Rounds of the three
+// round starts a fresh manager, so nothing is found again in its cache; the fetcher lives
+// for the whole run, as it does in the programs. Rounds of the three
 // kinds alternate and the best of each kind is kept, which filters out most of the noise of
 // a shared machine.
 
@@ -98,8 +99,7 @@ FileSet WriteFiles(const std::filesystem::path& folder, const std::string& label
     return set;
 }
 
-std::uint64_t LoadThroughManager(const FileSet& set) {
-    FileFetcher fetcher(fetcherBudget);
+std::uint64_t LoadThroughManager(const FileSet& set, FileFetcher& fetcher) {
     ResourceManager manager(&StandardAllocator::Instance(), managerBudget, fetcher);
     std::vector<ResourceHandle<Blob>> handles;
     handles.reserve(set.paths.size());
@@ -141,7 +141,7 @@ double Seconds(Run run, std::uint64_t expected) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-Timings BestOfRounds(const FileSet& set) {
+Timings BestOfRounds(const FileSet& set, FileFetcher& fetcher) {
     const std::uint64_t expected = ReadPlainly(set);
     Timings best;
     for (int r = 0; r < rounds; ++r) {
@@ -151,8 +151,8 @@ Timings BestOfRounds(const FileSet& set) {
         best.plainUncached =
             std::min(best.plainUncached, Seconds([&] { return ReadPlainly(set); }, expected));
         EvictFromPageCache(set);
-        best.manager =
-            std::min(best.manager, Seconds([&] { return LoadThroughManager(set); }, expected));
+        best.manager = std::min(
+            best.manager, Seconds([&] { return LoadThroughManager(set, fetcher); }, expected));
     }
     return best;
 }
@@ -176,11 +176,13 @@ int main() {
         WriteFiles(folder, "large", largeFileCount, largeFileSize),
     };
 
+    // One fetcher for the whole run, as in the programs; each round gets a fresh manager.
+    FileFetcher fetcher(fetcherBudget);
     Timings total;
     total.manager = total.plainCached = total.plainUncached = 0;
     std::uint64_t bytes = 0;
     for (const FileSet& set : sets) {
-        const Timings best = BestOfRounds(set);
+        const Timings best = BestOfRounds(set, fetcher);
         std::printf(
             "%s files (%zu x %.1f kB): manager %.1f MB/s, plain reads %.1f MB/s uncached, "
             "%.1f MB/s cached\n",

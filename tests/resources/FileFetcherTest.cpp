@@ -141,6 +141,20 @@ TEST_P(FileFetcherTest, WithdrawnLoadNeverCompletesAndItsBufferReturnsToBudget) 
     EXPECT_EQ(withdrawn.calls, 0);
 }
 
+TEST_P(FileFetcherTest, ReusedBufferEndsWithZeroByteAfterShorterFile) {
+    FileFetcher fetcher(100000);
+    const std::string longer = folder->Write("longer.txt", std::string(3 * pageSize - 1, 'L'));
+    const std::string shorter = folder->Write("shorter.txt", std::string(2 * pageSize + 1, 's'));
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& path : {longer, shorter}) {
+            FileFetcher::FileLoad load(&fetcher, path);
+            ASSERT_TRUE(WaitDone(load));
+            EXPECT_EQ(std::strlen(load.GetBuffer()), static_cast<std::size_t>(load.GetSize()));
+        }
+    }
+    EXPECT_EQ(fetcher.BufferBytesInUse(), 0);
+}
+
 TEST_P(FileFetcherTest, CancelKeepsDeliveredBuffer) {
     FileFetcher fetcher(1000);
     const std::string path = folder->Write("kept.txt", "kept");
