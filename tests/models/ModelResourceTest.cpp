@@ -59,6 +59,13 @@ TEST_F(ModelResourceTest, MissingOrBrokenLibraryLeavesTheModelWithoutMaterials) 
     }
 }
 
+TEST_F(ModelResourceTest, ObjFileNamingItselfAsItsLibraryDoesNotWaitForItself) {
+    const std::string path = files.Write("self.obj", "mtllib self.obj\no x\nv 0 0 0\nf 1 1 1\n");
+    const ResourceHandle<Model> model(&manager, path);
+    ASSERT_NE(model.Get(), nullptr);
+    EXPECT_EQ(model.Get()->Meshes().at(0).material, nullptr);
+}
+
 TEST_F(ModelResourceTest, FileThatCannotBecomeAModelFailsWithItsMessage) {
     const std::pair<const char*, const char*> cases[] = {
         {"# nothing but a comment\n", "The file declares no object (\"o\") to make a model of"},

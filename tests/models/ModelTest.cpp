@@ -1,11 +1,14 @@
 #include "models/Model.h"
 
 #include "foundation/Exceptions.h"
+#include "models/ModelFromObjFactory.h"
 #include "tests/models/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -172,6 +175,29 @@ TEST(ModelTest, IndicesOutsideTheObjectAreRejectedWithTheFacesLine) {
             EXPECT_EQ(e.what(), std::string(c.message)) << c.face;
         }
     }
+}
+
+TEST(ModelTest, FactoryRefusesAFileWithoutObjectsAtItsLastLine) {
+    ModelFromObjFactory factory(nullptr);
+    alignas(Model) unsigned char memory[sizeof(Model)];
+    std::istringstream in("# exported\n\n# nothing else\n");
+    try {
+        factory.Create(memory, in);
+        ADD_FAILURE() << "a file without objects made a model";
+    } catch (const ParseException& e) {
+        EXPECT_EQ(e.Line(), 3);
+        EXPECT_STREQ(e.what(), "The file declares no object (\"o\") to make a model of");
+    }
+}
+
+TEST(ModelTest, FactoryBuildsTheFirstObjectOnly) {
+    ModelFromObjFactory factory(nullptr);
+    alignas(Model) unsigned char memory[sizeof(Model)];
+    std::istringstream in("o first\nv 0 0 0\nf 1 1 1\no second\nv 0 0 0\nf 1 1 1\nf 1 1 1\n");
+    factory.Create(memory, in);
+    const Model& model = *std::launder(reinterpret_cast<Model*>(memory));
+    EXPECT_EQ(model.Meshes().at(0).triangles.size(), 1u);
+    factory.Destroy(memory);
 }
 
 TEST(ModelTest, ReportsTheMemoryItHolds) {
