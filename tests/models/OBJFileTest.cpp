@@ -139,10 +139,12 @@ TEST(OBJFileTest, ErrorsCarryTheirMessageAndLine) {
         {"o x\nf 1" + std::string(5000, ' ') + "2\n", 2,
          "Reading a face that has an unsupported number of vertices"},
         {"mtllib twice.mtl\nmtllib twice.mtl\n", 2, "The material 'first' is being defined twice"},
+        {"o x\n\nmtllib duplicates.mtl\n", 3, "The material 'A' is being defined twice"},
     };
     for (const Case& c : cases) {
         LibraryTable libraries;
         libraries.Add("twice.mtl", "newmtl first\nnewmtl second\n");
+        libraries.Add("duplicates.mtl", "newmtl A\nKd 1 0 0\nnewmtl A\n");
         try {
             OBJFile file(c.text, libraries.Source());
             ADD_FAILURE() << "no error for: " << c.text;
