@@ -1,3 +1,4 @@
+#include "tests/world/ModelFixture.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,26 @@ TEST_P(ExampleWorldsTest, LoadsWithItsModelsAndSavesUnchanged) {
     EXPECT_EQ(ReadAll(copy), ReadAll(file));
     std::filesystem::remove_all(copy.parent_path());
 }
+
+class ExampleModelsTest : public ModelFixture, public testing::WithParamInterface<const char*> {};
+
+// The generated OBJ and MTL files go through the engine's own readers: every model loads, and
+// every mesh has a material from its library.
+TEST_P(ExampleModelsTest, EveryModelLoadsWithItsMaterials) {
+    ToolWorldDefinition world(&resources, examples / GetParam());
+    for (const auto& symbol : world.Symbols()) {
+        SCOPED_TRACE(symbol->Name());
+        const Model* model = symbol->GetModelInfo()->model.Get();
+        ASSERT_NE(model, nullptr);
+        ASSERT_FALSE(model->Meshes().empty());
+        for (const Model::Mesh& mesh : model->Meshes()) {
+            EXPECT_NE(mesh.material, nullptr);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleModelsTest,
+                         testing::Values("self-similar.tsy", "surroundings.tsy", "fades.tsy"));
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleWorldsTest,
                          testing::Values("self-similar.tsy", "surroundings.tsy", "fades.tsy"));
