@@ -155,26 +155,32 @@ void ExampleModel::AddSphere(Vec3 l, Vec3 h, int subdivisions) {
     }
 }
 
-void ExampleModel::AddLathe(Vec3 l, Vec3 h, int sides, float topScale) {
+void ExampleModel::AddLathe(Vec3 l, Vec3 h, int sides, float topScale, float bottomScale) {
     const float centreX = (l[0] + h[0]) * 0.5f, centreZ = (l[2] + h[2]) * 0.5f;
     const float radiusX = (h[0] - l[0]) * 0.5f, radiusZ = (h[2] - l[2]) * 0.5f;
-    std::vector<Vec3> bottom, top;
-    for (int i = 0; i < sides; ++i) {
-        const double angle = 2.0 * std::numbers::pi * i / sides;
-        const auto x = static_cast<float>(std::cos(angle)), z = static_cast<float>(std::sin(angle));
-        bottom.push_back({centreX + radiusX * x, l[1], centreZ + radiusZ * z});
-        top.push_back({centreX + topScale * radiusX * x, h[1], centreZ + topScale * radiusZ * z});
-    }
-    const Vec3 apex = {centreX, h[1], centreZ};
+    auto ring = [&](float y, float scale) {
+        std::vector<Vec3> points;
+        for (int i = 0; i < sides; ++i) {
+            const double angle = 2.0 * std::numbers::pi * i / sides;
+            points.push_back({centreX + scale * radiusX * static_cast<float>(std::cos(angle)), y,
+                              centreZ + scale * radiusZ * static_cast<float>(std::sin(angle))});
+        }
+        return points;
+    };
+    const std::vector<Vec3> bottom = ring(l[1], bottomScale), top = ring(h[1], topScale);
     for (int i = 0; i < sides; ++i) {
         const int next = (i + 1) % sides;
         if (topScale == 0.0f) {
-            AddFlatFace({bottom[i], apex, bottom[next]});
+            AddFlatFace({bottom[i], top[i], bottom[next]});
+        } else if (bottomScale == 0.0f) {
+            AddFlatFace({bottom[i], top[i], top[next]});
         } else {
             AddFlatFace({bottom[i], top[i], top[next], bottom[next]});
         }
     }
-    AddFlatFace(bottom);
+    if (bottomScale != 0.0f) {
+        AddFlatFace(bottom);
+    }
     if (topScale != 0.0f) {
         AddFlatFace(std::vector<Vec3>(top.rbegin(), top.rend()));
     }

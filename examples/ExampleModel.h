@@ -31,8 +31,10 @@ public:
     void AddOctahedron(Vec3 low, Vec3 high);
     // A geodesic sphere with smooth normals, stretched to fill the box.
     void AddSphere(Vec3 low, Vec3 high, int subdivisions);
-    // A closed cone or prism standing on y = low[1]; `topScale` 0 gives a cone, 1 a prism.
-    void AddLathe(Vec3 low, Vec3 high, int sides, float topScale);
+    // A closed solid of `sides` flat sides between y = low[1] and y = high[1], its top and
+    // bottom scaled from the box's ellipse: a top scale of 0 gives a cone pointing up, a bottom
+    // scale of 0 one pointing down, 1 and 1 a prism.
+    void AddLathe(Vec3 low, Vec3 high, int sides, float topScale, float bottomScale = 1.0f);
 
     int TriangleCount() const;
     // Writes <name>.obj and <name>.mtl into `directory` and returns the OBJ file's path.

@@ -174,6 +174,8 @@ void MakeSelfSimilar(const std::filesystem::path& directory) {
 // viewer stands in, some production uses it as a child, so moving out invents ever larger
 // surroundings.
 void MakeSurroundings(const std::filesystem::path& directory) {
+    constexpr float GardenGround = 0.04f;
+    constexpr float IslandGround = 0.4f;
     std::cout << "surroundings.tsy\n";
     WorldBuilder builder(directory);
 
@@ -196,48 +198,73 @@ void MakeSurroundings(const std::filesystem::path& directory) {
 
     ExampleModel gardenModel("garden");
     gardenModel.UseMaterial(grass);
-    gardenModel.AddBox({0.0f, 0.0f, 0.0f}, {1.0f, 0.04f, 1.0f});
+    gardenModel.AddBox({0.0f, 0.0f, 0.0f}, {1.0f, GardenGround, 1.0f});
     gardenModel.UseMaterial(plaster);
-    gardenModel.AddBox({0.55f, 0.04f, 0.55f}, {0.9f, 0.2f, 0.9f});
+    gardenModel.AddBox({0.55f, GardenGround, 0.55f}, {0.9f, 0.2f, 0.9f});
     gardenModel.UseMaterial(roof);
     gardenModel.AddPyramid({0.53f, 0.2f, 0.53f}, {0.92f, 0.35f, 0.92f});
     gardenModel.UseMaterial(leaves);
     for (Vec3 at : {Vec3{0.1f, 0.0f, 0.1f}, Vec3{0.1f, 0.0f, 0.6f}, Vec3{0.6f, 0.0f, 0.1f}}) {
-        gardenModel.AddLathe({at[0], 0.04f, at[2]}, {at[0] + 0.25f, 0.3f, at[2] + 0.25f}, 8, 0.0f);
+        gardenModel.AddLathe({at[0], GardenGround, at[2]}, {at[0] + 0.25f, 0.3f, at[2] + 0.25f}, 8,
+                             0.0f);
     }
 
+    // A floating island: a rock pointing down, sand, and grass on top at IslandGround.
     ExampleModel islandModel("island");
+    islandModel.UseMaterial(stone);
+    islandModel.AddLathe({0.0f, 0.0f, 0.0f}, {1.0f, 0.3f, 1.0f}, 12, 1.0f, 0.0f);
     islandModel.UseMaterial(sand);
-    islandModel.AddLathe({0.0f, 0.0f, 0.0f}, {1.0f, 0.08f, 1.0f}, 12, 0.9f);
+    islandModel.AddLathe({0.0f, 0.3f, 0.0f}, {1.0f, 0.38f, 1.0f}, 12, 0.9f);
     islandModel.UseMaterial(grass);
-    islandModel.AddLathe({0.1f, 0.08f, 0.1f}, {0.9f, 0.1f, 0.9f}, 12, 0.95f);
+    islandModel.AddLathe({0.1f, 0.38f, 0.1f}, {0.9f, IslandGround, 0.9f}, 12, 0.95f);
     islandModel.UseMaterial(leaves);
     for (Vec3 at : {Vec3{0.2f, 0.0f, 0.3f}, Vec3{0.55f, 0.0f, 0.2f}, Vec3{0.4f, 0.0f, 0.6f}}) {
-        islandModel.AddLathe({at[0], 0.1f, at[2]}, {at[0] + 0.2f, 0.3f, at[2] + 0.2f}, 8, 0.0f);
+        islandModel.AddLathe({at[0], IslandGround, at[2]},
+                             {at[0] + 0.2f, IslandGround + 0.2f, at[2] + 0.2f}, 8, 0.0f);
     }
+
+    // The ground of a garden and the body of an island are symbols of their own, without
+    // productions, so they stay drawn while the garden or island shows its children.
+    ExampleModel lawnModel("lawn");
+    lawnModel.UseMaterial(grass);
+    lawnModel.AddBox({0.0f, 0.0f, 0.0f}, {1.0f, GardenGround, 1.0f});
+
+    ExampleModel shoreModel("shore");
+    shoreModel.UseMaterial(stone);
+    shoreModel.AddLathe({0.0f, 0.0f, 0.0f}, {1.0f, 0.3f, 1.0f}, 12, 1.0f, 0.0f);
+    shoreModel.UseMaterial(sand);
+    shoreModel.AddLathe({0.0f, 0.3f, 0.0f}, {1.0f, 0.38f, 1.0f}, 12, 0.9f);
+    shoreModel.UseMaterial(grass);
+    shoreModel.AddLathe({0.1f, 0.38f, 0.1f}, {0.9f, IslandGround, 0.9f}, 12, 0.95f);
 
     ToolSymbol* tree = builder.Symbol("Tree", treeModel);
     ToolSymbol* house = builder.Symbol("House", houseModel);
     ToolSymbol* pebble = builder.Symbol("Pebble", pebbleModel);
     ToolSymbol* garden = builder.Symbol("Garden", gardenModel);
     ToolSymbol* island = builder.Symbol("Island", islandModel);
+    ToolSymbol* lawn = builder.Symbol("Lawn", lawnModel);
+    ToolSymbol* shore = builder.Symbol("Shore", shoreModel);
+    const Transform whole = Place({0.5f, 0.5f, 0.5f}, 1.0f);
 
     // Children stand on their parent's ground: a child of scale s on ground height g has its
     // centre at g + s / 2.
     builder.Production(garden, NoFade,
-                       {{house, Place({0.72f, 0.04f + 0.2f, 0.72f}, 0.4f, Turn('y', 15))},
-                        {tree, Place({0.22f, 0.04f + 0.15f, 0.22f}, 0.3f)},
-                        {tree, Place({0.22f, 0.04f + 0.125f, 0.72f}, 0.25f, Turn('y', 40))},
-                        {tree, Place({0.72f, 0.04f + 0.1f, 0.2f}, 0.2f, Turn('y', 75))},
-                        {pebble, Place({0.45f, 0.04f + 0.05f, 0.45f}, 0.1f)}});
+                       {{lawn, whole},
+                        {house, Place({0.72f, GardenGround + 0.2f, 0.72f}, 0.4f, Turn('y', 15))},
+                        {tree, Place({0.22f, GardenGround + 0.15f, 0.22f}, 0.3f)},
+                        {tree, Place({0.22f, GardenGround + 0.125f, 0.72f}, 0.25f, Turn('y', 40))},
+                        {tree, Place({0.72f, GardenGround + 0.1f, 0.2f}, 0.2f, Turn('y', 75))},
+                        {pebble, Place({0.45f, GardenGround + 0.05f, 0.45f}, 0.1f)}});
     builder.Production(island, FadeIn,
-                       {{garden, Place({0.3f, 0.1f + 0.15f, 0.35f}, 0.3f)},
-                        {garden, Place({0.65f, 0.1f + 0.15f, 0.3f}, 0.3f, Turn('y', 90))},
-                        {garden, Place({0.5f, 0.1f + 0.15f, 0.7f}, 0.3f, Turn('y', 200))},
-                        {tree, Place({0.15f, 0.1f + 0.075f, 0.6f}, 0.15f)},
-                        {tree, Place({0.85f, 0.1f + 0.06f, 0.6f}, 0.12f)},
-                        {pebble, Place({0.8f, 0.1f + 0.04f, 0.85f}, 0.08f)}});
-    builder.Production(pebble, FadeIn, {{island, Place({0.5f, 0.4f, 0.5f}, 0.8f)}});
+                       {{shore, whole},
+                        {garden, Place({0.3f, IslandGround + 0.15f, 0.35f}, 0.3f)},
+                        {garden, Place({0.65f, IslandGround + 0.15f, 0.3f}, 0.3f, Turn('y', 90))},
+                        {garden, Place({0.5f, IslandGround + 0.15f, 0.7f}, 0.3f, Turn('y', 200))},
+                        {tree, Place({0.15f, IslandGround + 0.075f, 0.6f}, 0.15f)},
+                        {tree, Place({0.85f, IslandGround + 0.06f, 0.6f}, 0.12f)},
+                        {pebble, Place({0.8f, IslandGround + 0.04f, 0.85f}, 0.08f)}});
+    // Inside a pebble floats a whole island, its rock where the pebble's bottom was.
+    builder.Production(pebble, FadeIn, {{island, Place({0.5f, 0.45f, 0.5f}, 0.9f)}});
     builder.Save("surroundings.tsy");
 }
 
