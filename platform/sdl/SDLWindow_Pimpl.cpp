@@ -123,14 +123,16 @@ bool SDLWindow_Pimpl::OpenWindow() {
     if (window) {
         return true;
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
     return false;
 }
 
+// The program has one window, so its thread also shuts SDL down as a whole, which frees what
+// the video subsystem leaves behind (hints, the session bus connection).
 void SDLWindow_Pimpl::CloseWindow() {
     SDL_DestroyWindow(window);
     window = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
 }
 
 void SDLWindow_Pimpl::RunEventLoop() {
