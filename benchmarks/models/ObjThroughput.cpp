@@ -21,7 +21,9 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -105,20 +107,39 @@ std::string ReadFile(const std::string& path) {
     return contents.str();
 }
 
-// Each round gets a fresh string stream over the text, made before the clock starts, so that
-// both readers are timed on parsing alone.
-double BestSeconds(int rounds, const std::string& text,
-                   const std::function<void(std::istream&)>& run) {
-    double best = 1e300;
-    for (int i = 0; i < rounds; ++i) {
-        std::istringstream in(text, std::ios::binary);
-        const auto start = std::chrono::steady_clock::now();
-        run(in);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
+// Seconds of one run on a fresh string stream over the text, made before the clock starts, so
+// that every reader is timed on parsing alone.
+double TimeOnce(const std::string& text, const std::function<void(std::istream&)>& run) {
+    std::istringstream in(text, std::ios::binary);
+    const auto start = std::chrono::steady_clock::now();
+    run(in);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+// The readers take turns within every round, so that a busy spell of the shared machine slows
+// all of them rather than one; each keeps its best time.
+std::vector<double> BestOfInterleavedRounds(
+    int rounds, const std::string& text,
+    const std::vector<std::function<void(std::istream&)>>& readers) {
+    std::vector<double> best(readers.size(), 1e300);
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            best[i] = std::min(best[i], TimeOnce(text, readers[i]));
+        }
     }
     return best;
 }
+
+// A stream over bytes in memory that is not a string stream, as the resource creator hands out:
+// the reader then takes it block by block and cannot count statements ahead.
+class PlainStreamBuffer : public std::streambuf {
+public:
+    explicit PlainStreamBuffer(const std::string& text) {
+        char* begin = const_cast<char*>(text.data());
+        setg(begin, begin, begin + text.size());
+    }
+};
 
 OBJFile::LibrarySource GeneratedLibrarySource() {
     auto library = std::make_shared<MTLFile>(generatedLibrary);
@@ -142,17 +163,24 @@ int main(int argc, char** argv) {
     const OBJFile::LibrarySource libraries = GeneratedLibrarySource();
     std::unique_ptr<OBJFile> parsed;
     std::string failure;
-    const double ours = BestSeconds(options.rounds, text, [&](std::istream& in) {
+    const auto ours = [&](std::istream& in) {
         parsed.reset();
         try {
             parsed = std::make_unique<OBJFile>(in, libraries);
         } catch (const std::exception& e) {
             failure = e.what();
         }
-    });
-
+    };
+    const auto oursBlockwiseRun = [&](std::istream&) {
+        PlainStreamBuffer buffer(text);
+        std::istream in(&buffer);
+        try {
+            const OBJFile file(in, libraries);
+        } catch (const std::exception&) {
+        }
+    };
     std::size_t tinyVertices = 0;
-    const double theirs = BestSeconds(options.rounds, text, [&](std::istream& in) {
+    const auto tinyobjloader = [&](std::istream& in) {
         tinyobj::attrib_t attrib;
         std::vector<tinyobj::shape_t> shapes;
         std::vector<tinyobj::material_t> materials;
@@ -162,9 +190,16 @@ int main(int argc, char** argv) {
         tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, &in, &libraryReader,
                          false);
         tinyVertices = attrib.vertices.size() / 3;
-    });
+    };
+    const std::vector<double> best =
+        BestOfInterleavedRounds(options.rounds, text, {ours, oursBlockwiseRun, tinyobjloader});
+    const double oursInPlace = best[0];
+    const double oursBlockwise = best[1];
+    const double theirs = best[2];
 
-    std::printf("this reader:   %8.1f MB/s (%.3f s)\n", megabytes / ours, ours);
+    std::printf("this reader:   %8.1f MB/s (%.3f s)\n", megabytes / oursInPlace, oursInPlace);
+    std::printf("this reader, block-wise stream: %8.1f MB/s (%.3f s)\n", megabytes / oursBlockwise,
+                oursBlockwise);
     std::printf("tinyobjloader: %8.1f MB/s (%.3f s, %zu vertices)\n", megabytes / theirs, theirs,
                 tinyVertices);
     if (parsed == nullptr) {
@@ -173,7 +208,7 @@ int main(int argc, char** argv) {
         std::printf("the file has no object, so no model\n");
     } else {
         std::unique_ptr<Model> model;
-        const double build = BestSeconds(1, {}, [&](std::istream&) {
+        const double build = TimeOnce({}, [&](std::istream&) {
             try {
                 model = std::make_unique<Model>(*parsed->Objects().front());
             } catch (const std::exception& e) {
@@ -196,6 +231,6 @@ int main(int argc, char** argv) {
                 triangles == 0 ? 0.0 : static_cast<double>(model->MemoryUsed()) / triangles);
         }
     }
-    std::printf("ratio to tinyobjloader: %.2f\n", theirs / ours);
+    std::printf("ratio to tinyobjloader: %.2f\n", theirs / oursInPlace);
     return 0;
 }
