@@ -1,21 +1,29 @@
 #include "foundation/Mutex.h"
 
 void Mutex::Lock() {
-    std::unique_lock guard(state);
-    released.wait(guard, [this] { return !locked; });
-    locked = true;
+    int seen = unlocked;
+    if (state.compare_exchange_strong(seen, locked, std::memory_order_acquire)) {
+        return;
+    }
+    // From here on the lock is marked as waited for, so the unlocker knows to wake someone.
+    if (seen != lockedWithWaiters) {
+        seen = state.exchange(lockedWithWaiters, std::memory_order_acquire);
+    }
+    while (seen != unlocked) {
+        state.wait(lockedWithWaiters, std::memory_order_relaxed);
+        seen = state.exchange(lockedWithWaiters, std::memory_order_acquire);
+    }
 }
 
 void Mutex::Unlock() {
-    // Notified under `state`: the thread that takes the mutex next may destroy it at once (a
-    // frame deleted right after the render thread releases it), so nothing may touch it after
-    // `state` is released.
-    std::lock_guard guard(state);
-    locked = false;
-    released.notify_one();
+    // The next owner may destroy the mutex as soon as `state` is released (a frame deleted
+    // right after the render thread unlocks it): the wake-up only passes the address to the
+    // kernel and reads nothing of the object.
+    if (state.exchange(unlocked, std::memory_order_release) == lockedWithWaiters) {
+        state.notify_one();
+    }
 }
 
 bool Mutex::IsLocked() const {
-    std::lock_guard guard(state);
-    return locked;
+    return state.load(std::memory_order_acquire) != unlocked;
 }
