@@ -74,10 +74,11 @@ void ReportOpeningFailure(const std::string& name) {
     std::cerr << "Error opening resource \"" + name + "\".\n" << std::flush;
 }
 
-void ReportCreationFailure(const std::string& name, const std::exception& error) {
-    std::cerr << "Exception throw creating object '" + name + "':\n" + error.what() + "\n"
-              << std::flush;
+void ReportCreationFailure(const std::string& name, const std::string& what) {
+    std::cerr << "Exception throw creating object '" + name + "':\n" + what + "\n" << std::flush;
 }
+
+constexpr const char* unknownExceptionText = "unknown exception";
 
 }  // namespace
 
@@ -309,12 +310,17 @@ void ResourceCreator::Create(CreationJob& job) {
     try {
         job.object = allocator->Allocate(job.factory->ObjectSize());
         job.factory->Create(job.object, in);
+        return;
     } catch (const std::exception& error) {
-        ReportCreationFailure(job.process->name, error);
-        if (job.object != nullptr) {
-            allocator->Free(job.object);
-            job.object = nullptr;
-        }
+        ReportCreationFailure(job.process->name, error.what());
+    } catch (...) {
+        // Letting it end the worker would leave the process unfinished and every holder,
+        // and shutdown, waiting for ever.
+        ReportCreationFailure(job.process->name, unknownExceptionText);
+    }
+    if (job.object != nullptr) {
+        allocator->Free(job.object);
+        job.object = nullptr;
     }
 }
 

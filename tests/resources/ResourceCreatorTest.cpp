@@ -25,6 +25,9 @@ public:
             std::lock_guard hold(mutex);
             order.push_back(word);
         }
+        if (word == "throw-int") {
+            throw 42;
+        }
         if (word == "gate") {
             std::unique_lock hold(mutex);
             gateEntered = true;
@@ -171,14 +174,21 @@ TEST_F(ResourceCreatorTest, CancelledProcessNeverCompletes) {
 TEST_F(ResourceCreatorTest, FailuresCompleteWithNullAndReport) {
     const std::string missing = folder / "missing.txt";
     ::testing::internal::CaptureStderr();
+    Request("odd.txt", "throw-int");
     processes.push_back(
         std::make_unique<Process>(creator.get(), missing, &factory,
                                   [](Process*, void* object) { EXPECT_EQ(object, nullptr); }));
     Request("bad.txt", "twelve");
-    ASSERT_TRUE(Finished(1));
+    ASSERT_TRUE(Finished(2));
     creator->WaitIdle();
     const std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Results().begin()->second, nullptr);
+    for (const auto& [name, object] : Results()) {
+        EXPECT_EQ(object, nullptr) << name;
+    }
+    EXPECT_NE(errors.find("Exception throw creating object '" + (folder / "odd.txt") +
+                          "':\nunknown exception\n"),
+              std::string::npos)
+        << errors;
     EXPECT_NE(errors.find("Error opening resource \"" + missing + "\".\n"), std::string::npos)
         << errors;
     EXPECT_NE(

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -219,6 +222,51 @@ TEST_F(ResourceManagerTest, OneFileRequestedAsTwoKindsKeepsTwoEntries) {
     ASSERT_NE(doubled.Get(), nullptr);
     EXPECT_EQ(node.Get()->value, 7);
     EXPECT_EQ(doubled.Get()->value, 14);
+}
+
+}  // namespace
+
+namespace {
+
+// Takes back at its own end whatever was never freed, so that a test may leave objects behind.
+class ReclaimingAllocator final : public ThreadSafeAllocator {
+public:
+    ~ReclaimingAllocator() {
+        for (void* block : blocks) {
+            std::free(block);
+        }
+    }
+    void* Allocate(std::size_t size) override {
+        std::lock_guard hold(lock);
+        void* block = std::malloc(size);
+        blocks.insert(block);
+        return block;
+    }
+    void Free(void* pointer) override {
+        std::lock_guard hold(lock);
+        blocks.erase(pointer);
+        std::free(pointer);
+    }
+
+private:
+    std::mutex lock;
+    std::set<void*> blocks;
+};
+
+TEST(ResourceManagerShutdownTest, LeakedHandleDoesNotKeepShutdownWaiting) {
+    Node::ResetCounts();
+    ScratchDirectory folder;
+    FileFetcher fetcher(10000);
+    ReclaimingAllocator parent;
+    alignas(ResourceHandle<Node>) unsigned char leaked[sizeof(ResourceHandle<Node>)];
+    {
+        ResourceManager manager(&parent, largeBudget, fetcher);
+        ResourceHandle<Node> released(&manager, folder.Write("released.txt", "1"));
+        ASSERT_NE(released.Get(), nullptr);
+        auto* handle = new (leaked) ResourceHandle<Node>(&manager, folder.Write("kept.txt", "2"));
+        ASSERT_NE(handle->Get(), nullptr);
+    }
+    EXPECT_EQ(Node::destroyed, 1) << "the released object is still destroyed";
 }
 
 }  // namespace
