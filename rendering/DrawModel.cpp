@@ -10,9 +10,10 @@ void DrawModel(const Model* model, GraphicsFrame& frame, const Matrix4& modelVie
     if (model == nullptr) {
         return;
     }
+    GraphicsFrame::Filler filler(frame);
     DrawItem item;
     item.kind = DrawItem::meshKind;
-    item.matrixIndex = frame.AddMatrix(modelView);
+    item.matrixIndex = filler.AddMatrix(modelView);
     item.scaleLevel = scaleLevel;
     item.asLines = asLines;
     item.lighting = true;
@@ -21,6 +22,6 @@ void DrawModel(const Model* model, GraphicsFrame& frame, const Matrix4& modelVie
         item.mesh = &mesh;
         item.material = mesh.material;
         item.alpha = (mesh.material != nullptr ? mesh.material->dissolve : 1.0f) * fade;
-        frame.AddDrawItem(item);
+        filler.AddDrawItem(item);
     }
 }

@@ -62,6 +62,15 @@ void GraphicsFrame::Clear() {
 
 std::uint32_t GraphicsFrame::AddMatrix(const Matrix4& modelView) {
     ScopedLock hold(orderLock);
+    return Store(modelView);
+}
+
+void GraphicsFrame::AddDrawItem(const DrawItem& item) {
+    ScopedLock hold(orderLock);
+    Store(item);
+}
+
+std::uint32_t GraphicsFrame::Store(const Matrix4& modelView) {
     if (matrixCount == matrixCapacity) {
         ++droppedMatrices;
         return noMatrix;
@@ -70,8 +79,7 @@ std::uint32_t GraphicsFrame::AddMatrix(const Matrix4& modelView) {
     return matrixCount++;
 }
 
-void GraphicsFrame::AddDrawItem(const DrawItem& item) {
-    ScopedLock hold(orderLock);
+void GraphicsFrame::Store(const DrawItem& item) {
     if (itemCount == itemCapacity || item.matrixIndex >= matrixCount) {
         ++droppedItems;
         return;

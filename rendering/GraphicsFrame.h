@@ -42,6 +42,20 @@ public:
     // index names no matrix of this frame (such as noMatrix), is dropped and counted.
     void AddDrawItem(const DrawItem& item);
 
+    // Holds the frame's order lock while one caller adds a matrix and the items drawn with it:
+    // the frame thread adds every drawn instance's meshes this way, one lock per instance
+    // rather than one per mesh. The additions behave as AddMatrix and AddDrawItem.
+    class Filler {
+    public:
+        explicit Filler(GraphicsFrame& frame) : frame(frame), hold(frame.orderLock) {}
+        std::uint32_t AddMatrix(const Matrix4& modelView) { return frame.Store(modelView); }
+        void AddDrawItem(const DrawItem& item) { frame.Store(item); }
+
+    private:
+        GraphicsFrame& frame;
+        ScopedLock hold;
+    };
+
     const Matrix4& GetMatrix(std::uint32_t index) const;
     std::uint32_t MatrixCount() const { return matrixCount; }
     std::uint32_t ItemCount() const { return itemCount; }
@@ -63,6 +77,10 @@ public:
     void SetClearColour(const std::array<float, 3>& colour) { clearColour = colour; }
 
 private:
+    // The additions, with orderLock held by the caller.
+    std::uint32_t Store(const Matrix4& modelView);
+    void Store(const DrawItem& item);
+
     // DrawOrder's rules as one 256-bit key compared word by word: the fields of the rules,
     // in rule order, are laid end to end (scale level, opacity, kind, material address, depth,
     // mesh address, triangles or lines, item index). Item index order is address order, as
