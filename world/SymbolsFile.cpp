@@ -37,6 +37,11 @@ SymbolsFile::SymbolsFile(std::istream& in) {
     int lineNumber = 0;
     while (std::getline(in, line)) {
         ++lineNumber;
+        // A carriage return before the line feed belongs to the line ending, so files saved
+        // with CRLF endings read as LF files do.
+        if (!line.empty() && line.back() == '\r' && !in.eof()) {
+            line.pop_back();
+        }
         if (line.size() > MaxLineLength) {
             throw ParseException(lineNumber, "Line is longer than 499 characters");
         }

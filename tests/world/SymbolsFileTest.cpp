@@ -108,6 +108,14 @@ TEST(SymbolsFileTest, LineNumbersCountCommentsAndEmptyLines) {
     }
 }
 
+TEST(SymbolsFileTest, CrLfLinesReadLikeLfLines) {
+    const std::string longest = "A = M:" + std::string(SymbolsFile::MaxLineLength - 6, 'x');
+    const SymbolsFile file = Parse("# comment\r\n\r\n" + longest + "\r\nA -> fadein\r\n");
+    EXPECT_EQ(file.Symbols()[0]->model.size(), SymbolsFile::MaxLineLength - 6)
+        << "the CR neither ends up in a name nor counts towards the line length";
+    EXPECT_EQ(file.Productions()[0]->fade, FadeIn);
+}
+
 TEST(SymbolsFileTest, ProductionsAndFindSymbolUseTheFirstOfTwoNamesakes) {
     const SymbolsFile file = Parse("A = T:0.1\nA = T:0.2\nA -> nofade\n");
     ASSERT_EQ(file.Symbols().size(), 2u);
