@@ -98,7 +98,9 @@ InstanceTree::InstanceTree(WorldDefinition* world, int generalCapacity, Symbol* 
         if (world->SymbolSet().empty()) {
             throw GeneralException("WorldDefinition must have at least 1 symbol in it.");
         }
-        start = *world->SymbolSet().begin();
+        // The first symbol the world was given, not the first by address: the start must not
+        // depend on where the allocator put the symbols, or no two runs would begin alike.
+        start = world->Symbols().front();
     }
     const std::size_t maxChildren = LargestChildCount(*world);
     pathTable.reserve(2 * (MaxAncestors + 1));

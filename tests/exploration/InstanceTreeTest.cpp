@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,6 +74,20 @@ TEST_F(InstanceTreeTest, StartSymbolThatNoProductionUsesStaysTheTop) {
         EXPECT_EQ(tree.CameraNode()->symbol, start);
         EXPECT_EQ(tree.CameraNode()->parent, nullptr) << "no parent invented at " << away;
     }
+}
+
+TEST_F(InstanceTreeTest, WithoutAStartSymbolTheFirstSymbolAddedStarts) {
+    std::vector<std::unique_ptr<Symbol>> symbols;
+    for (int i = 0; i < 4; ++i) {
+        symbols.push_back(std::make_unique<Symbol>());
+    }
+    // Highest address first, so the first added is the last in address order.
+    std::sort(symbols.begin(), symbols.end(), std::greater<>());
+    for (auto& symbol : symbols) {
+        world.AddSymbol(std::move(symbol));
+    }
+    InstanceTree tree(&world, 100, nullptr);
+    EXPECT_EQ(tree.CameraNode()->symbol, world.Symbols().front());
 }
 
 TEST_F(InstanceTreeTest, InventedParentPlacesTheNodeAtTheOccurrenceNearestItsCentre) {
