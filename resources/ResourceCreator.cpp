@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <iostream>
 #include <istream>
-#include <streambuf>
 #include <utility>
 
 #include "foundation/Thread.h"
+#include "resources/MemoryStreamBuffer.h"
 
 struct ResourceCreator::CreationJob {
     CreationProcess* process;
@@ -39,36 +39,6 @@ private:
 };
 
 namespace {
-
-// Reads a loaded file in place, without copying it into a string first.
-class MemoryStreamBuffer : public std::streambuf {
-public:
-    MemoryStreamBuffer(const char* data, std::size_t size) {
-        char* begin = const_cast<char*>(data);
-        setg(begin, begin, begin + size);
-    }
-
-protected:
-    pos_type seekoff(off_type offset, std::ios_base::seekdir direction,
-                     std::ios_base::openmode which) override {
-        if ((which & std::ios_base::in) == 0) {
-            return pos_type(off_type(-1));
-        }
-        const off_type base = direction == std::ios_base::beg   ? 0
-                              : direction == std::ios_base::cur ? gptr() - eback()
-                                                                : egptr() - eback();
-        const off_type target = base + offset;
-        if (target < 0 || target > egptr() - eback()) {
-            return pos_type(off_type(-1));
-        }
-        setg(eback(), eback() + target, egptr());
-        return pos_type(target);
-    }
-
-    pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
-        return seekoff(off_type(position), std::ios_base::beg, which);
-    }
-};
 
 void ReportOpeningFailure(const std::string& name) {
     std::cerr << "Error opening resource \"" + name + "\".\n" << std::flush;

@@ -8,6 +8,7 @@
 #include "models/MTLFile.h"
 #include "models/Model.h"
 #include "models/OBJFile.h"
+#include "resources/MemoryStreamBuffer.h"
 
 #include <tiny_obj_loader.h>
 
@@ -131,8 +132,8 @@ std::vector<double> BestOfInterleavedRounds(
     return best;
 }
 
-// A stream over bytes in memory that is not a string stream, as the resource creator hands out:
-// the reader then takes it block by block and cannot count statements ahead.
+// A stream over bytes in memory of a kind the reader does not know: it then takes it block by
+// block and cannot count statements ahead.
 class PlainStreamBuffer : public std::streambuf {
 public:
     explicit PlainStreamBuffer(const std::string& text) {
@@ -154,8 +155,14 @@ OBJFile::LibrarySource GeneratedLibrarySource() {
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
-    const std::string text =
-        options.path.empty() ? GenerateObj(options.megabytes) : ReadFile(options.path);
+    std::string text;
+    try {
+        text = options.path.empty() ? GenerateObj(options.megabytes) : ReadFile(options.path);
+    } catch (const std::exception& e) {
+        std::cerr << "obj-throughput: " << e.what() << "\nusage: obj-throughput [file.obj] "
+                  << "[--megabytes N] [--rounds N]\n";
+        return 1;
+    }
     const double megabytes = text.size() / 1e6;
     std::cout << "input: " << (options.path.empty() ? "generated" : options.path) << ", "
               << megabytes << " MB, best of " << options.rounds << " rounds\n";
@@ -163,8 +170,11 @@ int main(int argc, char** argv) {
     const OBJFile::LibrarySource libraries = GeneratedLibrarySource();
     std::unique_ptr<OBJFile> parsed;
     std::string failure;
-    const auto ours = [&](std::istream& in) {
+    // The way the game reads a model: the loaded file handed to the factory in place.
+    const auto ours = [&](std::istream&) {
         parsed.reset();
+        MemoryStreamBuffer loaded(text.data(), text.size());
+        std::istream in(&loaded);
         try {
             parsed = std::make_unique<OBJFile>(in, libraries);
         } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "models/detail/TextLines.h"
 
+#include "resources/MemoryStreamBuffer.h"
+
 #include <algorithm>
 #include <cstring>
 #include <sstream>
@@ -20,6 +22,13 @@ std::string_view WithoutLineEnding(std::string_view line) {
 TextLines::TextLines(std::string_view text) : pending(text) {}
 
 TextLines::TextLines(std::istream& in) {
+    // A loaded resource file is already whole in memory.
+    if (auto* file = dynamic_cast<MemoryStreamBuffer*>(in.rdbuf()); file != nullptr && in) {
+        pending = file->Remaining();
+        in.seekg(0, std::ios::end);
+        in.setstate(std::ios::eofbit);
+        return;
+    }
     if (auto* text = dynamic_cast<std::stringbuf*>(in.rdbuf()); text != nullptr && in) {
         const std::string_view all = text->view();
         const std::streamoff position = in.tellg();

@@ -12,7 +12,8 @@ class TextLines {
 public:
     explicit TextLines(std::string_view text);
     // Reads the stream in blocks, so a large file is never held twice. A string stream's text
-    // is read in place from the current position, and the stream is left at its end.
+    // and a loaded resource file are read in place from the current position, and the stream
+    // is left at its end.
     explicit TextLines(std::istream& in);
 
     // The next line, or false when the text is exhausted. The view stays valid until the next
