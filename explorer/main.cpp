@@ -117,7 +117,7 @@ int Explore(const ExplorerOptions& options) {
     ToolWorldDefinition world(&resources, std::filesystem::path(options.worldPath));
 
     window.Construct(windowTitle, windowWidth, windowHeight);
-    GenericWindow::CloseConnection closeConnection(window->closeListeners, RequestQuit);
+    GenericWindow::CloseListenerConnection closeConnection(&*window, RequestQuit);
     KeyboardInput::KeyListenerConnection keyConnection(window->GetKeyboardInput(), OnExplorerKey);
     if (options.frames) {
         EndAfterFrames(options);

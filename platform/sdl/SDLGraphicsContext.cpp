@@ -50,7 +50,9 @@ SDLGraphicsContext::SDLGraphicsContext(SDL_Window* window, int width, int height
     ScopedLock hold(startLock);
     queue = std::make_unique<CommandQueue>(CommandQueue::contextCapacity,
                                            CommandQueue::contextBufferBytes, false);
-    renderThread = std::make_unique<Thread>([this] { ThreadMain(); });
+    // The render thread serves the queue through its own reference: the destructor empties
+    // the owning pointer while the thread is still inside Run.
+    renderThread = std::make_unique<Thread>([this, &served = *queue] { ThreadMain(served); });
     while (!startupDone) {
         started.Wait(startLock);
     }
@@ -76,7 +78,7 @@ void SDLGraphicsContext::Capture(std::uint64_t frameNumber, std::string path, Ca
     captures.push_back(CaptureRequest{frameNumber, std::move(path), std::move(done)});
 }
 
-void SDLGraphicsContext::ThreadMain() {
+void SDLGraphicsContext::ThreadMain(CommandQueue& served) {
     const bool created = CreateOpenGL();
     {
         ScopedLock hold(startLock);
@@ -87,7 +89,7 @@ void SDLGraphicsContext::ThreadMain() {
         std::cerr << "Error: no OpenGL context could be made (" << SDL_GetError()
                   << "); the explorer runs on without drawing" << std::endl;
     }
-    queue->Run();
+    served.Run();
     DestroyOpenGL();
 }
 

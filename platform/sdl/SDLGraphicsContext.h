@@ -65,7 +65,7 @@ private:
         CaptureDone done;
     };
 
-    void ThreadMain();
+    void ThreadMain(CommandQueue& served);
     bool CreateOpenGL();
     void DestroyOpenGL();
     void DrawFrame(GraphicsFrame& frame, const Matrix4& projection);

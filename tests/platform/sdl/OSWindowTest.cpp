@@ -122,8 +122,8 @@ TEST_F(OSWindowTest, CloseRequestCallsEveryListenerOnceAndLeavesTheWindowOpen) {
     OSWindow window("Vantorel", windowWidth, windowHeight);
     std::atomic<int> first{0};
     std::atomic<int> second{0};
-    GenericWindow::CloseConnection one(window.closeListeners, [&] { ++first; });
-    GenericWindow::CloseConnection two(window.closeListeners, [&] { ++second; });
+    GenericWindow::CloseListenerConnection one(&window, [&] { ++first; });
+    GenericWindow::CloseListenerConnection two(&window, [&] { ++second; });
     const Window mapped = Mapped();
     ASSERT_NE(mapped, 0u);
 
