@@ -93,7 +93,6 @@ public:
     const char* GetBuffer();
     // The file size once loaded, -1 before.
     std::int64_t GetSize();
-    const std::string& Path() const { return path; }
 
     // Withdraws the load from the fetcher; a buffer already delivered stays with the load.
     void Cancel();
