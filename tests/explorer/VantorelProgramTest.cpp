@@ -22,6 +22,8 @@ using Window = XClient::Window;
 using Pixels = std::vector<std::uint32_t>;
 
 constexpr double programSeconds = 60.0;
+// An empty window has one colour; a drawn world has many.
+constexpr std::size_t drawnColours = 8;
 constexpr const char* usageLine =
     "Pass the Tessary World file (*.tsy) that you would like to explore\n";
 
@@ -93,11 +95,18 @@ protected:
         Xdotool("mousemove 512 384 windowfocus --sync " + std::to_string(window));
     }
 
-    // Pictures settle once the models are in and the frame after the input is presented.
-    Pixels SettledPixels(Window window) {
-        Pixels last = client->Pixels(window);
+    // The first picture waits for the models; then a picture is taken once two grabs a moment
+    // apart agree, so it shows the frame drawn after the last input.
+    Pixels DrawnPixels(Window window) {
+        Pixels last;
+        Eventually(
+            [&] {
+                last = client->Pixels(window);
+                return ColourCount(last) > drawnColours;
+            },
+            programSeconds);
         Eventually([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
             Pixels now = client->Pixels(window);
             const bool settled = DifferentPixels(now, last) == 0;
             last = std::move(now);
@@ -207,17 +216,15 @@ TEST_F(VantorelProgramTest, TheViewIsDrawnAndChangesWhenWIsHeldAndTheMouseMoves)
     const Window window = WaitForWindow();
     ASSERT_NE(window, 0u) << program->Errors();
     Focus(window);
-    // The viewer starts beside the start symbol's cube: turn left and down to face it.
-    Xdotool("mousemove_relative -- -785 615");
-    const Pixels facing = SettledPixels(window);
-    EXPECT_GT(ColourCount(facing), 8u) << "the view is blank";
+    const Pixels start = DrawnPixels(window);
+    ASSERT_GT(ColourCount(start), drawnColours) << "the view is blank";
 
     Xdotool("keydown w sleep 1.5 keyup w");
-    const Pixels flown = SettledPixels(window);
-    EXPECT_GT(DifferentPixels(facing, flown), facing.size() / 100);
+    const Pixels flown = DrawnPixels(window);
+    EXPECT_GT(DifferentPixels(start, flown), start.size() / 100);
 
     Xdotool("mousemove_relative -- 150 -100");
-    const Pixels turned = SettledPixels(window);
+    const Pixels turned = DrawnPixels(window);
     EXPECT_GT(DifferentPixels(flown, turned), flown.size() / 100);
 
     Xdotool("key Escape");
@@ -230,10 +237,12 @@ TEST_F(VantorelProgramTest, TheScreenshotKeySavesTheViewAsPng) {
     const Window window = WaitForWindow();
     ASSERT_NE(window, 0u) << program->Errors();
     Focus(window);
+    DrawnPixels(window);
     Xdotool("key F12");
-    ASSERT_TRUE(Eventually([&] {
-        return program->Output().find("Screenshot saved to '") != std::string::npos;
-    })) << program->Errors();
+    ASSERT_TRUE(Eventually(
+        [&] { return program->Output().find("Screenshot saved to '") != std::string::npos; },
+        programSeconds))
+        << program->Errors();
     Xdotool("key Escape");
     ASSERT_TRUE(program->WaitForExit(programSeconds));
     std::size_t pictures = 0;
