@@ -3,9 +3,7 @@
 #include <exception>
 #include <iostream>
 
-Thread::Thread(Body body) : body(std::move(body)), thread(&Thread::Run, this) {
-    id = thread.get_id();
-}
+Thread::Thread(Body body) : body(std::move(body)), thread(&Thread::Run, this) {}
 
 Thread::~Thread() {
     if (thread.joinable()) {

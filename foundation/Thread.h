@@ -17,12 +17,10 @@ public:
 
     // Waits until the thread has ended, then destroys the stored body.
     void Join();
-    std::thread::id GetId() const { return id; }
 
 private:
     void Run();
 
     Body body;
     std::thread thread;
-    std::thread::id id;
 };
