@@ -115,6 +115,13 @@ protected:
         return last;
     }
 
+    // Whether the picture comes to differ from `before` in more than one pixel in a hundred.
+    bool ChangesFrom(Window window, const Pixels& before) {
+        return Eventually(
+            [&] { return DifferentPixels(client->Pixels(window), before) > before.size() / 100; },
+            programSeconds);
+    }
+
     VirtualDisplay server;
     std::unique_ptr<XClient> client;
 };
@@ -220,12 +227,11 @@ TEST_F(VantorelProgramTest, TheViewIsDrawnAndChangesWhenWIsHeldAndTheMouseMoves)
     ASSERT_GT(ColourCount(start), drawnColours) << "the view is blank";
 
     Xdotool("keydown w sleep 1.5 keyup w");
-    const Pixels flown = DrawnPixels(window);
-    EXPECT_GT(DifferentPixels(start, flown), start.size() / 100);
+    EXPECT_TRUE(ChangesFrom(window, start)) << "holding W changed nothing";
 
+    const Pixels flown = DrawnPixels(window);
     Xdotool("mousemove_relative -- 150 -100");
-    const Pixels turned = DrawnPixels(window);
-    EXPECT_GT(DifferentPixels(flown, turned), flown.size() / 100);
+    EXPECT_TRUE(ChangesFrom(window, flown)) << "moving the mouse changed nothing";
 
     Xdotool("key Escape");
     ASSERT_TRUE(program->WaitForExit(programSeconds));
