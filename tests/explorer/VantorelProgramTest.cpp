@@ -1,3 +1,4 @@
+#include "Eventually.h"
 #include "ProgramRun.h"
 #include "VirtualDisplay.h"
 #include "XClient.h"
@@ -31,18 +32,6 @@ std::string ExampleWorld(const std::string& name) {
     return std::string(TESSARY_SOURCE_DIR) + "/examples/worlds/" + name;
 }
 
-// Polls `condition` for at most `seconds`: the program and the X server run on their own.
-bool Eventually(const std::function<bool()>& condition, double seconds = 20.0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
 std::size_t DifferentPixels(const Pixels& a, const Pixels& b) {
     if (a.size() != b.size()) {
         return std::max(a.size(), b.size());
@@ -70,19 +59,6 @@ protected:
 
     std::unique_ptr<ProgramRun> Start(const std::vector<std::string>& arguments) {
         return std::make_unique<ProgramRun>(arguments, server.Name());
-    }
-
-    Window WaitForWindow() {
-        Window found = 0;
-        Eventually([&] { return (found = client->FindWindow("Vantorel")) != 0; });
-        return found;
-    }
-
-    bool HasSize(Window window, int width, int height) {
-        return Eventually([&] {
-            const XClient::Size size = client->GetSize(window);
-            return size.width == width && size.height == height;
-        });
     }
 
     // Real X input events, as a user's keyboard and mouse make them.
@@ -191,15 +167,16 @@ TEST_F(VantorelProgramTest, HelpListsTheOptionsAndTheScreenshotKey) {
 
 TEST_F(VantorelProgramTest, OpensTheWindowTogglesFullScreenWithFAndEndsOnEscape) {
     auto program = Start({ExampleWorld("self-similar.tsy")});
-    const Window window = WaitForWindow();
+    const Window window = client->WaitForWindow("Vantorel");
     ASSERT_NE(window, 0u) << program->Errors();
-    EXPECT_TRUE(HasSize(window, 1024, 768));
+    EXPECT_TRUE(client->WaitForSize(window, 1024, 768));
     Focus(window);
 
     Xdotool("key f");
-    EXPECT_TRUE(HasSize(window, VirtualDisplay::screenWidth, VirtualDisplay::screenHeight));
+    EXPECT_TRUE(
+        client->WaitForSize(window, VirtualDisplay::screenWidth, VirtualDisplay::screenHeight));
     Xdotool("key f");
-    EXPECT_TRUE(HasSize(window, 1024, 768));
+    EXPECT_TRUE(client->WaitForSize(window, 1024, 768));
 
     Xdotool("key Escape");
     ASSERT_TRUE(program->WaitForExit(programSeconds));
@@ -210,7 +187,7 @@ TEST_F(VantorelProgramTest, OpensTheWindowTogglesFullScreenWithFAndEndsOnEscape)
 
 TEST_F(VantorelProgramTest, TheCloseButtonEndsTheProgram) {
     auto program = Start({ExampleWorld("self-similar.tsy")});
-    const Window window = WaitForWindow();
+    const Window window = client->WaitForWindow("Vantorel");
     ASSERT_NE(window, 0u) << program->Errors();
     client->RequestClose(window);
     ASSERT_TRUE(program->WaitForExit(programSeconds));
@@ -220,7 +197,7 @@ TEST_F(VantorelProgramTest, TheCloseButtonEndsTheProgram) {
 
 TEST_F(VantorelProgramTest, TheViewIsDrawnAndChangesWhenWIsHeldAndTheMouseMoves) {
     auto program = Start({ExampleWorld("self-similar.tsy")});
-    const Window window = WaitForWindow();
+    const Window window = client->WaitForWindow("Vantorel");
     ASSERT_NE(window, 0u) << program->Errors();
     Focus(window);
     const Pixels start = DrawnPixels(window);
@@ -240,7 +217,7 @@ TEST_F(VantorelProgramTest, TheViewIsDrawnAndChangesWhenWIsHeldAndTheMouseMoves)
 
 TEST_F(VantorelProgramTest, TheScreenshotKeySavesTheViewAsPng) {
     auto program = Start({ExampleWorld("self-similar.tsy")});
-    const Window window = WaitForWindow();
+    const Window window = client->WaitForWindow("Vantorel");
     ASSERT_NE(window, 0u) << program->Errors();
     Focus(window);
     DrawnPixels(window);

@@ -1,5 +1,6 @@
 #include "platform/sdl/OSWindow.h"
 
+#include "Eventually.h"
 #include "VirtualDisplay.h"
 #include "XClient.h"
 #include "platform/KeyboardInput.h"
@@ -25,18 +26,6 @@ using Window = XClient::Window;
 constexpr int windowWidth = 1024;
 constexpr int windowHeight = 768;
 
-// Polls `condition` for at most five seconds: window-system changes arrive asynchronously.
-bool Eventually(const std::function<bool()>& condition) {
-    constexpr int attempts = 500;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
-
 int RunXdotool(const std::string& display, const std::string& arguments) {
     return std::system(("DISPLAY=" + display + " xdotool " + arguments).c_str());
 }
@@ -50,20 +39,6 @@ protected:
         setenv("DISPLAY", server.Name().c_str(), 1);
         client = std::make_unique<XClient>(server.Name());
         ASSERT_TRUE(client->IsConnected());
-    }
-
-    // The window as the X server has it, once it is mapped.
-    Window Mapped() {
-        Window found = 0;
-        Eventually([&] { return (found = client->FindWindow("Vantorel")) != 0; });
-        return found;
-    }
-
-    bool HasSize(Window window, int width, int height) {
-        return Eventually([&] {
-            const XClient::Size size = client->GetSize(window);
-            return size.width == width && size.height == height;
-        });
     }
 
     VirtualDisplay server;
@@ -80,41 +55,43 @@ TEST_F(OSWindowTest, ReturnsWithContextAndSourcesAndShowsTheTitledWindow) {
     EXPECT_EQ(window.GetGraphicsContext()->GetWidth(), windowWidth);
     EXPECT_EQ(window.GetGraphicsContext()->GetHeight(), windowHeight);
     EXPECT_FALSE(window.IsFullScreen());
-    const Window mapped = Mapped();
+    const Window mapped = client->WaitForWindow("Vantorel");
     ASSERT_NE(mapped, 0u);
-    EXPECT_TRUE(HasSize(mapped, windowWidth, windowHeight));
+    EXPECT_TRUE(client->WaitForSize(mapped, windowWidth, windowHeight));
 }
 
 TEST_F(OSWindowTest, FullScreenCoversTheScreenOnceAndLeavingRestoresTheRequestedSize) {
     OSWindow window("Vantorel", windowWidth, windowHeight);
-    const Window mapped = Mapped();
+    const Window mapped = client->WaitForWindow("Vantorel");
     ASSERT_NE(mapped, 0u);
 
     window.SetFullScreen(true);
     ASSERT_TRUE(Eventually([&] { return window.IsFullScreen(); }));
     window.SetFullScreen(true);
-    EXPECT_TRUE(HasSize(mapped, VirtualDisplay::screenWidth, VirtualDisplay::screenHeight));
+    EXPECT_TRUE(
+        client->WaitForSize(mapped, VirtualDisplay::screenWidth, VirtualDisplay::screenHeight));
     EXPECT_EQ(window.GetGraphicsContext()->GetWidth(), VirtualDisplay::screenWidth);
     EXPECT_EQ(window.GetGraphicsContext()->GetHeight(), VirtualDisplay::screenHeight);
 
     window.SetFullScreen(false);
     ASSERT_TRUE(Eventually([&] { return !window.IsFullScreen(); }));
-    EXPECT_TRUE(HasSize(mapped, windowWidth, windowHeight));
+    EXPECT_TRUE(client->WaitForSize(mapped, windowWidth, windowHeight));
     EXPECT_EQ(window.GetWidth(), 1024.0f);
     EXPECT_EQ(window.GetGraphicsContext()->GetHeight(), windowHeight);
 }
 
 TEST_F(OSWindowTest, LosingTheFocusLeavesFullScreen) {
     OSWindow window("Vantorel", windowWidth, windowHeight);
-    const Window mapped = Mapped();
+    const Window mapped = client->WaitForWindow("Vantorel");
     ASSERT_NE(mapped, 0u);
     RunXdotool(server.Name(), "windowfocus --sync " + std::to_string(mapped));
     window.SetFullScreen(true);
-    ASSERT_TRUE(HasSize(mapped, VirtualDisplay::screenWidth, VirtualDisplay::screenHeight));
+    ASSERT_TRUE(
+        client->WaitForSize(mapped, VirtualDisplay::screenWidth, VirtualDisplay::screenHeight));
 
     client->FocusNewWindow();
     EXPECT_TRUE(Eventually([&] { return !window.IsFullScreen(); }));
-    EXPECT_TRUE(HasSize(mapped, windowWidth, windowHeight));
+    EXPECT_TRUE(client->WaitForSize(mapped, windowWidth, windowHeight));
     EXPECT_EQ(window.GetGraphicsContext()->GetWidth(), windowWidth);
 }
 
@@ -124,7 +101,7 @@ TEST_F(OSWindowTest, CloseRequestCallsEveryListenerOnceAndLeavesTheWindowOpen) {
     std::atomic<int> second{0};
     GenericWindow::CloseListenerConnection one(&window, [&] { ++first; });
     GenericWindow::CloseListenerConnection two(&window, [&] { ++second; });
-    const Window mapped = Mapped();
+    const Window mapped = client->WaitForWindow("Vantorel");
     ASSERT_NE(mapped, 0u);
 
     client->RequestClose(mapped);
@@ -145,7 +122,7 @@ TEST_F(OSWindowTest, KeysReachTheKeyboardSourceWithoutRepeats) {
                                                            ++(event.pressed ? presses : releases);
                                                        }
                                                    });
-    const Window mapped = Mapped();
+    const Window mapped = client->WaitForWindow("Vantorel");
     ASSERT_NE(mapped, 0u);
     RunXdotool(server.Name(), "windowfocus --sync " + std::to_string(mapped));
     // Held long enough for the X server's auto-repeat to start.
@@ -170,7 +147,7 @@ TEST_F(OSWindowTest, MouseMotionGoesOnAtTheScreenEdgeWhileFocused) {
                 ++leftPresses;
             }
         });
-    const Window mapped = Mapped();
+    const Window mapped = client->WaitForWindow("Vantorel");
     ASSERT_NE(mapped, 0u);
     RunXdotool(server.Name(), "mousemove 0 0 windowfocus --sync " + std::to_string(mapped));
     // The focus reaches the mouse source through the window thread a moment later.
@@ -189,7 +166,7 @@ TEST_F(OSWindowTest, MouseMotionGoesOnAtTheScreenEdgeWhileFocused) {
 
 TEST_F(OSWindowTest, FramesAreDrawnPresentedAndCapturedAsPng) {
     OSWindow window("Vantorel", windowWidth, windowHeight);
-    const Window mapped = Mapped();
+    const Window mapped = client->WaitForWindow("Vantorel");
     ASSERT_NE(mapped, 0u);
     const std::filesystem::path picture = std::filesystem::temp_directory_path() /
                                           ("vantorel-capture-" + std::to_string(getpid()) + ".png");

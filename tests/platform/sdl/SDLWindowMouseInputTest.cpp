@@ -1,5 +1,6 @@
 #include "platform/sdl/SDLWindowMouseInput.h"
 
+#include "Eventually.h"
 #include "VirtualDisplay.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,6 @@
 #include <thread>
 
 namespace {
-
-bool Eventually(const std::function<bool()>& condition) {
-    constexpr int attempts = 500;
-    for (int attempt = 0; attempt < attempts && !condition(); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 // The reader on its own, without a window: the raw events come from the whole display, and
 // the window's focus is played by SetFocused.

@@ -1,5 +1,7 @@
 #include "XClient.h"
 
+#include "Eventually.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -90,4 +92,17 @@ XClient::Window XClient::FocusNewWindow() {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
     return window;
+}
+
+XClient::Window XClient::WaitForWindow(const std::string& title) {
+    Window found = 0;
+    Eventually([&] { return (found = FindWindow(title)) != 0; });
+    return found;
+}
+
+bool XClient::WaitForSize(Window window, int width, int height) {
+    return Eventually([&] {
+        const Size size = GetSize(window);
+        return size.width == width && size.height == height;
+    });
 }

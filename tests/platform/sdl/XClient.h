@@ -26,7 +26,11 @@ public:
     bool IsConnected() const { return display != nullptr; }
     // The first mapped window with this title, or 0.
     Window FindWindow(const std::string& title);
+    // The window with this title once it is mapped, or 0 if it does not appear in time.
+    Window WaitForWindow(const std::string& title);
     Size GetSize(Window window);
+    // Whether the window comes to have this size in time.
+    bool WaitForSize(Window window, int width, int height);
     // The window's pixels as 0xRRGGBB values, row by row.
     std::vector<std::uint32_t> Pixels(Window window);
     // What a window manager's close button does: a WM_DELETE_WINDOW message.
