@@ -29,4 +29,6 @@ InstanceNode* NodePool::AllocateArray(std::size_t n) {
     return first;
 }
 
-void NodePool::Reset() { next = 0; }
+void NodePool::Reset() {
+    next = 0;
+}

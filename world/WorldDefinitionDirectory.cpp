@@ -2,8 +2,8 @@
 #include "world/WorldDefinition.h"
 
 #include "foundation/ScopedFStream.h"
-#include "models/OBJFile.h"
 #include "models/ModelFromObjFactory.h"
+#include "models/OBJFile.h"
 #include "rendering/DrawModel.h"
 #include "world/SymbolsFile.h"
 
