@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -54,8 +56,9 @@ Model::Mesh Rectangle(float left, float bottom, float right, float top,
 }
 
 std::string Describe(const std::array<std::uint8_t, 4>& pixel) {
-    return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " +
-           std::to_string(pixel[2]) + ")";
+    std::ostringstream text;
+    text << '(' << int{pixel[0]} << ", " << int{pixel[1]} << ", " << int{pixel[2]} << ')';
+    return text.str();
 }
 
 class FrameRendererTest : public testing::Test {
