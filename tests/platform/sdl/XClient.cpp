@@ -5,7 +5,20 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-XClient::XClient(const std::string& name) : display(XOpenDisplay(name.c_str())) {}
+namespace {
+
+// Windows come and go while a test walks the tree (a program starting or ending), so a request
+// about a window that has just vanished is expected. Xlib's default handler would end the test
+// process; the calls report the failure through their results instead.
+int IgnoreVanishedWindows(_XDisplay*, XErrorEvent*) {
+    return 0;
+}
+
+}  // namespace
+
+XClient::XClient(const std::string& name) : display(XOpenDisplay(name.c_str())) {
+    XSetErrorHandler(IgnoreVanishedWindows);
+}
 
 XClient::~XClient() {
     if (display) {
