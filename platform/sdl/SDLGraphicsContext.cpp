@@ -107,7 +107,6 @@ bool SDLGraphicsContext::CreateOpenGL() {
     SDL_GL_SetSwapInterval(1);
     renderer.emplace();
     SetViewport(viewportWidth, viewportHeight);
-    hasOpenGL = true;
     return true;
 }
 

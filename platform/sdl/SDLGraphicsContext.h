@@ -46,7 +46,6 @@ public:
         double presentSeconds;
     };
 
-    bool HasOpenGL() const { return hasOpenGL; }
     TimeSpent GetTimeSpent() const;
     // Frames drawn (or, without OpenGL, passed through) so far.
     std::uint64_t FramesDrawn() const { return framesDrawn; }
@@ -76,7 +75,6 @@ private:
     SDL_Window* window;
     std::atomic<int> width;
     std::atomic<int> height;
-    std::atomic<bool> hasOpenGL{false};
     std::atomic<std::uint64_t> framesDrawn{0};
     std::atomic<std::int64_t> renderNanoseconds{0};
     std::atomic<std::int64_t> presentNanoseconds{0};

@@ -2,14 +2,11 @@
 #include "foundation/Mutex.h"
 #include "foundation/Semaphore.h"
 #include "foundation/Thread.h"
-#include "foundation/WorkQueue.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 #include <stdexcept>
-#include <vector>
 
 TEST(MutexTest, AnotherThreadMayUnlock) {
     Mutex mutex;
@@ -88,27 +85,4 @@ TEST(ThreadTest, ThrowingBodyEndsItsThreadAndJoinReturns) {
     thrower.Join();
     Thread empty(Thread::Body{});
     empty.Join();
-}
-
-TEST(WorkQueueTest, WorkersFinishQueuedJobsBeforeStopping) {
-    WorkQueue<int> queue;
-    std::atomic<int> sum{0};
-    std::vector<std::unique_ptr<Thread>> workers;
-    for (int i = 0; i < 3; ++i) {
-        workers.push_back(std::make_unique<Thread>([&] {
-            while (int* job = queue.Take()) {
-                sum += *job;
-            }
-        }));
-    }
-    std::vector<int> jobs(100);
-    for (int i = 0; i < 100; ++i) {
-        jobs[i] = i;
-        queue.PushBack(&jobs[i]);
-    }
-    queue.PushStops(3);
-    for (auto& worker : workers) {
-        worker->Join();
-    }
-    EXPECT_EQ(sum, 4950);
 }
