@@ -4,7 +4,7 @@
 #include "exploration/Vantorel.h"
 #include "foundation/StandardAllocator.h"
 #include "platform/sdl/OSWindow.h"
-#include "platform/sdl/SDLGraphicsContext.h"
+#include "rendering/RenderThread.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
 #include "world/ToolWorldDefinition.h"
@@ -30,11 +30,11 @@ void Measure(const std::filesystem::path& worldPath, OSWindow& window) {
     FileFetcher fetcher(fetcherBufferBudget);
     ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
     ToolWorldDefinition world(&resources, worldPath);
-    auto& context = static_cast<SDLGraphicsContext&>(*window.GetGraphicsContext());
+    auto& context = static_cast<RenderThread&>(*window.GetGraphicsContext());
     std::ostringstream fpsLines;
     std::ostringstream errors;
-    SDLGraphicsContext::TimeSpent before{};
-    SDLGraphicsContext::TimeSpent after{};
+    RenderThread::TimeSpent before{};
+    RenderThread::TimeSpent after{};
     {
         Vantorel explorer(&world.World(), &context, window.GetKeyboardInput(),
                           window.GetMouseInput(), Vantorel::Clock::Steady(), fpsLines, errors);

@@ -49,7 +49,7 @@ public:
     void SetFullScreen(bool on) { pimpl->SetFullScreen(on); }
     bool IsFullScreen() { return pimpl->IsFullScreen(); }
 
-    // Frames presented so far, and a PNG picture of a coming frame (see SDLGraphicsContext).
+    // Frames presented so far, and a PNG picture of a coming frame (see RenderThread).
     std::uint64_t FramesDrawn() { return pimpl->FramesDrawn(); }
     void Capture(std::uint64_t frameNumber, std::string path, CaptureDone done) {
         pimpl->Capture(frameNumber, std::move(path), std::move(done));

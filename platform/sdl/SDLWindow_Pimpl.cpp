@@ -15,6 +15,8 @@ constexpr int windowedOffset = 50;
 // Colour bits per channel (24 in all), and the depth buffers tried, deepest first.
 constexpr int colourChannelBits = 8;
 constexpr int depthBitsToTry[] = {32, 24, 16};
+// Presenting waits for every display refresh, which paces the explorer's frames.
+constexpr int vsyncInterval = 1;
 
 // The window whose thread this is; null on every other thread.
 thread_local const SDLWindow_Pimpl* windowOfThisThread = nullptr;
@@ -79,7 +81,9 @@ void SDLWindow_Pimpl::ThreadMain() {
     }
     mouse = std::make_unique<SDLWindowMouseInput>();
     mouse->SetFocused((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0);
-    graphicsContext = std::make_unique<SDLGraphicsContext>(window, width, height);
+    surface = std::make_unique<SDLRenderSurface>(window);
+    graphicsContext = std::make_unique<RenderThread>(*surface, width, height,
+                                                     RenderThread::Start::Now, vsyncInterval);
     {
         ScopedLock hold(lock);
         startupDone = true;
@@ -92,6 +96,7 @@ void SDLWindow_Pimpl::ThreadMain() {
         windowClosed.NotifyAll();
     }
     graphicsContext.reset();
+    surface.reset();
     mouse.reset();
     CloseWindow();
 }

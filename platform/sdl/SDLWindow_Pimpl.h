@@ -4,9 +4,10 @@
 #include "foundation/Mutex.h"
 #include "foundation/Thread.h"
 #include "platform/sdl/OSWindow.h"
-#include "platform/sdl/SDLGraphicsContext.h"
+#include "platform/sdl/SDLRenderSurface.h"
 #include "platform/sdl/SDLWindowKeyboardInput.h"
 #include "platform/sdl/SDLWindowMouseInput.h"
+#include "rendering/RenderThread.h"
 
 #include <SDL_events.h>
 #include <SDL_video.h>
@@ -17,7 +18,7 @@
 #include <string>
 
 // The window on SDL. Its thread owns SDL's video subsystem and event loop, makes the window,
-// the mouse source and the graphics context (whose render thread owns the OpenGL context),
+// the mouse source, the OpenGL surface and the render thread that draws on it,
 // and turns SDL's events into key, mouse and close events. Window changes asked for on other
 // threads are posted to it as events, so SDL's window calls all happen on that thread.
 class SDLWindow_Pimpl : public OSWindow::Pimpl {
@@ -67,7 +68,8 @@ private:
     std::atomic<int> mouseY{0};
     SDL_Window* window = nullptr;
     Uint32 requestEvent = 0;
-    std::unique_ptr<SDLGraphicsContext> graphicsContext;
+    std::unique_ptr<SDLRenderSurface> surface;
+    std::unique_ptr<RenderThread> graphicsContext;
     SDLWindowKeyboardInput keyboard;
     std::unique_ptr<SDLWindowMouseInput> mouse;
     bool closed = false;

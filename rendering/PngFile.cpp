@@ -1,4 +1,4 @@
-#include "platform/sdl/PngFile.h"
+#include "rendering/PngFile.h"
 
 #include "foundation/Exceptions.h"
 

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "foundation/ConditionVariable.h"
+#include "foundation/Mutex.h"
+#include "rendering/GraphicsContext.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CommandQueue;
+class RenderSurface;
+class Thread;
+
+// The graphics context of one surface: a render thread that owns the surface's OpenGL context
+// and is the only thread to call OpenGL for it. Other threads queue frames and size changes;
+// the thread draws each frame, serves the captures due, presents, and only then gives the
+// frame back.
+//
+// A surface whose context can only be made current later (a canvas not yet on screen) starts
+// with Start::Later: until StartDrawing, frames handed over are dropped at once, without
+// taking their render lock, so a view drawn while it is being built cannot wait on a thread
+// that does not run yet. Sizes are recorded all along and applied when drawing starts.
+class RenderThread : public GraphicsContext {
+public:
+    enum class Start { Now, Later };
+
+    // Called with the message (empty on success) once a capture is done, on the render thread.
+    using CaptureDone = std::function<void(const std::string& error)>;
+
+    // What the render thread does with a current context: OpenGL through a FrameRenderer
+    // unless another is given, which lets tests follow the hand-overs without a driver. Every
+    // call comes from the render thread.
+    class Drawing {
+    public:
+        virtual ~Drawing() = default;
+        virtual void SetViewport(int width, int height) = 0;
+        // Draws into the back buffer; the render thread presents it.
+        virtual void Draw(GraphicsFrame& frame, const Matrix4& projection) = 0;
+        // The back buffer as 8-bit RGB rows, bottom row first, as the PNG writer takes them.
+        virtual std::vector<std::uint8_t> ReadPixels(int width, int height) = 0;
+    };
+
+    // Where the render thread's time goes: issuing the frames' drawing, and presenting them,
+    // which includes finishing whatever drawing the driver still has in hand and, where the
+    // swap interval is set, waiting for the display's refresh.
+    struct TimeSpent {
+        std::uint64_t frames;
+        double renderSeconds;
+        double presentSeconds;
+    };
+
+    // With Start::Now, returns once the render thread has made the surface's context current
+    // or found that it cannot; the program then runs on without drawing. `swapInterval` is
+    // asked of the surface once its context is current.
+    RenderThread(RenderSurface& surface, int width, int height, Start start, int swapInterval);
+    RenderThread(RenderSurface& surface, int width, int height, Start start, int swapInterval,
+                 std::unique_ptr<Drawing> drawing);
+    // Draws everything still queued, then the render thread releases the context and ends.
+    ~RenderThread() override;
+    RenderThread(const RenderThread&) = delete;
+    RenderThread& operator=(const RenderThread&) = delete;
+
+    // Starts the render thread of a Start::Later context, on the thread that may hand over
+    // the context (a GUI toolkit's), once the surface can take it. Returns as the constructor
+    // of a Start::Now context does; later calls return at once.
+    void StartDrawing();
+    // Whether the render thread holds a context, and whether presenting waits for the
+    // display; both false until drawing has started.
+    bool HasContext() const { return hasContext; }
+    bool IsPaced() const { return paced; }
+
+    void RenderFrame(GraphicsFrame* frame, const Matrix4& projection) override;
+    void EmptyHook() override {}
+    int GetWidth() const override { return width; }
+    int GetHeight() const override { return height; }
+    void ResizeViewport(int newWidth, int newHeight) override;
+
+    TimeSpent GetTimeSpent() const;
+    // Frames drawn (or, without a context, passed through) so far; dropped frames not counted.
+    std::uint64_t FramesDrawn() const { return framesDrawn; }
+    // After frame `frameNumber` (counted from 1; a number already passed means the next frame)
+    // has been drawn, writes it as a PNG file to `path` (nothing is written for an empty path),
+    // then calls `done`. The picture is read before it is presented. Captures due at the same
+    // frame are served in the order asked for.
+    void Capture(std::uint64_t frameNumber, std::string path, CaptureDone done);
+
+private:
+    class RenderFrameCommand;
+    class ResizeViewportCommand;
+
+    struct CaptureRequest {
+        std::uint64_t frameNumber;
+        std::string path;
+        CaptureDone done;
+    };
+
+    void Launch();
+    void ThreadMain(CommandQueue& served);
+    bool TakeContext();
+    void DrawFrame(GraphicsFrame& frame, const Matrix4& projection);
+    void SetViewport(int newWidth, int newHeight);
+    void ServeCaptures();
+    std::string SavePicture(const std::string& path);
+
+    RenderSurface& surface;
+    const int swapInterval;
+    std::unique_ptr<Drawing> drawing;
+    std::atomic<int> width;
+    std::atomic<int> height;
+    // Set once the queue and the thread exist; read without a lock by RenderFrame.
+    std::atomic<bool> accepting{false};
+    std::atomic<bool> hasContext{false};
+    std::atomic<bool> paced{false};
+    std::atomic<std::uint64_t> framesDrawn{0};
+    std::atomic<std::int64_t> renderNanoseconds{0};
+    std::atomic<std::int64_t> presentNanoseconds{0};
+
+    // Held while a size is recorded and while drawing starts, so a resize either comes before
+    // the start (and the start applies it) or is queued behind it. Never held while waiting
+    // for the queue.
+    Mutex sizeLock;
+
+    // Lock order: captureLock is never held while taking another lock.
+    Mutex captureLock;
+    std::vector<CaptureRequest> captures;
+
+    // Render thread only.
+    int viewportWidth = 0;
+    int viewportHeight = 0;
+
+    Mutex startLock;
+    ConditionVariable started;
+    // Becomes true even when no context can be made, so the start-up wait always ends.
+    bool startupDone = false;
+
+    std::unique_ptr<CommandQueue> queue;
+    std::unique_ptr<Thread> renderThread;
+};
