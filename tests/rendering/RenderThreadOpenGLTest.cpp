@@ -1,0 +1,117 @@
+#include "rendering/RenderThread.h"
+
+#include "OffscreenContext.h"
+#include "models/Model.h"
+#include "rendering/GraphicsFrame.h"
+#include "rendering/RenderSurface.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int pictureWidth = 8;
+constexpr int pictureHeight = 6;
+
+// Mesa's off-screen context, made on the render thread as a window's would be.
+class OffscreenSurface : public RenderSurface {
+public:
+    bool MakeCurrent() override {
+        context.emplace(pictureWidth, pictureHeight);
+        return true;
+    }
+    void ReleaseCurrent() override { context.reset(); }
+    void Present() override { ++presented; }
+
+    std::atomic<int> presented{0};
+
+private:
+    std::optional<OffscreenContext> context;
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    const std::uint8_t* Pixel(int x, int row) const {
+        return &rgb[(static_cast<std::size_t>(row) * width + x) * 3];
+    }
+};
+
+Picture ReadPng(const std::filesystem::path& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Picture picture;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return picture;
+    }
+    image.format = PNG_FORMAT_RGB;
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+        picture.width = static_cast<int>(image.width);
+        picture.height = static_cast<int>(image.height);
+    }
+    return picture;
+}
+
+// The upper half of the view red, over a blue clear colour: the file's first row must be red.
+TEST(RenderThreadOpenGLTest, ACaptureIsTheDrawnViewWithItsTopRowFirst) {
+    ModelMaterial red;
+    red.ambient = {1.0f, 0.0f, 0.0f, 1.0f};
+    red.diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
+    Model::Mesh upperHalf;
+    upperHalf.material = &red;
+    upperHalf.vertices = {
+        {-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}};
+    Model::Triangle triangle;
+    triangle.normals = {{{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}}};
+    triangle.hasNormals = true;
+    triangle.indices = {0, 1, 2};
+    upperHalf.triangles.push_back(triangle);
+    triangle.indices = {0, 2, 3};
+    upperHalf.triangles.push_back(triangle);
+
+    GraphicsFrame frame(4, 4);
+    frame.SetClearColour({0.0f, 0.0f, 1.0f});
+    DrawItem item;
+    item.matrixIndex = frame.AddMatrix(Matrix4::Translation(0.0f, 0.0f, -1.0f));
+    item.mesh = &upperHalf;
+    item.material = &red;
+    item.lighting = false;
+    frame.AddDrawItem(item);
+
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("render-thread-gl-" + std::to_string(getpid()) + ".png");
+    OffscreenSurface surface;
+    std::promise<std::string> captured;
+    {
+        RenderThread context(surface, pictureWidth, pictureHeight, RenderThread::Start::Now, 1);
+        ASSERT_TRUE(context.HasContext());
+        EXPECT_FALSE(context.IsPaced());
+        context.Capture(1, path.string(),
+                        [&](const std::string& error) { captured.set_value(error); });
+        context.RenderFrame(&frame, Matrix4::Orthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f));
+    }
+    EXPECT_EQ(captured.get_future().get(), "");
+    EXPECT_EQ(surface.presented, 1);
+    const Picture picture = ReadPng(path);
+    std::filesystem::remove(path);
+    ASSERT_EQ(picture.width, pictureWidth);
+    ASSERT_EQ(picture.height, pictureHeight);
+    const std::uint8_t* top = picture.Pixel(0, 0);
+    const std::uint8_t* bottom = picture.Pixel(pictureWidth - 1, pictureHeight - 1);
+    EXPECT_EQ(std::vector<int>(top, top + 3), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(std::vector<int>(bottom, bottom + 3), (std::vector<int>{0, 0, 255}));
+}
+
+}  // namespace
