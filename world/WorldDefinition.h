@@ -39,11 +39,11 @@ public:
     void RemoveProduction(Production* production);
 
     // Adds the symbols and productions of a symbols directory: "symbols.txt" with the OBJ
-    // files it names, `directory` given without a trailing "/". Waits for every model and
+    // files it names; trailing "/" after `directory` are dropped. Waits for every model and
     // production file. Throws ScopedFStream<std::ifstream>::IOException without a readable
-    // "symbols.txt", SymbolsFile::ParseException for a syntax error, and LoadException for a
-    // file that does not load or an object that cannot place a child; what was added before
-    // the failing production stays.
+    // "symbols.txt", SymbolsFile::ParseException naming it for a syntax error, and
+    // LoadException for a file that does not load or an object that cannot place a child; what
+    // was added before the failing production stays.
     void LoadFromDirectory(const std::string& directory);
 
     const std::set<Symbol*>& SymbolSet() const { return symbolSet; }

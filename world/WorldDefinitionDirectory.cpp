@@ -9,7 +9,8 @@
 
 #include <map>
 
-void WorldDefinition::LoadFromDirectory(const std::string& directory) {
+void WorldDefinition::LoadFromDirectory(const std::string& named) {
+    const std::string directory = SymbolsDirectory::WithoutTrailingSlashes(named);
     const std::unique_ptr<SymbolsFile> definitions = SymbolsDirectory::ReadSymbolsFile(directory);
 
     std::map<const SymbolDefinition*, Symbol*> symbolOf;

@@ -85,7 +85,8 @@ WorldFolder::ConversionException::ConversionException(std::vector<std::string> p
     : problems(std::move(problems)), text(JoinLines(this->problems)) {}
 
 WorldFolder::WorldFolder(const std::filesystem::path& folder)
-    : folder(folder), definitions(SymbolsDirectory::ReadSymbolsFile(folder.string())) {
+    : folder(SymbolsDirectory::WithoutTrailingSlashes(folder.string())),
+      definitions(SymbolsDirectory::ReadSymbolsFile(this->folder.string())) {
     for (const auto& definition : definitions->Productions()) {
         productions.push_back(ReadProductionFile(*definition));
     }

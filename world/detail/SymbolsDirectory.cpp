@@ -9,6 +9,13 @@
 
 namespace SymbolsDirectory {
 
+std::string WithoutTrailingSlashes(std::string directory) {
+    while (directory.size() > 1 && directory.back() == '/') {
+        directory.pop_back();
+    }
+    return directory;
+}
+
 std::string FilePath(const std::string& directory, const std::string& name) {
     std::string path = directory + "/" + name;
     path.erase(path.find_last_not_of(" \t\r\n") + 1);

@@ -12,6 +12,9 @@
 // from world files share, so that both read a folder alike.
 namespace SymbolsDirectory {
 
+// A directory named with trailing "/" (as shells complete folders) names files without "//".
+std::string WithoutTrailingSlashes(std::string directory);
+
 // directory + "/" + name, without trailing blanks or line breaks, backslashes made "/".
 std::string FilePath(const std::string& directory, const std::string& name);
 
