@@ -377,10 +377,9 @@ void MakeSpiral(const std::filesystem::path& directory) {
     towerModel.UseMaterial(stone);
     towerModel.AddLathe({0.0f, 0.0f, 0.0f}, {1.0f, SlabHeight, 1.0f}, 12, 1.0f);
     towerModel.UseMaterial(gold);
-    towerModel.AddSphere({1.0f - 1.5f * LanternSize, SlabHeight, 0.5f - 0.5f * LanternSize},
-                         {1.0f - 0.5f * LanternSize, SlabHeight + LanternSize,
-                          0.5f + 0.5f * LanternSize},
-                         1);
+    towerModel.AddSphere(
+        {1.0f - 1.5f * LanternSize, SlabHeight, 0.5f - 0.5f * LanternSize},
+        {1.0f - 0.5f * LanternSize, SlabHeight + LanternSize, 0.5f + 0.5f * LanternSize}, 1);
     towerModel.UseMaterial(coral);
     towerModel.AddLathe({0.15f, SlabHeight, 0.15f}, {0.85f, 0.95f, 0.85f}, 12, 0.3f);
 

@@ -106,9 +106,9 @@ WorldFolder::ProductionFile WorldFolder::ReadProductionFile(
     try {
         file = std::make_unique<OBJFile>(std::string_view(text), noLibraries);
     } catch (const ParseException& error) {
-        throw WorldDefinition::LoadException(
-            "Error: Production file '" + production.path + "' could not be loaded: line " +
-            std::to_string(error.Line()) + ": " + error.what());
+        throw WorldDefinition::LoadException("Error: Production file '" + production.path +
+                                             "' could not be loaded: line " +
+                                             std::to_string(error.Line()) + ": " + error.what());
     }
     const std::map<std::size_t, Transform> notes = PlacementNotes(text);
     const auto placed = SymbolsDirectory::PlacedChildren(*file, *definitions, production.path);
@@ -136,8 +136,7 @@ void WorldFolder::BuildWorld(ToolWorldDefinition& world) const {
     std::set<std::string> names;
     for (const auto& definition : definitions->Symbols()) {
         if (!names.insert(definition->name).second) {
-            problems.push_back((folder / "symbols.txt").string() + ": symbol '" +
-                               definition->name +
+            problems.push_back((folder / "symbols.txt").string() + ": symbol '" + definition->name +
                                "' is defined more than once; world files need a name for each");
         }
     }

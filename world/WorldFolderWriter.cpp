@@ -164,8 +164,7 @@ private:
             const std::string which = "Production " + std::to_string(i + 1) + " (" +
                                       world.DescribeProduction(&engine) + ")";
             if (engine.Fade() == FadeInAndOut) {
-                problems.push_back(which +
-                                   " fades in and out, which has no word in the text form");
+                problems.push_back(which + " fades in and out, which has no word in the text form");
             } else if (FadeWord(engine.Fade()) == nullptr) {
                 problems.push_back(which + " has the unknown fade type " +
                                    std::to_string(engine.Fade()));

@@ -173,8 +173,9 @@ TEST_F(VantorelProgramTest, ABadFolderWorldEndsWithOneFatalErrorLineNamingTheFil
         {"A =\nA -> a.obj\n", nullptr,
          folder + "/symbols.txt, line 2: Expected fadein or fadeout\n"},
         {"A =\nA -> nofade a.obj\n", "o A\nv 0 0 0\n",
-         "Error: Object 'A' in " + folder + "/a.obj has 1 vertices; placing a child takes at "
-                                             "least 7\n"},
+         "Error: Object 'A' in " + folder +
+             "/a.obj has 1 vertices; placing a child takes at "
+             "least 7\n"},
         {"A =\nA -> nofade a.obj\n", "o B\nv 0 0 0\n",
          "Error: Symbol 'B' was not defined, referenced in " + folder + "/a.obj\n"},
         {"A = M:missing.obj\n", nullptr,

@@ -78,8 +78,7 @@ TEST(PlacementBoxTest, BoxesOfTransformsReadBackAsThoseTransforms) {
     for (const Transform& transform : cases) {
         SCOPED_TRACE(testing::PrintToString(transform.rotation) + " scale " +
                      std::to_string(transform.scale));
-        const Matrix4 placement =
-            PlacementBox::PlacementMatrix(Vertices(transform.ToMatrix()));
+        const Matrix4 placement = PlacementBox::PlacementMatrix(Vertices(transform.ToMatrix()));
         const PlacementBox::ReadBack read = PlacementBox::TransformOf(placement);
         ASSERT_TRUE(read.transform) << read.problem;
         ExpectSameTransform(*read.transform, transform);

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -147,7 +147,8 @@ TEST_F(WorldFolderTest, WhatTheTextFormCannotHoldIsListedAndNothingIsWritten) {
     } cases[] = {
         {"empty name", withSymbol(""),
          "Symbol 1 has an empty name, which the text form cannot hold"},
-        {"blank in name", withSymbol("Old Tree"), "Symbol 1 'Old Tree' has white space in its name"},
+        {"blank in name", withSymbol("Old Tree"),
+         "Symbol 1 'Old Tree' has white space in its name"},
         {"hash", withSymbol("#1"), "Symbol 1 '#1' begins with '#', which makes its line a comment"},
         {"dot in a child's name", withSymbol("v1.2"),
          "Symbol 1 'v1.2' is a child and has a '.' in its name; a box's name ends its symbol's "

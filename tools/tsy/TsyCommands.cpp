@@ -216,8 +216,8 @@ bool IsHelp(const std::string& argument) {
     return argument == "--help" || argument == "-h";
 }
 
-int RunCommand(const Command& command, const std::vector<std::string>& operands,
-               std::ostream& out, std::ostream& errors) {
+int RunCommand(const Command& command, const std::vector<std::string>& operands, std::ostream& out,
+               std::ostream& errors) {
     try {
         return command.run(operands, out, errors);
     } catch (const std::exception& error) {

@@ -13,7 +13,8 @@ WorldSummary FromWorldFile(const std::filesystem::path& file) {
     WorldSummary summary;
     std::map<const Symbol*, std::size_t> index;
     for (const auto& symbol : world.Symbols()) {
-        WorldSummary::SymbolEntry entry{symbol->Name(), "", "", symbol->EngineSymbol()->Threshold()};
+        WorldSummary::SymbolEntry entry{symbol->Name(), "", "",
+                                        symbol->EngineSymbol()->Threshold()};
         if (const ToolSymbol::ModelInfo* model = symbol->GetModelInfo()) {
             entry.modelPath = model->path;
             entry.model = ToolWorldDefinition::MakeRelativePath(worldFile, model->path);
@@ -38,13 +39,12 @@ WorldSummary FromFolder(const std::filesystem::path& path) {
     std::map<const SymbolDefinition*, std::size_t> index;
     for (const auto& definition : folder.Definitions().Symbols()) {
         index[definition.get()] = summary.symbols.size();
-        summary.symbols.push_back(
-            {definition->name, definition->model, folder.ModelPath(*definition),
-             definition->threshold});
+        summary.symbols.push_back({definition->name, definition->model,
+                                   folder.ModelPath(*definition), definition->threshold});
     }
     for (const WorldFolder::ProductionFile& production : folder.Productions()) {
-        WorldSummary::ProductionEntry entry{index[production.definition->lhs],
-                                            production.definition->fade, {}};
+        WorldSummary::ProductionEntry entry{
+            index[production.definition->lhs], production.definition->fade, {}};
         for (const WorldFolder::Child& child : production.children) {
             entry.children.push_back(index[child.symbol]);
         }

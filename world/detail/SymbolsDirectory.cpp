@@ -44,10 +44,11 @@ std::vector<PlacedChild> PlacedChildren(const OBJFile& file, const SymbolsFile& 
                                                  "' was not defined, referenced in " + named);
         }
         if (object->vertices.size() < PlacementBox::RequiredVertices) {
-            throw WorldDefinition::LoadException(
-                "Error: Object '" + object->name + "' in " + named + " has " +
-                std::to_string(object->vertices.size()) + " vertices; placing a child takes at least " +
-                std::to_string(PlacementBox::RequiredVertices));
+            throw WorldDefinition::LoadException("Error: Object '" + object->name + "' in " +
+                                                 named + " has " +
+                                                 std::to_string(object->vertices.size()) +
+                                                 " vertices; placing a child takes at least " +
+                                                 std::to_string(PlacementBox::RequiredVertices));
         }
         children.push_back({child, object.get(), PlacementBox::PlacementMatrix(object->vertices)});
     }

@@ -160,8 +160,9 @@ TEST_F(TsyCommandsTest, InfoListsTheWorldAndFailsOnAMissingModel) {
 TEST_F(TsyCommandsTest, PackRefusesASkewedBoxNamingObjectAndFile) {
     Write("world/symbols.txt", "A =\nA -> nofade boxes.obj\n");
     // Vertex 3, the y edge's end, leans towards x.
-    Write("world/boxes.obj", "o A.001\nv 1 1 0\nv 1 0 0\nv 0 0 0\nv 0.5 1 0\nv 1 1 1\nv 1 0 1\n"
-                             "v 0 0 1\nv 0 1 1\n");
+    Write("world/boxes.obj",
+          "o A.001\nv 1 1 0\nv 1 0 0\nv 0 0 0\nv 0.5 1 0\nv 1 1 1\nv 1 0 1\n"
+          "v 0 0 1\nv 0 1 1\n");
     const Result result = Tsy({"pack", Path("world"), Path("world.tsy")});
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.errors, Path("world") +
@@ -172,8 +173,9 @@ TEST_F(TsyCommandsTest, PackRefusesASkewedBoxNamingObjectAndFile) {
 
 // Every damaged input gives one line that names the file, and no crash.
 TEST_F(TsyCommandsTest, DamagedInputsGiveOneLineEach) {
-    const std::string world = "\x01\0\0\0\x01\0\0\0\x01\0\0\0A\0\x0a\xd7\xa3\x3c"
-                              "\x01\0\0\0\x02\0\0\0\x01\0\0\0A\x01\0\0\0\x01\0\0\0A"s;
+    const std::string world =
+        "\x01\0\0\0\x01\0\0\0\x01\0\0\0A\0\x0a\xd7\xa3\x3c"
+        "\x01\0\0\0\x02\0\0\0\x01\0\0\0A\x01\0\0\0\x01\0\0\0A"s;
     const std::string box = "v 1 1 0\nv 1 0 0\nv 0 0 0\nv 0 1 0\nv 1 1 1\nv 1 0 1\nv 0 0 1\n";
     const struct {
         const char* name;
@@ -194,16 +196,21 @@ TEST_F(TsyCommandsTest, DamagedInputsGiveOneLineEach) {
         {"unknown command", {{"f/symbols.txt", "A = X:1\n"}}, "pack", "f/symbols.txt, line 1"},
         {"undefined lhs", {{"f/symbols.txt", "#\nB -> nofade\n"}}, "info", "f/symbols.txt, line 2"},
         {"bad fade", {{"f/symbols.txt", "A =\nA -> a.obj\n"}}, "pack", "f/symbols.txt, line 2"},
-        {"missing children file", {{"f/symbols.txt", "A =\nA -> nofade a.obj\n"}}, "info",
+        {"missing children file",
+         {{"f/symbols.txt", "A =\nA -> nofade a.obj\n"}},
+         "info",
          "f/a.obj"},
         {"undefined child",
          {{"f/symbols.txt", "A =\nA -> nofade a.obj\n"}, {"f/a.obj", "o Bush.002\n" + box}},
-         "pack", "f/a.obj"},
+         "pack",
+         "f/a.obj"},
         {"too few vertices",
-         {{"f/symbols.txt", "A =\nA -> nofade a.obj\n"}, {"f/a.obj", "o A\nv 0 0 0\n"}}, "info",
+         {{"f/symbols.txt", "A =\nA -> nofade a.obj\n"}, {"f/a.obj", "o A\nv 0 0 0\n"}},
+         "info",
          "f/a.obj"},
         {"broken children file",
-         {{"f/symbols.txt", "A =\nA -> nofade a.obj\n"}, {"f/a.obj", "o A\nf 1 2\n"}}, "pack",
+         {{"f/symbols.txt", "A =\nA -> nofade a.obj\n"}, {"f/a.obj", "o A\nf 1 2\n"}},
+         "pack",
          "f/a.obj"},
     };
     for (const auto& c : cases) {
@@ -217,9 +224,8 @@ TEST_F(TsyCommandsTest, DamagedInputsGiveOneLineEach) {
         const std::vector<std::string> arguments =
             std::string(c.command) == "info"
                 ? std::vector<std::string>{"info", input}
-                : std::vector<std::string>{c.command, input, Path(c.command == std::string("pack")
-                                                                      ? "out.tsy"
-                                                                      : "out")};
+                : std::vector<std::string>{
+                      c.command, input, Path(c.command == std::string("pack") ? "out.tsy" : "out")};
         const Result result = Tsy(arguments);
         EXPECT_EQ(result.code, 1);
         EXPECT_EQ(LineCount(result.errors), 1u) << result.errors;
@@ -244,7 +250,10 @@ TEST_F(TsyCommandsTest, UsageAndHelp) {
         {{}, 2, "", usage},
         {{"list"}, 2, "", "Unknown command 'list'\n" + usage},
         {{"info"}, 2, "", "tsy info takes 1 operand, not 0\nUsage: tsy info WORLD\n"},
-        {{"pack", "a"}, 2, "", "tsy pack takes 2 operands, not 1\nUsage: tsy pack FOLDER OUT.tsy\n"},
+        {{"pack", "a"},
+         2,
+         "",
+         "tsy pack takes 2 operands, not 1\nUsage: tsy pack FOLDER OUT.tsy\n"},
         {{"unpack", "a", "b", "c"},
          2,
          "",
