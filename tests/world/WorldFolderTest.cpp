@@ -1,12 +1,12 @@
 #include "world/WorldFolder.h"
 
+#include "tests/world/ScratchFolder.h"
 #include "world/PlacementBox.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldFolderWriter.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,15 +18,6 @@ namespace {
 
 class WorldFolderTest : public testing::Test {
 protected:
-    void SetUp() override {
-        directory = std::filesystem::temp_directory_path() /
-                    ("tessary-world-folder-" + std::to_string(getpid()) + "-" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
     std::string Write(const std::string& name, const std::string& content) const {
         std::ofstream(directory / name, std::ios::binary) << content;
         return (directory / name).string();
@@ -60,7 +51,8 @@ protected:
         world.AddChild(world.CreateProduction(bush, NoFade), bush);
     }
 
-    std::filesystem::path directory;
+    ScratchFolder scratch{"tessary-world-folder"};
+    const std::filesystem::path& directory = scratch.Path();
 };
 
 TEST_F(WorldFolderTest, WrittenFolderReadsBackAsTheSameWorld) {

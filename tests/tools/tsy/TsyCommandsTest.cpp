@@ -1,8 +1,9 @@
 #include "tools/tsy/TsyCommands.h"
 
+#include "tests/world/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -41,15 +42,6 @@ std::size_t LineCount(const std::string& text) {
 
 class TsyCommandsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        directory = std::filesystem::temp_directory_path() /
-                    ("tessary-tsy-" + std::to_string(getpid()) + "-" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
     std::string Path(const std::string& name) const { return (directory / name).string(); }
 
     std::string Write(const std::string& name, const std::string& content) const {
@@ -63,7 +55,8 @@ protected:
         std::filesystem::copy(examples, directory, std::filesystem::copy_options::recursive);
     }
 
-    std::filesystem::path directory;
+    ScratchFolder scratch{"tessary-tsy"};
+    const std::filesystem::path& directory = scratch.Path();
 };
 
 // A world file made into a folder and back is the same file, byte for byte, as long as the
