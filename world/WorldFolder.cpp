@@ -1,13 +1,13 @@
 #include "world/WorldFolder.h"
 
+#include "foundation/Exceptions.h"
 #include "world/PlacementBox.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldDefinition.h"
 #include "world/detail/PlacementNote.h"
 #include "world/detail/SymbolsDirectory.h"
 
-#include "foundation/Exceptions.h"
-
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -25,8 +25,12 @@ std::string ReadText(const std::string& path) {
                                              "regular file");
     }
     std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw WorldDefinition::LoadException("Error: Production file '" + path +
+                                             "' could not be opened");
+    }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    if (in.bad()) {
         throw WorldDefinition::LoadException("Error: Production file '" + path +
                                              "' could not be read");
     }
@@ -46,7 +50,10 @@ std::map<std::size_t, Transform> PlacementNotes(std::string_view text) {
             continue;
         }
         const std::string_view rest = line.substr(start);
-        if (rest.size() >= 2 && rest[0] == 'o' && (rest[1] == ' ' || rest[1] == '\t')) {
+        const bool startsObject =
+            rest[0] == 'o' &&
+            (rest.size() == 1 || std::isspace(static_cast<unsigned char>(rest[1])));
+        if (startsObject) {
             ++objects;
         } else if (objects > 0) {
             if (const std::optional<Transform> note = PlacementNote::Parse(rest)) {
