@@ -1,90 +1,82 @@
 #pragma once
 
 // In-process tests of the editor's windows under a virtual X server of their own, which the
-// test program's main (GuiTestMain.cpp) starts before the toolkit opens the display. Include
-// this header before any other toolkit header: it routes wxTEST_DIALOG's complaints into test
-// failures.
+// test program's main (GuiTest.cpp) starts before the toolkit opens the display. Include this
+// header before any other toolkit header: it routes wxTEST_DIALOG's complaints into test
+// failures, and a dialog nobody expected is cancelled after the failure is reported instead of
+// being shown for real and waiting for ever for a user.
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+class GuiTestDialogHook : public wxTestingModalHook {
+public:
+    using wxTestingModalHook::wxTestingModalHook;
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void ReportFailure(const wxString& message) override;
+};
+
+#undef wxTEST_DIALOG_HOOK_CLASS
+#define wxTEST_DIALOG_HOOK_CLASS GuiTestDialogHook
 
 #include <gtest/gtest.h>
 
-#include <wx/modalhook.h>
+#include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include <functional>
 #include <string>
 
-// Reports a dialog that was expected but not shown, or shown but not expected, as a failure
-// of the running test instead of the toolkit's assertion dialog.
-class GuiTestModalHook;
-#define wxTEST_DIALOG_HOOK_CLASS GuiTestModalHook
-#include <wx/testing.h>
+// Runs the toolkit's events until `condition` holds or `seconds` have passed, and says whether
+// it held: the X server answers in its own time.
+bool PumpUntil(const std::function<bool()>& condition, double seconds = 10.0);
+// Runs the toolkit's events for a short while, for input whose effect may be nothing.
+void PumpFor(double seconds);
 
-class GuiTestModalHook : public wxTestingModalHook {
-public:
-    GuiTestModalHook(const char* file, int line, const char* function)
-        : wxTestingModalHook(file, line, function), file(file), line(line) {}
+// Real X input through the test extension, aimed at a window's centre or at a point inside it.
+void Click(wxWindow* window);
+void DoubleClickAt(wxWindow* window, const wxPoint& point);
 
-protected:
-    void ReportFailure(const wxString& message) override {
-        ADD_FAILURE_AT(file, line) << message.utf8_string();
-    }
-
-    // A dialog nobody expected is cancelled rather than shown, which would wait for ever.
-    int Enter(wxDialog* dialog) override {
-        const int answer = wxTestingModalHook::Enter(dialog);
-        return answer == wxID_NONE ? wxID_CANCEL : answer;
-    }
-
-private:
-    const char* file;
-    int line;
-};
-
-#include <wx/msgdlg.h>
-
-namespace GuiTest {
-
-// Whether the virtual X server could be started; tests skip where it could not.
-bool HasDisplay();
-// The display the toolkit uses, ":N", for tools the tests run (xdotool).
-const std::string& DisplayName();
-
-// Handles the toolkit's pending events, timers and idle work for about `milliseconds`.
-void Pump(int milliseconds = 50);
-// Handles events until `condition` holds or `seconds` have passed; says whether it held.
-bool PumpUntil(const std::function<bool()>& condition, double seconds = 20.0);
-
-}  // namespace GuiTest
+// The virtual display the toolkit uses, ":N", for tools the tests run themselves.
+const std::string& GuiTestDisplay();
 
 // A message box with exactly this text and caption, answered with OK.
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
 public:
-    ExpectMessage(std::string message, std::string caption)
-        : message(std::move(message)), caption(std::move(caption)) {}
+    ExpectMessage(std::string message, std::string caption, bool* shown = nullptr)
+        : message(std::move(message)), caption(std::move(caption)), shown(shown) {}
 
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override {
         EXPECT_EQ(dialog->GetMessage().utf8_string(), message);
-        EXPECT_EQ(dialog->GetTitle().utf8_string(), caption);
+        EXPECT_EQ(dialog->GetCaption().utf8_string(), caption);
+        if (shown) {
+            *shown = true;
+        }
         return wxID_OK;
     }
-
     wxString GetDefaultDescription() const override {
-        return wxString::FromUTF8("message box \"" + caption + "\": " + message);
+        return "message box \"" + wxString::FromUTF8(message) + "\"";
     }
 
 private:
     std::string message;
     std::string caption;
+    bool* shown;
 };
 
-// The fixture of every GUI test: skips without a display, and lets the toolkit finish what
-// the test left behind (windows closed but not yet deleted) before the next test.
-class GuiTestBase : public testing::Test {
+// Stands in a wxTEST_DIALOG for "no dialog at all": any dialog shown is a failure.
+inline ExpectMessage ExpectNoDialog() {
+    return ExpectMessage("(no dialog)", "(no dialog)").Optional();
+}
+
+// A top-level frame that each GUI test builds its windows in, shown on the virtual screen.
+class GuiTest : public testing::Test {
 protected:
-    void SetUp() override {
-        if (!GuiTest::HasDisplay()) {
-            GTEST_SKIP() << "Xvfb is not installed";
-        }
-    }
-    void TearDown() override { GuiTest::Pump(); }
+    GuiTest();
+    ~GuiTest() override;
+
+    wxFrame* frame;
 };

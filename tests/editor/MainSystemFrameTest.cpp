@@ -11,7 +11,6 @@
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
-#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <fstream>
@@ -76,13 +75,9 @@ std::vector<char> ReadBytes(const fs::path& file) {
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class MainSystemFrameTest : public GuiTestBase {
+class MainSystemFrameTest : public testing::Test {
 protected:
     void SetUp() override {
-        GuiTestBase::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
         folder = fs::path(testing::TempDir()) /
                  ("ostrevan-frame-" + std::to_string(::getpid()) + "-" +
                   testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -97,7 +92,8 @@ protected:
         if (frame) {
             frame->Close(true);
         }
-        GuiTestBase::TearDown();
+        // The world went with the close; the window itself goes at the next idle time.
+        PumpFor(0.05);
         resources.reset();
         fetcher.reset();
         fs::remove_all(folder);
@@ -106,7 +102,7 @@ protected:
     void MakeFrame(MainSystemFrame::SymbolPanelMaker maker) {
         frame = new MainSystemFrame(resources.get(), std::move(maker));
         frame->Show();
-        GuiTest::Pump();
+        PumpFor(0.05);
     }
 
     void Command(MainSystemFrame::Id id) {
@@ -188,14 +184,11 @@ TEST_F(MainSystemFrameTest, TheAddButtonOpensTheDialogOnARealClick) {
     wxButton* add =
         dynamic_cast<wxButton*>(wxWindow::FindWindowById(MainSystemFrame::AddSymbolId, frame));
     ASSERT_NE(add, nullptr);
-    ASSERT_TRUE(GuiTest::PumpUntil([&] { return add->IsShownOnScreen(); }));
-    wxUIActionSimulator simulator;
-    simulator.MouseMove(add->GetScreenRect().GetPosition() + wxPoint(10, 10));
-    GuiTest::Pump();
+    ASSERT_TRUE(PumpUntil([&] { return add->IsShownOnScreen(); }));
     wxTEST_DIALOG(
         {
-            simulator.MouseClick();
-            GuiTest::PumpUntil([&] { return List()->GetCount() == 1; }, 10.0);
+            Click(add);
+            PumpUntil([&] { return List()->GetCount() == 1; });
         },
         ExpectAddSymbol("Clicked"));
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Clicked"}));
@@ -218,8 +211,7 @@ TEST_F(MainSystemFrameTest, ASymbolInAProductionIsNotRemoved) {
     EXPECT_EQ(world.Symbols().size(), 3u);
 
     Select(2);
-    wxTEST_DIALOG(Command(MainSystemFrame::RemoveSymbolId),
-                  ExpectMessage("unexpected", "unexpected").Optional());
+    wxTEST_DIALOG(Command(MainSystemFrame::RemoveSymbolId), ExpectNoDialog());
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Parent", "Child"}));
     EXPECT_EQ(world.FindSymbol("Loose"), nullptr);
 
@@ -244,8 +236,7 @@ TEST_F(MainSystemFrameTest, SaveOfAnUntitledWorldAsksForAPathThenSavesThereWitho
 
     AddSymbol("Rock");
     // Any dialog shown now would be unexpected.
-    wxTEST_DIALOG(Command(MainSystemFrame::SaveId),
-                  ExpectMessage("unexpected", "unexpected").Optional());
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectNoDialog());
     EXPECT_GT(ReadBytes(file).size(), firstBytes.size());
     EXPECT_EQ(ToolWorldDefinition(nullptr, file).Symbols().size(), 2u);
 }
@@ -317,8 +308,7 @@ TEST_F(MainSystemFrameTest, NamesThatAreNotUtf8AreShownReadablyAndStillFound) {
     frame->OpenWorld(file);
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"rock\xEF\xBF\xBD", "tree"}));
     Select(0);
-    wxTEST_DIALOG(Command(MainSystemFrame::RemoveSymbolId),
-                  ExpectMessage("unexpected", "unexpected").Optional());
+    wxTEST_DIALOG(Command(MainSystemFrame::RemoveSymbolId), ExpectNoDialog());
     EXPECT_EQ(frame->World().FindSymbol(odd), nullptr);
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"tree"}));
 }
@@ -327,11 +317,8 @@ class MainSystemFramePanelTest : public MainSystemFrameTest {
 protected:
     void SetUp() override {
         MainSystemFrameTest::SetUp();
-        if (IsSkipped()) {
-            return;
-        }
         frame->Close(true);
-        GuiTest::Pump();
+        PumpFor(0.05);
         MakeFrame([this](wxWindow* parent, ToolWorldDefinition&, ToolSymbol& symbol) {
             panelsMade.push_back(symbol.Name());
             return new wxPanel(parent);
@@ -363,8 +350,7 @@ TEST_F(MainSystemFramePanelTest, SelectionShowsTheSymbolsPanelAndRemovalTakesItA
     frame->World().RemoveSymbol(frame->World().FindSymbol("a"));
     EXPECT_NE(frame->SymbolPanel(), nullptr);
     Select(0);  // "b", now first
-    wxTEST_DIALOG(Command(MainSystemFrame::RemoveSymbolId),
-                  ExpectMessage("unexpected", "unexpected").Optional());
+    wxTEST_DIALOG(Command(MainSystemFrame::RemoveSymbolId), ExpectNoDialog());
     EXPECT_EQ(frame->SymbolPanel(), nullptr);
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{""}));
 }
