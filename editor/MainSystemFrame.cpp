@@ -325,7 +325,9 @@ void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
 void MainSystemFrame::OnClose(wxCloseEvent&) {
     // The world goes here rather than with the window, whose deletion the toolkit defers until
     // after the application has destroyed the resource manager.
-    RemoveSymbolPanel();
-    CloseWorld();
+    ErrorWall::Run(this, [&] {
+        RemoveSymbolPanel();
+        CloseWorld();
+    });
     Destroy();
 }

@@ -1,16 +1,24 @@
 #include "editor/MyApp.h"
 
 #include "editor/MainSystemFrame.h"
+#include "editor/wx/ErrorWall.h"
 #include "foundation/StandardAllocator.h"
 
 MyApp::MyApp(std::optional<std::filesystem::path> world) : world(std::move(world)) {}
 
 bool MyApp::OnInit() {
-    // The base initialisation would parse the command line, which the editor's main has
-    // parsed already.
-    fetcher.Construct(fetcherBudget);
-    resources.Construct(&StandardAllocator::Instance(), resourceBudget, *fetcher);
-    frame = new MainSystemFrame(&*resources);
+    if (!wxApp::OnInit()) {
+        return false;
+    }
+    try {
+        fetcher.Construct(fetcherBudget);
+        resources.Construct(&StandardAllocator::Instance(), resourceBudget, *fetcher);
+        frame = new MainSystemFrame(&*resources);
+    } catch (const std::exception& error) {
+        // Nothing is running yet that the message could wait for; the program ends after it.
+        ErrorWall::ShowError(nullptr, error.what());
+        return false;
+    }
     frame->Show();
     SetTopWindow(frame);
     if (world) {

@@ -57,18 +57,6 @@ std::string FrameTitle(const std::optional<std::filesystem::path>& worldFile) {
     return "Ostrevan - " + (worldFile ? worldFile->string() : std::string("[untitled]"));
 }
 
-std::string EscapeMnemonics(std::string_view text) {
-    std::string escaped;
-    escaped.reserve(text.size());
-    for (const char c : text) {
-        if (c == '&') {
-            escaped += '&';
-        }
-        escaped += c;
-    }
-    return escaped;
-}
-
 std::string ShowableName(std::string_view name) {
     std::string shown;
     shown.reserve(name.size());

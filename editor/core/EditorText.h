@@ -11,10 +11,6 @@ namespace EditorText {
 // "Ostrevan - " and the world's file path, or "Ostrevan - [untitled]" for a world never saved.
 std::string FrameTitle(const std::optional<std::filesystem::path>& worldFile);
 
-// A label or menu text showing `text` literally: the toolkit reads "&" as the mark of the
-// mnemonic letter that follows, so each one is doubled.
-std::string EscapeMnemonics(std::string_view text);
-
 // Names are bytes and need not be UTF-8, but the toolkit shows only valid UTF-8: every byte
 // that does not start a valid sequence is shown as U+FFFD. Valid UTF-8 comes back unchanged.
 std::string ShowableName(std::string_view name);

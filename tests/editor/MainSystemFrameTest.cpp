@@ -313,6 +313,18 @@ TEST_F(MainSystemFrameTest, NamesThatAreNotUtf8AreShownReadablyAndStillFound) {
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"tree"}));
 }
 
+TEST_F(MainSystemFrameTest, ClosingTheFrameLetsGoOfTheWorldsModelsBeforeTheWindowGoes) {
+    frame->OpenWorld(fs::path(TESSARY_SOURCE_DIR) / "examples" / "worlds" / "self-similar.tsy");
+    ASSERT_NE(frame->World().FindSymbol("Cube")->GetModelInfo(), nullptr);
+    // As the application does after its last window has closed: the resource manager goes
+    // while the window still waits for its deferred deletion. Model handles still alive in
+    // the window would outlive their manager here.
+    frame->Close(true);
+    frame = nullptr;
+    resources.reset();
+    PumpFor(0.1);
+}
+
 class MainSystemFramePanelTest : public MainSystemFrameTest {
 protected:
     void SetUp() override {

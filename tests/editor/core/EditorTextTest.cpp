@@ -13,12 +13,6 @@ TEST(EditorTextTest, TheTitleNamesTheWorldFileOrSaysUntitled) {
               "Ostrevan - /w/a\\b.tsy");
 }
 
-TEST(EditorTextTest, AmpersandsAreShownLiterally) {
-    EXPECT_EQ(EditorText::EscapeMnemonics("rock&roll.obj"), "rock&&roll.obj");
-    EXPECT_EQ(EditorText::EscapeMnemonics("&&"), "&&&&");
-    EXPECT_EQ(EditorText::EscapeMnemonics("plain"), "plain");
-}
-
 TEST(EditorTextTest, OnlyBytesThatAreNotValidUtf8AreReplaced) {
     const std::string replacement = "\xEF\xBF\xBD";
     const struct {
