@@ -222,8 +222,6 @@ int RunCommand(const Command& command, const std::vector<std::string>& operands,
         return command.run(operands, out, errors);
     } catch (const std::exception& error) {
         Report(error.what(), errors);
-    } catch (const OutOfMemory&) {
-        errors << "Out of memory\n";
     }
     return Failed;
 }
