@@ -1,6 +1,5 @@
 #include "tools/tsy/TsyCommands.h"
 
-#include "foundation/Exceptions.h"
 #include "foundation/StandardAllocator.h"
 #include "models/ModelFromObjFactory.h"
 #include "resources/FileFetcher.h"
