@@ -135,6 +135,8 @@ int Explore(const ExplorerOptions& options) {
     if (options.frames) {
         EndAfterFrames(options);
     }
+    // Only now can the user act on the window: a request made earlier would reach nobody.
+    window->Show();
     {
         Vantorel explorer(&world, window->GetGraphicsContext(), window->GetKeyboardInput(),
                           window->GetMouseInput());
@@ -168,8 +170,6 @@ int main(int argc, char** argv) {
         return Explore(options);
     } catch (const std::exception& error) {
         std::cerr << "FATAL ERROR: " << error.what() << std::endl;
-    } catch (const OutOfMemory&) {
-        std::cerr << "FATAL ERROR: out of memory" << std::endl;
     }
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Exceptions.h"
 #include "models/Model.h"
 #include "resources/ResourceHandle.h"
 #include "world/Production.h"
@@ -7,7 +8,6 @@
 
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,13 +18,9 @@ class ResourceManager;
 class WorldDefinition {
 public:
     // A world file or symbols directory that cannot be turned into a world.
-    class LoadException : public std::exception {
+    class LoadException : public MessageException {
     public:
-        explicit LoadException(std::string message) : message(std::move(message)) {}
-        const char* what() const noexcept override { return message.c_str(); }
-
-    private:
-        std::string message;
+        using MessageException::MessageException;
     };
 
     explicit WorldDefinition(ResourceManager* resources) : resources(resources) {}

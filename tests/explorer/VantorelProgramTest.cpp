@@ -1,3 +1,4 @@
+#include "BusyLoops.h"
 #include "Eventually.h"
 #include "ProgramRun.h"
 #include "VirtualDisplay.h"
@@ -229,14 +230,20 @@ TEST_F(VantorelProgramTest, OpensTheWindowTogglesFullScreenWithFAndEndsOnEscape)
     EXPECT_EQ(program->Errors(), "");
 }
 
-TEST_F(VantorelProgramTest, TheCloseButtonEndsTheProgram) {
-    auto program = Start({ExampleWorld("self-similar.tsy")});
-    const Window window = client->WaitForWindow("Vantorel");
-    ASSERT_NE(window, 0u) << program->Errors();
-    client->RequestClose(window);
-    ASSERT_TRUE(program->WaitForExit(programSeconds));
-    EXPECT_EQ(program->ExitCode(), 0);
-    EXPECT_EQ(program->Errors(), "");
+// The request goes out the moment the window appears, with two busy loops competing for the
+// processor, so the program has had no time to do anything else first.
+TEST_F(VantorelProgramTest, TheCloseButtonEndsTheProgramEvenAtOnceOnABusyMachine) {
+    constexpr int runs = 3;
+    const BusyLoops load(2);
+    for (int run = 0; run < runs; ++run) {
+        auto program = Start({ExampleWorld("self-similar.tsy")});
+        const Window window = client->WaitForWindow("Vantorel");
+        ASSERT_NE(window, 0u) << program->Errors();
+        client->RequestClose(window);
+        EXPECT_TRUE(program->WaitForExit(programSeconds)) << "run " << run;
+        EXPECT_EQ(program->ExitCode(), 0);
+        EXPECT_EQ(program->Errors(), "");
+    }
 }
 
 TEST_F(VantorelProgramTest, TheViewIsDrawnAndChangesWhenWIsHeldAndTheMouseMoves) {

@@ -1,6 +1,5 @@
 #include "tools/tsy/TsyCommands.h"
 
-#include "foundation/Exceptions.h"
 #include "foundation/StandardAllocator.h"
 #include "models/ModelFromObjFactory.h"
 #include "resources/FileFetcher.h"
@@ -222,8 +221,6 @@ int RunCommand(const Command& command, const std::vector<std::string>& operands,
         return command.run(operands, out, errors);
     } catch (const std::exception& error) {
         Report(error.what(), errors);
-    } catch (const OutOfMemory&) {
-        errors << "Out of memory\n";
     }
     return Failed;
 }
