@@ -54,23 +54,30 @@ void Controls::OnMouseMove(const MouseInput::MoveEvent& event) {
 }
 
 void Controls::UpdateCamera(float dt, Camera& camera, float speed) {
+    Apply(Take(), dt, camera, speed);
+}
+
+FrameInput Controls::Take() {
+    return FrameInput{
+        forward, backward, left, right, mouseDeltaX.exchange(0), mouseDeltaY.exchange(0)};
+}
+
+void Controls::Apply(const FrameInput& input, float dt, Camera& camera, float speed) {
     const float k = static_cast<float>(speed * UnitsPerSecond);
     const Vector4 z = Column(camera.orientation, 2);
     const Vector4 x = Column(camera.orientation, 0);
-    if (forward) {
+    if (input.forward) {
         camera.position = camera.position - Step(z, dt, k);
     }
-    if (backward) {
+    if (input.backward) {
         camera.position = camera.position + Step(z, dt, k);
     }
-    if (left) {
+    if (input.left) {
         camera.position = camera.position - Step(x, dt, k, SidewaysFactor);
     }
-    if (right) {
+    if (input.right) {
         camera.position = camera.position + Step(x, dt, k, SidewaysFactor);
     }
-    const std::int32_t dx = mouseDeltaX.exchange(0);
-    const std::int32_t dy = mouseDeltaY.exchange(0);
-    camera.RotateX(static_cast<float>(dy) / CountsPerRadian);
-    camera.RotateY(static_cast<float>(dx) / CountsPerRadian);
+    camera.RotateX(static_cast<float>(input.mouseY) / CountsPerRadian);
+    camera.RotateY(static_cast<float>(input.mouseX) / CountsPerRadian);
 }

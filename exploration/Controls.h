@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exploration/Camera.h"
+#include "exploration/FrameStep.h"
 #include "platform/KeyboardInput.h"
 #include "platform/MouseInput.h"
 
@@ -20,8 +21,14 @@ public:
     void OnMouseMove(const MouseInput::MoveEvent& event);
 
     // Applies the held keys and the mouse movement accumulated since the last call to `camera`
-    // for one frame of `dt` seconds.
+    // for one frame of `dt` seconds: Apply(Take(), ...).
     void UpdateCamera(float dt, Camera& camera, float speed);
+
+    // The keys held now and the mouse movement accumulated since the last take, which is
+    // cleared: what one frame consumes.
+    FrameInput Take();
+    // Moves and turns `camera` by one frame's input over `dt` seconds.
+    static void Apply(const FrameInput& input, float dt, Camera& camera, float speed);
 
 private:
     // A key change is seen by the frame thread one frame later at most; no ordering is needed.

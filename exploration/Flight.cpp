@@ -5,6 +5,7 @@
 #include "rendering/GraphicsContext.h"
 #include "rendering/GraphicsFrame.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -15,8 +16,8 @@ constexpr double RelaxPerSecond = static_cast<double>(0.6f);
 
 }  // namespace
 
-Flight::Flight(WorldDefinition* world, int generalCapacity)
-    : tree(world, generalCapacity, nullptr),
+Flight::Flight(WorldDefinition* world, int generalCapacity, unsigned seed)
+    : tree(world, generalCapacity, nullptr, seed),
       camera(Matrix4::Translation(StartPosition, StartPosition, StartPosition)) {}
 
 Flight::~Flight() = default;
@@ -29,8 +30,19 @@ float Flight::Relax(float dt, float speed) {
     return 1.0f + remaining * (speed - 1.0f);
 }
 
+FrameStep Flight::LiveStep(float dt, Controls& controls, const GraphicsContext& graphics) {
+    // A size of 0 (a window shrunk away) would give no projection at all.
+    return FrameStep{dt, controls.Take(), std::max(graphics.GetWidth(), 1),
+                     std::max(graphics.GetHeight(), 1)};
+}
+
 void Flight::Advance(float dt, Controls& controls, GraphicsContext& graphics) {
-    controls.UpdateCamera(dt, camera, speed);
+    Advance(LiveStep(dt, controls, graphics), graphics);
+}
+
+void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
+    const float dt = step.dt;
+    Controls::Apply(step.input, dt, camera, speed);
 
     // The slot's frame, if any, was emptied when the render thread released it.
     if (!frameSlots[slot]) {
@@ -41,8 +53,7 @@ void Flight::Advance(float dt, Controls& controls, GraphicsContext& graphics) {
     const Matrix4 view = camera.View();
     frame->SetLight(view * light);
 
-    const float aspect =
-        static_cast<float>(graphics.GetWidth()) / static_cast<float>(graphics.GetHeight());
+    const float aspect = static_cast<float>(step.width) / static_cast<float>(step.height);
     const Matrix4 projection =
         Matrix4::Perspective(FieldOfViewDegrees, aspect, NearPlane, FarPlane);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exploration/Camera.h"
+#include "exploration/FrameStep.h"
 #include "exploration/InstanceTree.h"
 #include "math/Matrix.h"
 
@@ -24,15 +25,23 @@ public:
     static constexpr float NearPlane = 0.001f;
     static constexpr float FarPlane = 600.0f;
 
-    Flight(WorldDefinition* world, int generalCapacity = GeneralPoolCapacity);
+    // `seed` starts the random choice of productions.
+    Flight(WorldDefinition* world, int generalCapacity = GeneralPoolCapacity,
+           unsigned seed = RandomSequence::DefaultSeed);
     // Waits until the render thread has released the frames still held.
     ~Flight();
     Flight(const Flight&) = delete;
     Flight& operator=(const Flight&) = delete;
 
     // Moves the camera, builds and hands over one frame, then moves the reference frame to the
-    // instance the viewer is in, carrying camera, light and speed across.
+    // instance the viewer is in, carrying camera, light and speed across. The step alone
+    // decides the frame: its projection takes the step's size, not the context's.
+    void Advance(const FrameStep& step, GraphicsContext& graphics);
+    // One live frame of `dt` seconds: Advance(LiveStep(...)).
     void Advance(float dt, Controls& controls, GraphicsContext& graphics);
+
+    // The step of a live frame: the input taken from the controls, the context's size now.
+    static FrameStep LiveStep(float dt, Controls& controls, const GraphicsContext& graphics);
 
     // The speed factor's return towards 1 after a change of scale.
     static float Relax(float dt, float speed);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -89,8 +88,9 @@ int NearestOccurrence(const Production& production, const Symbol* symbol, const 
 
 }  // namespace
 
-InstanceTree::InstanceTree(WorldDefinition* world, int generalCapacity, Symbol* start)
-    : world(world) {
+InstanceTree::InstanceTree(WorldDefinition* world, int generalCapacity, Symbol* start,
+                           unsigned seed)
+    : random(seed), world(world) {
     if (generalCapacity < 1) {
         throw GeneralException("The instance tree needs room for at least one node.");
     }
@@ -120,7 +120,7 @@ Production* InstanceTree::ChooseProduction(Symbol* symbol) {
     if (productions.empty()) {
         return nullptr;
     }
-    return productions[static_cast<std::size_t>(std::rand()) % productions.size()];
+    return productions[static_cast<std::size_t>(random.Next()) % productions.size()];
 }
 
 InstanceNode* InstanceTree::InventParent(InstanceNode* node, const Vector4& p,
@@ -130,7 +130,7 @@ InstanceNode* InstanceTree::InventParent(InstanceNode* node, const Vector4& p,
         return nullptr;
     }
     Production* production =
-        referencing[static_cast<std::size_t>(std::rand()) % referencing.size()];
+        referencing[static_cast<std::size_t>(random.Next()) % referencing.size()];
     const int j = NearestOccurrence(*production, node->symbol, p);
     if (j < 0) {
         return nullptr;

@@ -3,6 +3,7 @@
 #include "exploration/InstanceNode.h"
 #include "exploration/NodeBuffer.h"
 #include "exploration/NodeEvaluation.h"
+#include "exploration/RandomSequence.h"
 #include "math/Matrix.h"
 
 #include <cstdint>
@@ -30,8 +31,10 @@ public:
     static constexpr int MaxAncestors = 18;
     static constexpr int MaxDepth = 48;
 
-    // A null `start` starts from the first symbol of the world's symbol set.
-    InstanceTree(WorldDefinition* world, int generalCapacity, Symbol* start);
+    // A null `start` starts from the first symbol of the world's symbol set. `seed` starts the
+    // sequence of random choices that this tree alone draws from.
+    InstanceTree(WorldDefinition* world, int generalCapacity, Symbol* start,
+                 unsigned seed = RandomSequence::DefaultSeed);
     InstanceTree(const InstanceTree&) = delete;
     InstanceTree& operator=(const InstanceTree&) = delete;
     ~InstanceTree();
@@ -43,7 +46,7 @@ public:
     // the change of frame from the old camera node's coordinates to the new one's.
     Matrix4 Reroot(InstanceNode* newCameraNode);
     // One of the symbol's own productions at random, or null if it has none.
-    static Production* ChooseProduction(Symbol* symbol);
+    Production* ChooseProduction(Symbol* symbol);
 
     InstanceNode* CameraNode() const { return cameraNode; }
     // Instances evaluated by the last Update.
@@ -64,6 +67,7 @@ private:
     const PathEntry* FindPathEntry(const InstanceNode* node) const;
     void SetPathEntry(const InstanceNode* node, const PathEntry& entry);
 
+    RandomSequence random;
     InstanceNode* previousCameraNode = nullptr;
     // This frame's path nodes, keyed by their address before they are copied: at most the
     // camera node, its ancestors and their copies in invented parents. A short list searched

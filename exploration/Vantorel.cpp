@@ -31,14 +31,17 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
     : Vantorel(world, graphics, keyboard, mouse, Clock::Steady(), std::cout, std::cerr) {}
 
 Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
-                   MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors)
+                   MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors,
+                   FrameSteps* steps, unsigned seed)
     : world(world),
       graphics(graphics),
       keyboard(keyboard),
       mouse(mouse),
       clock(std::move(clock)),
       report(report),
-      errors(errors) {
+      errors(errors),
+      steps(steps),
+      seed(seed) {
     if (world->SymbolSet().empty()) {
         throw GeneralException("WorldDefinition must have at least 1 symbol in it.");
     }
@@ -46,8 +49,19 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
 }
 
 Vantorel::~Vantorel() {
-    stopRequested = true;
+    {
+        ScopedLock hold(stopLock);
+        stopRequested = true;
+        stopped.NotifyAll();
+    }
     thread->Join();
+}
+
+void Vantorel::WaitForStop() {
+    ScopedLock hold(stopLock);
+    while (!stopRequested) {
+        stopped.Wait(stopLock);
+    }
 }
 
 void Vantorel::Run() {
@@ -65,7 +79,7 @@ void Vantorel::RunFrames() {
     MouseInput::MoveListenerConnection moveListener(
         mouse, [this](const MouseInput::MoveEvent& event) { controls.OnMouseMove(event); });
 
-    Flight flight(world);
+    Flight flight(world, Flight::GeneralPoolCapacity, seed);
     float fpsTime = 0.0f;
     std::int32_t fpsFrames = 0;
     std::int64_t last = clock.now();
@@ -82,6 +96,12 @@ void Vantorel::RunFrames() {
             fpsTime = 0.0f;
             fpsFrames = 0;
         }
-        flight.Advance(dt, controls, *graphics);
+        // The clock times the frame-rate report whatever the flight's own time steps are.
+        FrameStep step = Flight::LiveStep(dt, controls, *graphics);
+        if (steps != nullptr && !steps->Next(step)) {
+            WaitForStop();
+            break;
+        }
+        flight.Advance(step, *graphics);
     }
 }

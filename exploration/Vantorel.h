@@ -1,6 +1,10 @@
 #pragma once
 
 #include "exploration/Controls.h"
+#include "exploration/FrameStep.h"
+#include "exploration/RandomSequence.h"
+#include "foundation/ConditionVariable.h"
+#include "foundation/Mutex.h"
 #include "platform/KeyboardInput.h"
 #include "platform/MouseInput.h"
 
@@ -29,10 +33,13 @@ public:
     // Throws GeneralException, without starting the frame thread, if the world has no symbols.
     Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
              MouseInput* mouse);
-    // As above, with the clock that times frames and the streams for the "FPS: " and "Error: "
-    // lines.
+    // As above, with the clock that times frames, the streams for the "FPS: " and "Error: "
+    // lines, where a flight is recorded or replayed what decides each frame's step (not owned;
+    // it must outlive this object), and the seed of the random choice of productions. Once
+    // `steps` has no more frames, the frame thread builds none and waits to be stopped.
     Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
-             MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors);
+             MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors,
+             FrameSteps* steps = nullptr, unsigned seed = RandomSequence::DefaultSeed);
     // Stops the frame thread after its current frame and joins it.
     ~Vantorel();
     Vantorel(const Vantorel&) = delete;
@@ -42,9 +49,13 @@ private:
     // The frame thread's body.
     void Run();
     void RunFrames();
+    void WaitForStop();
 
     Controls controls;
+    // Set under stopLock, so that a frame thread waiting at the end of a flight wakes.
     std::atomic<bool> stopRequested = false;
+    Mutex stopLock;
+    ConditionVariable stopped;
     std::unique_ptr<Thread> thread;
     WorldDefinition* world;
     GraphicsContext* graphics;
@@ -53,4 +64,6 @@ private:
     Clock clock;
     std::ostream& report;
     std::ostream& errors;
+    FrameSteps* steps;
+    unsigned seed;
 };

@@ -28,10 +28,15 @@ public:
         // Tells this mesh from any earlier one at the same address, so a renderer never draws
         // it with geometry it compiled for a mesh that is gone.
         std::uint64_t serial = NewMeshSerial();
+        // Orders draw items by mesh alike in every run, as addresses would not: a 61-bit
+        // digest of the material's key and the geometry, set when the model is built.
+        std::uint64_t orderKey = 0;
     };
 
     // A number no mesh of this process had before.
     static std::uint64_t NewMeshSerial();
+    // The mesh's orderKey for its material and geometry.
+    static std::uint64_t OrderKey(const Mesh& mesh);
 
     // Throws ParseException when a face refers to a vertex or normal the object lacks.
     explicit Model(const OBJFile::Object& object);

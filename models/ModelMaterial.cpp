@@ -1,5 +1,7 @@
 #include "models/ModelMaterial.h"
 
+#include "foundation/Fnv1a.h"
+
 namespace {
 
 constexpr float opaqueAlpha = 1.0f;
@@ -16,4 +18,13 @@ ModelMaterial::ModelMaterial(const Material& material)
       diffuse(WithAlpha(material.diffuse)),
       specular(WithAlpha(material.specular)),
       dissolve(material.dissolve),
-      specularLighting(material.specularLighting) {}
+      specularLighting(material.specularLighting) {
+    Fnv1a digest;
+    digest.AddValue(shininess);
+    digest.AddValue(ambient);
+    digest.AddValue(diffuse);
+    digest.AddValue(specular);
+    digest.AddValue(dissolve);
+    digest.AddValue(specularLighting);
+    orderKey = digest.Value() >> 1;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "models/Material.h"
 
@@ -15,4 +16,8 @@ struct ModelMaterial {
     std::array<float, 4> specular{0.0f, 0.0f, 0.0f, 1.0f};
     float dissolve = Material::defaultDissolve;
     bool specularLighting = false;
+    // Orders draw items by material alike in every run, where the material's address, which
+    // depends on the thread that happened to load it, would not: a 63-bit digest of the values
+    // above, set from them by the constructor (0 for the defaults).
+    std::uint64_t orderKey = 0;
 };

@@ -28,6 +28,18 @@ std::uint32_t OrderedBits(float value) {
     return (bits & signBit) != 0 ? ~bits : bits | signBit;
 }
 
+// Items are grouped by the keys of their material and mesh rather than by addresses, so that
+// the order, and with it what blending shows, is the same in every run.
+std::uint64_t MaterialKey(const DrawItem& item) {
+    constexpr std::uint64_t keyMask = (std::uint64_t{1} << 63) - 1;
+    return item.material != nullptr ? item.material->orderKey & keyMask : 0;
+}
+
+std::uint64_t MeshKey(const DrawItem& item) {
+    constexpr std::uint64_t keyMask = (std::uint64_t{1} << 61) - 1;
+    return item.mesh != nullptr ? item.mesh->orderKey & keyMask : 0;
+}
+
 float Depth(const DrawItem& item) {
     return item.frame->GetMatrix(item.matrixIndex)[14];
 }
@@ -108,21 +120,19 @@ std::span<const DrawItem* const> GraphicsFrame::OrderedItems() {
 }
 
 GraphicsFrame::OrderKey GraphicsFrame::MakeKey(const DrawItem& item, std::uint32_t index) const {
-    // Alignment leaves the lowest address bits zero, which makes room for the other fields.
-    static_assert(sizeof(std::uintptr_t) == 8);
-    static_assert(alignof(ModelMaterial) >= 2 && alignof(Model::Mesh) >= 8);
+    // Material keys have 63 bits and mesh keys 61, which makes room for the other fields.
     constexpr int meshLowBits = 29;
     const bool opaque = item.IsOpaque();
     const bool isMesh = item.kind == DrawItem::meshKind;
     const std::uint64_t level = ~OrderedBits(item.scaleLevel);
     const std::uint64_t transparent = opaque ? 0 : 1;
     const std::uint64_t kind = OrderedBits(item.kind);
-    const std::uint64_t material = reinterpret_cast<std::uintptr_t>(item.material) >> 1;
+    const std::uint64_t material = MaterialKey(item);
     const std::uint32_t z = OrderedBits(matrices[item.matrixIndex][14]);
     // Opaque items nearest first: larger z first.
     const std::uint64_t depth = opaque ? ~z : z;
     // Items that are not meshes are told apart by their address right after depth.
-    const std::uint64_t mesh = isMesh ? reinterpret_cast<std::uintptr_t>(item.mesh) >> 3 : 0;
+    const std::uint64_t mesh = isMesh ? MeshKey(item) : 0;
     const std::uint64_t asLines = isMesh && item.asLines ? 1 : 0;
     return OrderKey{{
         level << 32 | transparent << 31 | kind >> 1,
@@ -146,8 +156,8 @@ bool DrawOrder(const DrawItem& a, const DrawItem& b) {
     if (a.kind != b.kind) {
         return a.kind < b.kind;
     }
-    if (a.material != b.material) {
-        return std::less<>()(a.material, b.material);
+    if (MaterialKey(a) != MaterialKey(b)) {
+        return MaterialKey(a) < MaterialKey(b);
     }
     const float depthA = Depth(a);
     const float depthB = Depth(b);
@@ -157,8 +167,8 @@ bool DrawOrder(const DrawItem& a, const DrawItem& b) {
     if (a.kind != DrawItem::meshKind) {
         return std::less<>()(&a, &b);
     }
-    if (a.mesh != b.mesh) {
-        return std::less<>()(a.mesh, b.mesh);
+    if (MeshKey(a) != MeshKey(b)) {
+        return MeshKey(a) < MeshKey(b);
     }
     if (a.asLines != b.asLines) {
         return !a.asLines;

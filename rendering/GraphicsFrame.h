@@ -82,8 +82,8 @@ private:
     void Store(const DrawItem& item);
 
     // DrawOrder's rules as one 256-bit key compared word by word: the fields of the rules,
-    // in rule order, are laid end to end (scale level, opacity, kind, material address, depth,
-    // mesh address, triangles or lines, item index). Item index order is address order, as
+    // in rule order, are laid end to end (scale level, opacity, kind, material key, depth,
+    // mesh key, triangles or lines, item index). Item index order is address order, as
     // the items sit in one array; the index sits in the low half of the last word.
     struct OrderKey {
         std::uint64_t words[4];
@@ -127,8 +127,10 @@ private:
 
 // True when `a` is drawn before `b`; the first rule that separates them decides:
 // 1. higher scale level; 2. opaque before transparent; 3. smaller kind (meshes before lines);
-// 4. smaller material address; 5. depth, the eye-space z of the item's origin (element 14 of
+// 4. smaller material key; 5. depth, the eye-space z of the item's origin (element 14 of
 // its matrix; the camera looks along -z): transparent items farther first, opaque items nearer
-// first; 6. for items that are not meshes, smaller item address; 7. smaller mesh address;
-// 8. triangles before lines; 9. smaller item address. Both items belong to frames.
+// first; 6. for items that are not meshes, smaller item address; 7. smaller mesh key;
+// 8. triangles before lines; 9. smaller item address. Both items belong to frames. Keys, not
+// addresses, group materials and meshes: addresses differ from run to run with the threads that
+// loaded the models, and with them the blending of transparent items.
 bool DrawOrder(const DrawItem& a, const DrawItem& b);

@@ -73,7 +73,6 @@ double Median(std::vector<double> values) {
 
 Figures Fly(const std::filesystem::path& file, int frames, ResourceManager& resources,
             std::vector<double>& allFrameMs) {
-    std::srand(1);
     ToolWorldDefinition world(&resources, file);
     DiscardingContext graphics;
     Controls controls;

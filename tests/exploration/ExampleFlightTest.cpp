@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -78,7 +77,6 @@ TEST(ExampleFlightTest, ScriptedFlightOverTheExampleWorldsStaysNearItsCameraNode
     ASSERT_FALSE(worlds.empty());
     for (const std::filesystem::path& file : worlds) {
         SCOPED_TRACE(file.filename().string());
-        std::srand(1);
         const std::unique_ptr<ToolWorldDefinition> world = LoadWorld(file);
         RecordingGraphicsContext graphics;
         Controls controls;

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -20,7 +19,6 @@ TEST(FlightTest, RelaxCutsFasterSpeedsAtOnceAndRecoversSlowerOnes) {
 }
 
 TEST(FlightTest, StandingStillKeepsCameraAndLight) {
-    std::srand(1);
     WorldDefinition world(nullptr);
     Symbol* a = world.AddSymbol(std::make_unique<Symbol>());
     a->SetThreshold(0.05f);

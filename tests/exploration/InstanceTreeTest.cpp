@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,9 +22,6 @@ protected:
         int scaleLevel;
         Matrix4 modelView;
     };
-
-    // Every test starts from the generator's default sequence, whatever ran before it.
-    InstanceTreeTest() { std::srand(1); }
 
     Symbol* NewSymbol(float threshold) {
         Symbol* symbol = world.AddSymbol(std::make_unique<Symbol>());
@@ -220,11 +216,11 @@ TEST_F(InstanceTreeTest, ProductionsAreChosenWithTheDefaultRandomSequence) {
     Symbol* a = NewSymbol(0.02f);
     Production* first = NewProduction(a, {});
     Production* second = NewProduction(a, {});
-    std::srand(1);
-    const int expected = std::rand() % 2;
-    std::srand(1);
-    EXPECT_EQ(InstanceTree::ChooseProduction(a), expected == 0 ? first : second);
-    EXPECT_EQ(InstanceTree::ChooseProduction(NewSymbol(0.02f)), nullptr);
+    InstanceTree tree(&world, 10, a);
+    RandomSequence sequence;
+    sequence.Next();  // the start node's choice
+    EXPECT_EQ(tree.ChooseProduction(a), sequence.Next() % 2 == 0 ? first : second);
+    EXPECT_EQ(tree.ChooseProduction(NewSymbol(0.02f)), nullptr);
 }
 
 }  // namespace

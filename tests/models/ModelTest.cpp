@@ -102,6 +102,31 @@ TEST(ModelTest, FacesAreGroupedByMaterialInOrderOfFirstUse) {
     EXPECT_EQ(b.vertices, (std::vector<Model::Position>{{1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
 }
 
+// Draw order groups by these keys: they must follow the content, never where it was allocated.
+TEST(ModelTest, OrderKeysFollowTheMaterialsAndTheGeometry) {
+    LibraryTable libraries;
+    libraries.Add("ab.mtl", "newmtl A\nKd 1 0 0\nnewmtl B\nKd 0 1 0\nnewmtl C\nKd 1 0 0\n");
+    const std::string object = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";
+    const OBJFile file("mtllib ab.mtl\no x\n" + object +
+                           "usemtl A\nf 1 2 3\nusemtl B\nf 1 2 3\nusemtl C\nf 2 4 3\n"
+                           "o y\n" +
+                           object + "usemtl C\nf 1 2 3\nusemtl A\nf 2 4 3\n",
+                       libraries.Source());
+    const Model x(*file.Objects().at(0));
+    const Model y(*file.Objects().at(1));
+    const Model::Mesh& a = x.Meshes()[0];
+    const Model::Mesh& b = x.Meshes()[1];
+    const Model::Mesh& c = x.Meshes()[2];
+    EXPECT_EQ(a.material->orderKey, c.material->orderKey) << "A and C differ only in name";
+    EXPECT_NE(a.material->orderKey, b.material->orderKey);
+    EXPECT_NE(a.orderKey, b.orderKey) << "same triangle, other material";
+    EXPECT_EQ(y.Meshes()[0].orderKey, a.orderKey) << "same triangle, same material values";
+    EXPECT_EQ(y.Meshes()[1].orderKey, c.orderKey);
+    EXPECT_NE(a.orderKey, c.orderKey) << "other triangle";
+    EXPECT_EQ(a.orderKey >> 61, 0u);
+    EXPECT_EQ(a.material->orderKey >> 63, 0u);
+}
+
 TEST(ModelTest, FileNormalsAreUsedOnlyWhereAllThreeCornersHaveOne) {
     const Model model =
         BuildFirstObject(ReadObj("o q\nv 0 0 0\nv 2 0 0\nv 2 2 0\nv 0 2 0\n"

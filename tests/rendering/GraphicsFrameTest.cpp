@@ -13,9 +13,21 @@
 
 namespace {
 
-// Distinct addresses in a known order, for materials and meshes the frame only compares.
-ModelMaterial materials[2];
-Model::Mesh meshes[2];
+ModelMaterial KeyedMaterial(std::uint64_t key) {
+    ModelMaterial material;
+    material.orderKey = key;
+    return material;
+}
+
+Model::Mesh KeyedMesh(std::uint64_t key) {
+    Model::Mesh mesh;
+    mesh.orderKey = key;
+    return mesh;
+}
+
+// Distinct keys in a known order, for materials and meshes the frame only compares.
+ModelMaterial materials[2] = {KeyedMaterial(1), KeyedMaterial(2)};
+Model::Mesh meshes[2] = {KeyedMesh(1), KeyedMesh(2)};
 
 DrawItem Item(GraphicsFrame& frame, float depth, int scaleLevel = 0, float alpha = 1.0f) {
     DrawItem item;
@@ -85,7 +97,7 @@ TEST(GraphicsFrameTest, DrawOrderFollowsItsRulesInTurn) {
              Add(f, line, 1);
              Add(f, Item(f, -1.0f), 2);
          }},
-        {"smaller material address before depth",
+        {"smaller material key before depth",
          {2, 1},
          [](GraphicsFrame& f) {
              DrawItem far = Item(f, -1.0f);

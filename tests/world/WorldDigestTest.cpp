@@ -1,0 +1,46 @@
+#include "world/WorldDigest.h"
+
+#include "foundation/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(WorldDigestTest, DigestFollowsTheBytesNotTheFileName) {
+    const fs::path folder = fs::path(testing::TempDir()) / "world-digest-files";
+    Write(folder / "a.tsy", std::string("\x01\0\0\0", 4));
+    Write(folder / "b.tsy", std::string("\x01\0\0\0", 4));
+    Write(folder / "c.tsy", std::string("\x01\0\0\x01", 4));
+    EXPECT_EQ(WorldDigest(folder / "a.tsy"), WorldDigest(folder / "b.tsy"));
+    EXPECT_NE(WorldDigest(folder / "a.tsy"), WorldDigest(folder / "c.tsy"));
+    EXPECT_THROW(WorldDigest(folder / "missing.tsy"), GeneralException);
+}
+
+TEST(WorldDigestTest, FolderDigestCoversEveryFileNameAndContent) {
+    const fs::path folder = fs::path(testing::TempDir()) / "world-digest-folder";
+    fs::remove_all(folder);
+    Write(folder / "symbols.txt", "A\n");
+    Write(folder / "models" / "a.obj", "o a\n");
+    const std::uint64_t before = WorldDigest(folder);
+    EXPECT_EQ(WorldDigest(folder), before);
+
+    Write(folder / "models" / "a.obj", "o b\n");
+    const std::uint64_t changed = WorldDigest(folder);
+    EXPECT_NE(changed, before);
+
+    fs::rename(folder / "models" / "a.obj", folder / "models" / "b.obj");
+    EXPECT_NE(WorldDigest(folder), changed);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "world/WorldDigest.h"
+
+#include "foundation/Exceptions.h"
+#include "foundation/Fnv1a.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t ReadBlock = 1 << 16;
+
+void AddFile(Fnv1a& digest, const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw GeneralException("Cannot read '" + path.string() + "' for its digest");
+    }
+    std::array<char, ReadBlock> block;
+    while (file) {
+        file.read(block.data(), block.size());
+        digest.Add(block.data(), static_cast<std::size_t>(file.gcount()));
+    }
+    if (file.bad()) {
+        throw GeneralException("Cannot read '" + path.string() + "' for its digest");
+    }
+}
+
+}  // namespace
+
+std::uint64_t WorldDigest(const std::filesystem::path& path) {
+    Fnv1a digest;
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error)) {
+        AddFile(digest, path);
+        return digest.Value();
+    }
+    std::vector<std::filesystem::path> files;
+    for (std::filesystem::recursive_directory_iterator entry(path, error), end;
+         !error && entry != end; entry.increment(error)) {
+        if (entry->is_regular_file(error)) {
+            files.push_back(entry->path().lexically_relative(path));
+        }
+    }
+    if (error) {
+        throw GeneralException("Cannot list '" + path.string() + "' for its digest");
+    }
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& file : files) {
+        // Each name and size ends with a terminator, so that no bytes can move unseen from one
+        // file's name or contents to the next.
+        digest.Add(file.generic_string());
+        digest.Add("", 1);
+        digest.Add(std::to_string(std::filesystem::file_size(path / file, error)));
+        digest.Add("", 1);
+        AddFile(digest, path / file);
+    }
+    return digest.Value();
+}
