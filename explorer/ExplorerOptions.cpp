@@ -2,7 +2,9 @@
 
 #include "foundation/Exceptions.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -18,6 +20,48 @@ Number ParseNumber(const std::string& option, const std::string& text, Number sm
                                ", not '" + text + "'");
     }
     return value;
+}
+
+// "WxH", each side a whole number of pixels.
+std::pair<int, int> ParseSize(const std::string& option, const std::string& text) {
+    constexpr int largestSide = 16384;
+    const std::size_t x = text.find('x');
+    auto whole = [](const char* first, const char* last, int& value) {
+        const auto [stop, error] = std::from_chars(first, last, value);
+        return error == std::errc() && stop == last;
+    };
+    int width = 0;
+    int height = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const bool parsed = x != std::string::npos && whole(begin, begin + x, width) &&
+                        whole(begin + x + 1, end, height);
+    if (!parsed || width < 1 || height < 1 || width > largestSide || height > largestSide) {
+        throw GeneralException(option + " needs a width and height in pixels from 1 to " +
+                               std::to_string(largestSide) + " as WxH, such as 1920x1080, not '" +
+                               text + "'");
+    }
+    return {width, height};
+}
+
+void CheckCombinations(const ExplorerOptions& options) {
+    if (!options.screenshotPath.empty() && !options.frames) {
+        throw GeneralException("--screenshot needs --frames: it saves the last of those frames");
+    }
+    if (!options.recordPath.empty() && !options.replayPath.empty()) {
+        throw GeneralException("--record and --replay cannot go together");
+    }
+    if (options.seed && !options.replayPath.empty()) {
+        throw GeneralException(
+            "--seed cannot go with --replay: a flight is replayed with the "
+            "seed it was recorded with");
+    }
+    if (!options.framesFolder.empty() && options.replayPath.empty()) {
+        throw GeneralException("--frames-out needs --replay: it writes the replayed frames");
+    }
+    if (options.frameSize && options.framesFolder.empty()) {
+        throw GeneralException("--size needs --frames-out: it is the size of the written frames");
+    }
 }
 
 }  // namespace
@@ -42,7 +86,10 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.help = true;
             continue;
         }
-        if (argument != "--seed" && argument != "--frames" && argument != "--screenshot") {
+        static const char* const withValue[] = {
+            "--seed", "--frames", "--screenshot", "--record", "--replay", "--frames-out", "--size"};
+        if (std::find(std::begin(withValue), std::end(withValue), argument) ==
+            std::end(withValue)) {
             throw GeneralException("Unknown option " + argument);
         }
         if (i + 1 == arguments.size()) {
@@ -53,13 +100,21 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.seed = ParseNumber<unsigned>(argument, value, 0);
         } else if (argument == "--frames") {
             options.frames = ParseNumber<std::uint64_t>(argument, value, 1);
-        } else {
+        } else if (argument == "--screenshot") {
             options.screenshotPath = value;
+        } else if (argument == "--size") {
+            options.frameSize = ParseSize(argument, value);
+        } else if (value.empty()) {
+            throw GeneralException(argument + " needs a value");
+        } else if (argument == "--record") {
+            options.recordPath = value;
+        } else if (argument == "--replay") {
+            options.replayPath = value;
+        } else {
+            options.framesFolder = value;
         }
     }
-    if (!options.screenshotPath.empty() && !options.frames) {
-        throw GeneralException("--screenshot needs --frames: it saves the last of those frames");
-    }
+    CheckCombinations(options);
     return options;
 }
 
@@ -83,6 +138,17 @@ std::string ExplorerOptions::HelpText() {
            "  --frames N    batch mode: draw N frames, then quit\n"
            "  --screenshot FILE\n"
            "                with --frames: save the last frame to FILE as PNG\n"
+           "  --record FLIGHT\n"
+           "                write the flight to the text file FLIGHT as you fly: the seed,\n"
+           "                the world's digest and each frame's time step, keys, mouse\n"
+           "                movement and window size\n"
+           "  --replay FLIGHT\n"
+           "                fly a recorded flight again on the same world, frame for frame\n"
+           "                (however fast this machine draws), then quit\n"
+           "  --frames-out FOLDER\n"
+           "                with --replay: save every frame in FOLDER as frame-000001.png ...\n"
+           "  --size WxH    with --frames-out: draw those frames off-screen at W by H pixels\n"
+           "                instead of in the window\n"
            "  --help        show this text\n"
            "\n"
            "The frame rate is printed about once a second.\n";

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The explorer's command line: the world file, and the options users of such a tool expect.
@@ -15,6 +16,14 @@ struct ExplorerOptions {
     std::optional<std::uint64_t> frames;
     // Batch mode: write the last frame there as PNG.
     std::string screenshotPath;
+    // Write the flight to this file as it is flown.
+    std::string recordPath;
+    // Fly the flight in this file again, then quit.
+    std::string replayPath;
+    // With a replay: write every frame there as frame-000001.png and so on.
+    std::string framesFolder;
+    // With frames written: draw them off-screen at this size instead of in the window.
+    std::optional<std::pair<int, int>> frameSize;
     bool help = false;
 
     // Throws GeneralException with a message that names the faulty argument.

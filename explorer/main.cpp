@@ -1,3 +1,6 @@
+#include "exploration/FlightFile.h"
+#include "exploration/FlightRecorder.h"
+#include "exploration/FlightReplay.h"
 #include "exploration/Vantorel.h"
 #include "explorer/ExplorerOptions.h"
 #include "foundation/ConditionVariable.h"
@@ -8,20 +11,29 @@
 #include "foundation/ScopedFStream.h"
 #include "foundation/StandardAllocator.h"
 #include "platform/KeyboardInput.h"
+#include "platform/MouseInput.h"
+#include "platform/egl/EGLRenderSurface.h"
 #include "platform/sdl/OSWindow.h"
+#include "rendering/RenderThread.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
 #include "world/ToolWorldDefinition.h"
+#include "world/WorldDigest.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,9 +82,10 @@ std::string NewScreenshotPath() {
     return path;
 }
 
-void ReportPicture(const std::string& path, const std::string& error) {
+// The frame's number lets a screenshot be found again among the frames of a replayed flight.
+void ReportPicture(const std::string& path, std::uint64_t frame, const std::string& error) {
     if (error.empty()) {
-        std::cout << "Screenshot saved to '" << path << "'" << std::endl;
+        std::cout << "Screenshot of frame " << frame << " saved to '" << path << "'" << std::endl;
     } else {
         std::cerr << "Error: " << error << std::endl;
     }
@@ -80,8 +93,9 @@ void ReportPicture(const std::string& path, const std::string& error) {
 
 void SaveScreenshot() {
     const std::string path = NewScreenshotPath();
-    window->Capture(window->FramesDrawn() + 1, path,
-                    [path](const std::string& error) { ReportPicture(path, error); });
+    const std::uint64_t frame = window->FramesDrawn() + 1;
+    window->Capture(frame, path,
+                    [path, frame](const std::string& error) { ReportPicture(path, frame, error); });
 }
 
 void OnExplorerKey(const KeyboardInput::KeyEvent& event) {
@@ -97,16 +111,120 @@ void OnExplorerKey(const KeyboardInput::KeyEvent& event) {
     }
 }
 
-// Batch mode: after the last frame (saved first, when asked for), the program quits.
-void EndAfterFrames(const ExplorerOptions& options) {
-    const std::string path = options.screenshotPath;
-    window->Capture(*options.frames, path, [path](const std::string& error) {
-        if (!path.empty()) {
-            ReportPicture(path, error);
+// Asks for a picture of a coming frame, as RenderThread::Capture does.
+using CaptureFrame =
+    std::function<void(std::uint64_t frame, std::string path, RenderThread::CaptureDone done)>;
+
+std::string FramePath(const std::string& folder, std::uint64_t frame) {
+    constexpr std::size_t digits = 6;
+    char number[24];
+    const auto written = std::to_chars(number, number + sizeof number, frame);
+    std::string name(number, written.ptr);
+    name.insert(0, digits - std::min(digits, name.size()), '0');
+    return (std::filesystem::path(folder) / ("frame-" + name + ".png")).string();
+}
+
+// Saves frames `frame` to `last` in `folder`, each capture asking for the next once it is done,
+// so that one request waits at a time; after the last, the program quits. The frame thread
+// stays at most one frame ahead of the drawing, so no frame is skipped however slowly they
+// are written.
+void SaveFrames(const CaptureFrame& capture, std::uint64_t frame, std::uint64_t last,
+                const std::string& folder, const std::string& pace) {
+    const std::string path = FramePath(folder, frame);
+    capture(frame, path, [=](const std::string& error) {
+        if (!error.empty()) {
+            ReportPicture(path, frame, error);
+            batchPictureFailed = true;
+            RequestQuit();
+        } else if (frame < last) {
+            SaveFrames(capture, frame + 1, last, folder, pace);
+        } else {
+            std::cout << "Saved " << last << " frames in '" << folder << "'" << pace << std::endl;
+            RequestQuit();
         }
-        batchPictureFailed = !error.empty();
-        RequestQuit();
     });
+}
+
+// Batch mode: after frame `last` (saved first, when asked for), the program quits. The frames
+// of a replay are saved as they are drawn when a folder is given.
+void EndAfterFrames(const CaptureFrame& capture, std::uint64_t last, const ExplorerOptions& options,
+                    const std::string& pace) {
+    const std::string path = options.screenshotPath;
+    const bool savingFrames = !options.framesFolder.empty();
+    if (savingFrames || !path.empty()) {
+        capture(last, path, [path, last, savingFrames](const std::string& error) {
+            if (!path.empty()) {
+                ReportPicture(path, last, error);
+            }
+            batchPictureFailed = batchPictureFailed || !error.empty();
+            if (!savingFrames) {
+                RequestQuit();
+            }
+        });
+    }
+    if (savingFrames) {
+        std::filesystem::create_directories(options.framesFolder);
+        SaveFrames(capture, 1, last, options.framesFolder, pace);
+    } else if (path.empty()) {
+        capture(last, "", [](const std::string&) { RequestQuit(); });
+    }
+}
+
+// The flight to replay, checked against the world before the world is loaded.
+std::optional<FlightFile> ReadFlight(const ExplorerOptions& options) {
+    if (options.replayPath.empty()) {
+        return std::nullopt;
+    }
+    FlightFile flight = FlightFile::Read(options.replayPath);
+    flight.CheckWorld(options.worldPath, WorldDigest(options.worldPath));
+    return flight;
+}
+
+// ", flown at 59.8 frames a second": the rate at which a video of the frames plays at the
+// flight's own pace. Empty without time.
+std::string Pace(const std::vector<FrameStep>& frames, std::uint64_t count) {
+    double seconds = 0.0;
+    for (std::uint64_t i = 0; i < count && i < frames.size(); ++i) {
+        seconds += frames[i].dt;
+    }
+    if (!(seconds > 0.0)) {
+        return "";
+    }
+    char rate[32];
+    const auto written =
+        std::to_chars(rate, rate + sizeof rate, static_cast<double>(count) / seconds,
+                      std::chars_format::fixed, 1);
+    return ", flown at " + std::string(rate, written.ptr) + " frames a second";
+}
+
+// The world's last path element ("worlds/forest/" gives "forest"), for the flight's header.
+std::string WorldName(const std::string& path) {
+    std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
+    if (normal.filename().empty()) {
+        normal = normal.parent_path();
+    }
+    const std::string name = normal.filename().string();
+    return name.empty() ? path : name;
+}
+
+// Pictures drawn at another shape than the flight's would come out stretched: the flight's
+// frames keep the projection they were flown with, so that they replay exactly.
+void CheckShape(const std::pair<int, int>& size, const FlightFile& flight) {
+    if (flight.frames.empty()) {
+        return;
+    }
+    constexpr double tolerance = 0.01;
+    const auto [width, height] = size;
+    const FrameStep& first = flight.frames.front();
+    const double asked = static_cast<double>(width) / height;
+    const double flown = static_cast<double>(first.width) / first.height;
+    if (std::abs(asked - flown) > tolerance * flown) {
+        throw GeneralException(
+            "--size " + std::to_string(width) + "x" + std::to_string(height) +
+            " does not have the shape of the flight's pictures (" + std::to_string(first.width) +
+            "x" + std::to_string(first.height) + "): choose one of the same proportions, such as " +
+            std::to_string(2 * first.width) + "x" + std::to_string(2 * first.height));
+    }
 }
 
 int Explore(const ExplorerOptions& options) {
@@ -116,6 +234,22 @@ int Explore(const ExplorerOptions& options) {
         ScopedFStream<std::ifstream> probe(options.worldPath);
     }
     std::cout << "Loading '" << options.worldPath << "'" << std::endl;
+
+    std::optional<FlightFile> flight = ReadFlight(options);
+    if (flight && options.frameSize) {
+        CheckShape(*options.frameSize, *flight);
+    }
+    std::optional<std::uint64_t> lastFrame = options.frames;
+    std::optional<FlightReplay> replay;
+    std::string pace;
+    unsigned seed = options.seed.value_or(RandomSequence::DefaultSeed);
+    if (flight) {
+        seed = flight->seed;
+        lastFrame = std::min<std::uint64_t>(flight->frames.size(),
+                                            options.frames.value_or(flight->frames.size()));
+        pace = Pace(flight->frames, *lastFrame);
+        replay.emplace(std::move(flight->frames));
+    }
 
     FileFetcher fetcher(fetcherBufferBudget);
     ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
@@ -129,18 +263,54 @@ int Explore(const ExplorerOptions& options) {
     }
     WorldDefinition& world = isFolder ? *worldFolder : worldFile->World();
 
-    window.Construct(windowTitle, windowWidth, windowHeight);
-    GenericWindow::CloseListenerConnection closeConnection(&*window, RequestQuit);
-    KeyboardInput::KeyListenerConnection keyConnection(window->GetKeyboardInput(), OnExplorerKey);
-    if (options.frames) {
-        EndAfterFrames(options);
+    // Opened once the world has loaded, so that a world that fails leaves no flight behind.
+    std::ofstream recording;
+    std::optional<FlightRecorder> recorder;
+    if (!options.recordPath.empty()) {
+        recording.open(options.recordPath, std::ios::binary | std::ios::trunc);
+        if (!recording) {
+            throw GeneralException("Cannot write the flight to '" + options.recordPath + "'");
+        }
+        recorder.emplace(recording, options.recordPath, seed, WorldName(options.worldPath),
+                         WorldDigest(options.worldPath));
     }
-    // Only now can the user act on the window: a request made earlier would reach nobody.
-    window->Show();
-    {
-        Vantorel explorer(&world, window->GetGraphicsContext(), window->GetKeyboardInput(),
-                          window->GetMouseInput());
+    FrameSteps* steps = recorder ? static_cast<FrameSteps*>(&*recorder)
+                        : replay ? &*replay
+                                 : nullptr;
+
+    const auto fly = [&](GraphicsContext* graphics, KeyboardInput* keyboard, MouseInput* mouse,
+                         const CaptureFrame& capture) {
+        if (lastFrame == 0u) {
+            RequestQuit();
+        } else if (lastFrame) {
+            EndAfterFrames(capture, *lastFrame, options, pace);
+        }
+        Vantorel explorer(&world, graphics, keyboard, mouse, Vantorel::Clock::Steady(), std::cout,
+                          std::cerr, steps, seed);
         WaitForQuit();
+    };
+    if (options.frameSize) {
+        // No window: the replay draws into an off-screen surface, and no one presses keys.
+        const auto [width, height] = *options.frameSize;
+        EGLRenderSurface surface(width, height);
+        RenderThread graphics(surface, width, height, RenderThread::Start::Now, 0);
+        KeyboardInput keyboard;
+        MouseInput mouse;
+        fly(&graphics, &keyboard, &mouse,
+            [&graphics](std::uint64_t frame, std::string path, RenderThread::CaptureDone done) {
+                graphics.Capture(frame, std::move(path), std::move(done));
+            });
+    } else {
+        window.Construct(windowTitle, windowWidth, windowHeight);
+        GenericWindow::CloseListenerConnection closeConnection(&*window, RequestQuit);
+        KeyboardInput::KeyListenerConnection keyConnection(window->GetKeyboardInput(),
+                                                           OnExplorerKey);
+        // Only now can the user act on the window: a request made earlier would reach nobody.
+        window->Show();
+        fly(window->GetGraphicsContext(), window->GetKeyboardInput(), window->GetMouseInput(),
+            [](std::uint64_t frame, std::string path, RenderThread::CaptureDone done) {
+                window->Capture(frame, std::move(path), std::move(done));
+            });
     }
     return batchPictureFailed ? batchFailed : 0;
 }
@@ -162,9 +332,6 @@ int main(int argc, char** argv) {
     if (options.worldPath.empty()) {
         std::cerr << usageLine << std::endl;
         return -1;
-    }
-    if (options.seed) {
-        std::srand(*options.seed);
     }
     try {
         return Explore(options);

@@ -52,6 +52,14 @@ TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
         {{"--frames", ""}, "--frames needs a whole number from 1 to 18446744073709551615, not ''"},
         {{"--screenshot", "a.png", "w.tsy"},
          "--screenshot needs --frames: it saves the last of those frames"},
+        {{"--record", "", "w.tsy"}, "--record needs a value"},
+        {{"--record", "a", "--replay", "b", "w.tsy"}, "--record and --replay cannot go together"},
+        {{"--replay", "a", "--seed", "3", "w.tsy"},
+         "--seed cannot go with --replay: a flight is replayed with the seed it was recorded with"},
+        {{"--frames-out", "out", "w.tsy"},
+         "--frames-out needs --replay: it writes the replayed frames"},
+        {{"--replay", "a", "--size", "640x480", "w.tsy"},
+         "--size needs --frames-out: it is the size of the written frames"},
     };
     for (const auto& [arguments, message] : cases) {
         try {
@@ -63,9 +71,36 @@ TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
     }
 }
 
+TEST(ExplorerOptionsTest, FlightsAndTheirFrames) {
+    const ExplorerOptions record =
+        ExplorerOptions::Parse({"--record", "f.flight", "--seed", "4", "w.tsy"});
+    EXPECT_EQ(record.recordPath, "f.flight");
+    EXPECT_EQ(record.worldPath, "w.tsy");
+
+    const ExplorerOptions replay = ExplorerOptions::Parse(
+        {"--replay", "f.flight", "--frames-out", "out", "--size", "1920x1080", "w.tsy"});
+    EXPECT_EQ(replay.replayPath, "f.flight");
+    EXPECT_EQ(replay.framesFolder, "out");
+    EXPECT_EQ(replay.frameSize, std::make_pair(1920, 1080));
+
+    for (const char* size : {"1920", "x1080", "1920x", "0x10", "10x0", "-5x10", "20000x10",
+                             "10x10x10", "1920X1080", " 10x10"}) {
+        try {
+            ExplorerOptions::Parse({"--replay", "f", "--frames-out", "o", "--size", size, "w"});
+            ADD_FAILURE() << "accepted " << size;
+        } catch (const GeneralException& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "--size needs a width and height in pixels from 1 to 16384 as WxH, such "
+                      "as 1920x1080, not '" +
+                          std::string(size) + "'");
+        }
+    }
+}
+
 TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotKey) {
     const std::string help = ExplorerOptions::HelpText();
-    for (const char* word : {"--seed", "--frames", "--screenshot", "--help", "F12", "Escape"}) {
+    for (const char* word : {"--seed", "--frames", "--screenshot", "--record", "--replay",
+                             "--frames-out", "--size", "--help", "F12", "Escape"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

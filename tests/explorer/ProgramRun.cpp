@@ -74,6 +74,12 @@ ProgramRun::~ProgramRun() {
     std::filesystem::remove_all(folder);
 }
 
+void ProgramRun::Signal(int signal) {
+    if (child > 0 && !ended) {
+        kill(child, signal);
+    }
+}
+
 bool ProgramRun::WaitForExit(double seconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!ended && child > 0) {

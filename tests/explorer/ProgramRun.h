@@ -18,6 +18,8 @@ public:
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
 
+    // Sends the running program a signal, as Ctrl+C in its terminal does with SIGINT.
+    void Signal(int signal);
     // Waits at most `seconds` for the program to end; true when it has. Every wait ends.
     bool WaitForExit(double seconds);
     // The exit status (0 to 255), or -1 while running or when killed by a signal.

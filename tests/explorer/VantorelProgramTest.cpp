@@ -4,9 +4,13 @@
 #include "VirtualDisplay.h"
 #include "XClient.h"
 
+#include "exploration/FlightFile.h"
+#include "world/WorldDigest.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -287,7 +291,7 @@ TEST_F(VantorelProgramTest, TheScreenshotKeySavesTheViewAsPng) {
     DrawnPixels(window);
     Xdotool("key F12");
     ASSERT_TRUE(Eventually(
-        [&] { return program->Output().find("Screenshot saved to '") != std::string::npos; },
+        [&] { return program->Output().find("Screenshot of frame ") != std::string::npos; },
         programSeconds))
         << program->Errors();
     Xdotool("key Escape");
@@ -308,7 +312,8 @@ TEST_F(VantorelProgramTest, BatchModeDrawsTheFramesWritesTheLastAsPngAndEnds) {
                        server.Name());
     ASSERT_TRUE(program.WaitForExit(programSeconds)) << program.Errors();
     EXPECT_EQ(program.ExitCode(), 0) << program.Errors();
-    EXPECT_NE(program.Output().find("Screenshot saved to 'last.png'"), std::string::npos);
+    EXPECT_NE(program.Output().find("Screenshot of frame 20 saved to 'last.png'"),
+              std::string::npos);
     std::ifstream picture(program.Folder() + "/last.png", std::ios::binary);
     char signature[8] = {};
     picture.read(signature, sizeof signature);
@@ -324,6 +329,178 @@ TEST_F(VantorelProgramTest, BatchModeFailsWhenThePictureCannotBeWritten) {
     EXPECT_NE(program.Errors().find("Error: Cannot write '/no-such-folder/last.png'"),
               std::string::npos)
         << program.Errors();
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string FlightFolder() {
+    const std::string folder = testing::TempDir() + "vantorel-flights";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// A flight flown with real keys and mouse, ended with Escape; the screenshot key saves the
+// picture of one of its frames. Replays draw every frame again, the same each time, and the
+// saved frame among them.
+TEST_F(VantorelProgramTest, ARecordedFlightReplaysToTheSamePicturesEveryTime) {
+    const std::string world = ExampleWorld("surroundings.tsy");
+    const std::string flight = FlightFolder() + "/flown.flight";
+    auto program = Start({"--record", flight, world});
+    const Window window = client->WaitForWindow("Vantorel");
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+    DrawnPixels(window);
+    Xdotool(
+        "keydown w mousemove_relative -- 40 -15 sleep 0.8 keyup w keydown d "
+        "mousemove_relative -- -25 30 sleep 0.5 keyup d");
+    Xdotool("key F12");
+    const std::string saved = "Screenshot of frame ";
+    ASSERT_TRUE(Eventually([&] { return program->Output().find(saved) != std::string::npos; },
+                           programSeconds))
+        << program->Errors();
+    Xdotool("key Escape");
+    ASSERT_TRUE(program->WaitForExit(programSeconds));
+    EXPECT_EQ(program->ExitCode(), 0) << program->Errors();
+
+    const std::string output = program->Output();
+    const std::size_t number = output.find(saved) + saved.size();
+    const std::string frame = output.substr(number, output.find(' ', number) - number);
+    const std::size_t quote = output.find('\'', number) + 1;
+    const std::string screenshot =
+        ReadBytes(program->Folder() + "/" + output.substr(quote, output.find('\'', quote) - quote));
+    ASSERT_FALSE(screenshot.empty()) << output;
+
+    const FlightFile flown = FlightFile::Read(flight);
+    ASSERT_GE(flown.frames.size(), std::stoul(frame));
+    bool forward = false, right = false, turned = false;
+    for (const FrameStep& step : flown.frames) {
+        forward = forward || step.input.forward;
+        right = right || step.input.right;
+        turned = turned || step.input.mouseX != 0 || step.input.mouseY != 0;
+    }
+    EXPECT_TRUE(forward && right && turned) << "the keys and the mouse were recorded";
+
+    std::vector<std::string> folders;
+    for (int replay = 1; replay <= 2; ++replay) {
+        const std::string folder = FlightFolder() + "/frames-" + std::to_string(replay);
+        std::filesystem::remove_all(folder);
+        ProgramRun run({"--replay", flight, "--frames", frame, "--frames-out", folder, world},
+                       server.Name());
+        ASSERT_TRUE(run.WaitForExit(programSeconds * 3)) << run.Errors();
+        EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
+        EXPECT_NE(run.Output().find("Saved " + frame + " frames in '" + folder + "', flown at "),
+                  std::string::npos)
+            << run.Output();
+        folders.push_back(folder);
+    }
+    const std::size_t frames = std::stoul(frame);
+    for (std::size_t i = 1; i <= frames; ++i) {
+        std::string name = std::to_string(i);
+        name = "/frame-" + std::string(6 - name.size(), '0') + name + ".png";
+        const std::string first = ReadBytes(folders[0] + name);
+        ASSERT_FALSE(first.empty()) << name;
+        ASSERT_TRUE(first == ReadBytes(folders[1] + name)) << name << " differs between replays";
+        if (i == frames) {
+            EXPECT_TRUE(first == screenshot) << "the last replayed frame is not the screenshot";
+        }
+    }
+    // Off-screen, at twice the size, without any display.
+    const std::string large = FlightFolder() + "/frames-large";
+    std::filesystem::remove_all(large);
+    ProgramRun offscreen({"--replay", flight, "--frames", frame, "--frames-out", large, "--size",
+                          "2048x1536", world},
+                         "");
+    ASSERT_TRUE(offscreen.WaitForExit(programSeconds * 3)) << offscreen.Errors();
+    EXPECT_EQ(offscreen.ExitCode(), 0) << offscreen.Errors();
+    const std::string last =
+        ReadBytes(large + "/frame-" + std::string(6 - frame.size(), '0') + frame + ".png");
+    ASSERT_GT(last.size(), 24u);
+    // The PNG header's width and height, big-endian.
+    EXPECT_EQ(last.substr(16, 8), std::string("\0\0\x08\0\0\0\x06\0", 8));
+
+    EXPECT_FALSE(std::filesystem::exists(folders[0] + "/frame-" +
+                                         std::string(6 - std::to_string(frames + 1).size(), '0') +
+                                         std::to_string(frames + 1) + ".png"));
+}
+
+// However the explorer is ended, every line of the flight is whole and it replays.
+TEST_F(VantorelProgramTest, AFlightEndedByEscapeTheCloseBoxOrInterruptIsKeptWhole) {
+    const std::string world = ExampleWorld("surroundings.tsy");
+    const std::string flight = FlightFolder() + "/ended.flight";
+    const std::vector<std::function<void(ProgramRun&, Window)>> endings = {
+        [&](ProgramRun&, Window) { Xdotool("key Escape"); },
+        [&](ProgramRun&, Window window) { client->RequestClose(window); },
+        [&](ProgramRun& run, Window) { run.Signal(SIGINT); },
+    };
+    for (std::size_t ending = 0; ending < endings.size(); ++ending) {
+        SCOPED_TRACE("ending " + std::to_string(ending));
+        auto program = Start({"--record", flight, world});
+        const Window window = client->WaitForWindow("Vantorel");
+        ASSERT_NE(window, 0u) << program->Errors();
+        Focus(window);
+        DrawnPixels(window);
+        Xdotool("keydown s sleep 0.3 keyup s");
+        endings[ending](*program, window);
+        ASSERT_TRUE(program->WaitForExit(programSeconds));
+        EXPECT_EQ(program->ExitCode(), 0) << program->Errors();
+        EXPECT_EQ(program->Errors(), "");
+        const FlightFile flown = FlightFile::Read(flight);
+        EXPECT_FALSE(flown.frames.empty());
+
+        ProgramRun replay({"--replay", flight, world}, server.Name());
+        ASSERT_TRUE(replay.WaitForExit(programSeconds * 2)) << replay.Errors();
+        EXPECT_EQ(replay.ExitCode(), 0);
+        EXPECT_EQ(replay.Errors(), "");
+    }
+}
+
+TEST_F(VantorelProgramTest, FlightsOfAnotherWorldOrDamagedOnesEndWithOneFatalErrorLine) {
+    const std::string world = ExampleWorld("surroundings.tsy");
+    const std::string other = ExampleWorld("fades.tsy");
+    const std::string folder = FlightFolder();
+    const std::string header = FlightFile::HeaderText(1, "fades.tsy", 0x0123456789abcdef);
+    const std::string foreign = folder + "/foreign.flight";
+    std::ofstream(foreign) << header << "frame 0.1 - 0 0 1024 768\n";
+    const std::string damaged = folder + "/damaged.flight";
+    std::ofstream(damaged) << header << "frame 0.1 - 0 0 1024 768\nframe 0.1 W";
+    const std::string missing = folder + "/missing.flight";
+    const std::string square = folder + "/square.flight";
+    std::ofstream(square) << FlightFile::HeaderText(1, "surroundings.tsy", WorldDigest(world))
+                          << "frame 0.1 - 0 0 1024 768\n";
+    const struct {
+        std::string flight;
+        std::string world;
+        std::string error;
+        std::vector<std::string> options = {};
+    } cases[] = {
+        {foreign, other,
+         "This flight was recorded on another world: 'fades.tsy' with digest 0123456789abcdef, "
+         "but '" +
+             other + "' has digest "},
+        {damaged, world,
+         "Flight file '" + damaged +
+             "', line 6: the line is cut short: the file ends before its line break\n"},
+        {missing, world, "Cannot open the flight file '" + missing + "'\n"},
+        {square,
+         world,
+         "--size 640x640 does not have the shape of the flight's pictures (1024x768): choose one "
+         "of the same proportions, such as 2048x1536\n",
+         {"--frames-out", folder + "/unused", "--size", "640x640"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {"--replay", c.flight, c.world};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        ProgramRun program(arguments, server.Name());
+        ASSERT_TRUE(program.WaitForExit(programSeconds));
+        EXPECT_EQ(program.ExitCode(), 0);
+        EXPECT_EQ(program.Output(), "Loading '" + c.world + "'\n");
+        const std::string errors = program.Errors();
+        EXPECT_EQ(errors.rfind("FATAL ERROR: " + c.error, 0), 0u) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
 }
 
 TEST(VantorelWithoutOpenGLTest, RunsOnWithoutDrawingAndSaysSo) {
