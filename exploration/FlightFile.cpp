@@ -218,7 +218,7 @@ std::string FlightFile::FrameLine(const FrameStep& step) {
         }
     }
     if (keys.empty()) {
-        keys = NoKeys;
+        keys.append(NoKeys);
     }
     return "frame " + Text(step.dt) + " " + keys + " " + Text(step.input.mouseX) + " " +
            Text(step.input.mouseY) + " " + Text(step.width) + " " + Text(step.height) + "\n";
