@@ -1,6 +1,7 @@
-// frame-build [world.tsy] [--frames N]: runs the explorer core without a window along a fixed
-// scripted flight and prints, per world, the instances visited and draw items per frame and the
-// frame thread's time per frame and per instance. Without a world it runs each example world.
+// frame-build [world.tsy...] [--frames N]: runs the explorer core without a window along a fixed
+// scripted flight and prints, per world, the instances visited, draw items and dropped items per
+// frame and the frame thread's time per frame and per instance. Without a world it runs each
+// example world. The last line sums up all frames of all worlds flown.
 
 #include "exploration/Controls.h"
 #include "exploration/Flight.h"
@@ -22,7 +23,8 @@
 
 namespace {
 
-constexpr float FrameSeconds = 1.0f / 60.0f;
+constexpr int FramesPerSecond = 60;
+constexpr float FrameSeconds = 1.0f / FramesPerSecond;
 constexpr int DefaultFrames = 600;
 constexpr std::int64_t FetcherBudget = 10000000;
 constexpr std::size_t ResourceBudget = 100000000;
@@ -32,6 +34,7 @@ class DiscardingContext : public GraphicsContext {
 public:
     void RenderFrame(GraphicsFrame* frame, const Matrix4&) override {
         lastItems = frame->ItemCount();
+        lastDropped = frame->DroppedItems();
     }
     void EmptyHook() override {}
     int GetWidth() const override { return 1024; }
@@ -39,6 +42,7 @@ public:
     void ResizeViewport(int, int) override {}
 
     std::uint32_t lastItems = 0;
+    std::uint32_t lastDropped = 0;
 };
 
 // Forward into the detail, a turn, sideways, then back out: the same keys and mouse movement
@@ -60,10 +64,13 @@ void Script(int frame, int frames, Controls& controls) {
 struct Figures {
     double instancesPerFrame = 0;
     double itemsPerFrame = 0;
+    double droppedPerFrame = 0;
+    std::uint32_t worstDropped = 0;
     double medianMs = 0;
     double worstMs = 0;
+    // The first second fills the caches and the node pools and settles the tree.
+    double worstSettledMs = 0;
     double medianNsPerInstance = 0;
-    double worstNsPerInstance = 0;
 };
 
 double Median(std::vector<double> values) {
@@ -80,7 +87,8 @@ Figures Fly(const std::filesystem::path& file, int frames, ResourceManager& reso
     Flight flight(&world.World());
 
     std::vector<double> frameMs, nsPerInstance;
-    double instances = 0, items = 0;
+    double instances = 0, items = 0, dropped = 0;
+    Figures figures;
     for (int frame = 0; frame < frames; ++frame) {
         Script(frame, frames, controls);
         const auto start = std::chrono::steady_clock::now();
@@ -93,15 +101,19 @@ Figures Fly(const std::filesystem::path& file, int frames, ResourceManager& reso
                                 static_cast<double>(std::max<std::size_t>(visited, 1)));
         instances += static_cast<double>(visited);
         items += graphics.lastItems;
+        dropped += graphics.lastDropped;
+        figures.worstDropped = std::max(figures.worstDropped, graphics.lastDropped);
+        if (frame >= FramesPerSecond) {
+            figures.worstSettledMs = std::max(figures.worstSettledMs, elapsed.count());
+        }
     }
     allFrameMs.insert(allFrameMs.end(), frameMs.begin(), frameMs.end());
-    Figures figures;
     figures.instancesPerFrame = instances / frames;
     figures.itemsPerFrame = items / frames;
+    figures.droppedPerFrame = dropped / frames;
     figures.medianMs = Median(frameMs);
     figures.worstMs = *std::max_element(frameMs.begin(), frameMs.end());
     figures.medianNsPerInstance = Median(nsPerInstance);
-    figures.worstNsPerInstance = *std::max_element(nsPerInstance.begin(), nsPerInstance.end());
     return figures;
 }
 
@@ -145,9 +157,11 @@ int main(int argc, char** argv) {
             std::cout << file.filename().string() << ": " << frames
                       << " frames; instances per frame " << f.instancesPerFrame
                       << "; draw items per frame " << f.itemsPerFrame
-                      << "; frame-thread time per frame median " << f.medianMs << " ms, worst "
-                      << f.worstMs << " ms; per instance median " << f.medianNsPerInstance
-                      << " ns, worst " << f.worstNsPerInstance << " ns\n";
+                      << "; dropped items per frame " << f.droppedPerFrame << " (worst "
+                      << f.worstDropped << "); frame-thread time median " << f.medianMs
+                      << " ms, worst " << f.worstMs << " ms, worst after the first second "
+                      << f.worstSettledMs << " ms; per instance median " << f.medianNsPerInstance
+                      << " ns\n";
             allInstances += f.instancesPerFrame;
             ++flown;
         } catch (const std::exception& e) {
