@@ -95,6 +95,11 @@ const Matrix4& GraphicsFrame::GetMatrix(std::uint32_t index) const {
     return matrices[index];
 }
 
+const DrawItem& GraphicsFrame::GetItem(std::uint32_t index) const {
+    assert(index < itemCount && "item index beyond the frame's items");
+    return *std::launder(reinterpret_cast<const DrawItem*>(items[index].bytes));
+}
+
 std::span<const DrawItem* const> GraphicsFrame::OrderedItems() {
     ScopedLock hold(orderLock);
     if (orderedCount != itemCount) {

@@ -59,6 +59,8 @@ public:
     const Matrix4& GetMatrix(std::uint32_t index) const;
     std::uint32_t MatrixCount() const { return matrixCount; }
     std::uint32_t ItemCount() const { return itemCount; }
+    // The items in the order they were added.
+    const DrawItem& GetItem(std::uint32_t index) const;
     std::uint32_t DroppedMatrices() const { return droppedMatrices; }
     std::uint32_t DroppedItems() const { return droppedItems; }
 
