@@ -6,6 +6,7 @@
 #include "rendering/GraphicsFrame.h"
 
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -15,9 +16,10 @@ constexpr double RelaxPerSecond = static_cast<double>(0.6f);
 
 }  // namespace
 
-Flight::Flight(WorldDefinition* world, int generalCapacity)
+Flight::Flight(WorldDefinition* world, int generalCapacity, std::ostream* notices)
     : tree(world, generalCapacity, nullptr),
-      camera(Matrix4::Translation(StartPosition, StartPosition, StartPosition)) {}
+      camera(Matrix4::Translation(StartPosition, StartPosition, StartPosition)),
+      notices(notices) {}
 
 Flight::~Flight() = default;
 
@@ -29,13 +31,34 @@ float Flight::Relax(float dt, float speed) {
     return 1.0f + remaining * (speed - 1.0f);
 }
 
+void Flight::NoticeLimits(const GraphicsFrame& frame) {
+    if (notices == nullptr) {
+        return;
+    }
+    const NodeBuffer& buffer = tree.CurrentBuffer();
+    if (!nodeLimitNoticed && buffer.general.Refused() + buffer.path.Refused() > 0) {
+        nodeLimitNoticed = true;
+        *notices << "Notice: this world needs more than the " << buffer.general.Capacity()
+                 << " instance nodes a frame can hold; instances beyond them are not expanded."
+                 << std::endl;
+    }
+    if (!frameLimitNoticed && frame.DroppedItems() + frame.DroppedMatrices() > 0) {
+        frameLimitNoticed = true;
+        const bool matrices = frame.DroppedMatrices() > 0;
+        *notices << "Notice: this world needs more than the "
+                 << (matrices ? frame.Limits().matrices : frame.Limits().items)
+                 << (matrices ? " placed models" : " draw items")
+                 << " a frame can hold; what does not fit is not drawn." << std::endl;
+    }
+}
+
 void Flight::Advance(float dt, Controls& controls, GraphicsContext& graphics) {
     controls.UpdateCamera(dt, camera, speed);
 
     // The slot's frame, if any, was emptied when the render thread released it.
     if (!frameSlots[slot]) {
-        frameSlots[slot] = std::make_unique<GraphicsFrame>(GraphicsFrame::explorerMatrices,
-                                                           GraphicsFrame::explorerItems);
+        frameSlots[slot] = std::make_unique<GraphicsFrame>(GraphicsFrame::explorerCapacities,
+                                                           GraphicsFrame::explorerLimits);
     }
     GraphicsFrame* frame = frameSlots[slot].get();
     const Matrix4 view = camera.View();
@@ -50,6 +73,7 @@ void Flight::Advance(float dt, Controls& controls, GraphicsContext& graphics) {
     RenderParameters parameters{frame, projection, NearW};
     ExpansionContext context{&candidate, &parameters};
     tree.Update(view, &context);
+    NoticeLimits(*frame);
 
     graphics.RenderFrame(frame, projection);
 

@@ -65,7 +65,7 @@ void Vantorel::RunFrames() {
     MouseInput::MoveListenerConnection moveListener(
         mouse, [this](const MouseInput::MoveEvent& event) { OnMouseMove(event); });
 
-    Flight flight(world);
+    Flight flight(world, Flight::GeneralPoolCapacity, &errors);
     float fpsTime = 0.0f;
     std::int32_t fpsFrames = 0;
     std::int64_t last = clock.now();

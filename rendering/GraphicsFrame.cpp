@@ -28,6 +28,20 @@ std::uint32_t OrderedBits(float value) {
     return (bits & signBit) != 0 ? ~bits : bits | signBit;
 }
 
+// Twice the capacity, within the limit.
+std::uint32_t GrownCapacity(std::uint32_t capacity, std::uint32_t limit) {
+    const std::uint64_t doubled = std::max<std::uint64_t>(2 * std::uint64_t{capacity}, 1);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(doubled, limit));
+}
+
+// A larger array that starts with the first `used` elements of `old`.
+template <class T>
+std::unique_ptr<T[]> Grown(std::unique_ptr<T[]> old, std::uint32_t used, std::uint32_t capacity) {
+    auto grown = std::make_unique_for_overwrite<T[]>(capacity);
+    std::copy_n(old.get(), used, grown.get());
+    return grown;
+}
+
 float Depth(const DrawItem& item) {
     return item.frame->GetMatrix(item.matrixIndex)[14];
 }
@@ -35,12 +49,16 @@ float Depth(const DrawItem& item) {
 }  // namespace
 
 GraphicsFrame::GraphicsFrame(std::uint32_t maxMatrices, std::uint32_t maxItems)
-    : matrices(new Matrix4[maxMatrices]),
-      matrixCapacity(maxMatrices),
-      items(new ItemSlot[maxItems]),
-      itemCapacity(maxItems),
-      keys(new OrderKey[maxItems]),
-      ordered(new const DrawItem*[maxItems]) {}
+    : GraphicsFrame(Capacities{maxMatrices, maxItems}, Capacities{maxMatrices, maxItems}) {}
+
+GraphicsFrame::GraphicsFrame(Capacities initial, Capacities limits)
+    : matrices(std::make_unique_for_overwrite<Matrix4[]>(initial.matrices)),
+      matrixCapacity(initial.matrices),
+      items(std::make_unique_for_overwrite<ItemSlot[]>(initial.items)),
+      itemCapacity(initial.items),
+      limits{std::max(initial.matrices, limits.matrices), std::max(initial.items, limits.items)},
+      keys(std::make_unique_for_overwrite<OrderKey[]>(initial.items)),
+      ordered(std::make_unique_for_overwrite<const DrawItem*[]>(initial.items)) {}
 
 GraphicsFrame::~GraphicsFrame() {
     renderLock.Lock();
@@ -71,7 +89,7 @@ void GraphicsFrame::AddDrawItem(const DrawItem& item) {
 }
 
 std::uint32_t GraphicsFrame::Store(const Matrix4& modelView) {
-    if (matrixCount == matrixCapacity) {
+    if (matrixCount == matrixCapacity && !GrowMatrices()) {
         ++droppedMatrices;
         return noMatrix;
     }
@@ -80,7 +98,7 @@ std::uint32_t GraphicsFrame::Store(const Matrix4& modelView) {
 }
 
 void GraphicsFrame::Store(const DrawItem& item) {
-    if (itemCount == itemCapacity || item.matrixIndex >= matrixCount) {
+    if (item.matrixIndex >= matrixCount || (itemCount == itemCapacity && !GrowItems())) {
         ++droppedItems;
         return;
     }
@@ -88,6 +106,30 @@ void GraphicsFrame::Store(const DrawItem& item) {
     entry->frame = this;
     keys[itemCount] = MakeKey(*entry, itemCount);
     ++itemCount;
+}
+
+bool GraphicsFrame::GrowMatrices() {
+    const std::uint32_t capacity = GrownCapacity(matrixCapacity, limits.matrices);
+    if (capacity == matrixCapacity) {
+        return false;
+    }
+    matrices = Grown(std::move(matrices), matrixCount, capacity);
+    matrixCapacity = capacity;
+    return true;
+}
+
+bool GraphicsFrame::GrowItems() {
+    const std::uint32_t capacity = GrownCapacity(itemCapacity, limits.items);
+    if (capacity == itemCapacity) {
+        return false;
+    }
+    items = Grown(std::move(items), itemCount, capacity);
+    keys = Grown(std::move(keys), itemCount, capacity);
+    // The order is rebuilt from the keys whenever it is asked for.
+    ordered = std::make_unique_for_overwrite<const DrawItem*[]>(capacity);
+    orderedCount = 0;
+    itemCapacity = capacity;
+    return true;
 }
 
 const Matrix4& GraphicsFrame::GetMatrix(std::uint32_t index) const {

@@ -209,6 +209,37 @@ TEST(GraphicsFrameTest, AdditionsBeyondTheCapacitiesAreDroppedAndCounted) {
     }
 }
 
+TEST(GraphicsFrameTest, GrowingFrameKeepsWhatItHoldsAndDropsOnlyBeyondItsLimits) {
+    GraphicsFrame frame(GraphicsFrame::Capacities{1, 1}, GraphicsFrame::Capacities{3, 4});
+    for (int name = 1; name <= 3; ++name) {
+        // Nearer items come first, so the order shows every item and its matrix survived.
+        Add(frame, Item(frame, -static_cast<float>(name)), name);
+    }
+    EXPECT_EQ(Names(frame), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(frame.AddMatrix(Matrix4::Identity()), GraphicsFrame::noMatrix);
+    DrawItem item = Item(frame, 0.0f);  // its matrix was dropped as well
+    Add(frame, item, 4);
+    item.matrixIndex = 0;
+    Add(frame, item, 5);
+    Add(frame, item, 6);
+    EXPECT_EQ(frame.MatrixCount(), 3u);
+    EXPECT_EQ(frame.ItemCount(), 4u);
+    EXPECT_EQ(frame.DroppedMatrices(), 2u);
+    EXPECT_EQ(frame.DroppedItems(), 2u);
+    EXPECT_EQ(Names(frame), (std::vector<int>{1, 5, 2, 3}));
+    EXPECT_EQ(frame.GetMatrix(2)[14], -3.0f);
+
+    // Refilled, the frame uses the storage it grew to: the items land where they were.
+    const DrawItem* first = &frame.GetItem(0);
+    frame.Clear();
+    for (int name = 1; name <= 4; ++name) {
+        Add(frame, Item(frame, -static_cast<float>(name)), name);
+    }
+    EXPECT_EQ(&frame.GetItem(0), first);
+    EXPECT_EQ(frame.DroppedItems(), 1u);
+    EXPECT_EQ(Names(frame), (std::vector<int>{1, 2, 3}));
+}
+
 TEST(GraphicsFrameTest, ItemsAddedAfterOrderingAreOrderedAgain) {
     GraphicsFrame frame(4, 4);
     Add(frame, Item(frame, -5.0f), 1);
