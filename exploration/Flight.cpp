@@ -72,7 +72,10 @@ void Flight::Advance(float dt, Controls& controls, GraphicsContext& graphics) {
     CameraNodeCandidate candidate;
     RenderParameters parameters{frame, projection, NearW};
     ExpansionContext context{&candidate, &parameters};
-    tree.Update(view, &context);
+    {
+        GraphicsFrame::ExclusiveFill fill(*frame);
+        tree.Update(view, &context);
+    }
     NoticeLimits(*frame);
 
     graphics.RenderFrame(frame, projection);

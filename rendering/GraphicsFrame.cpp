@@ -60,6 +60,31 @@ GraphicsFrame::GraphicsFrame(Capacities initial, Capacities limits)
       keys(std::make_unique_for_overwrite<OrderKey[]>(initial.items)),
       ordered(std::make_unique_for_overwrite<const DrawItem*[]>(initial.items)) {}
 
+GraphicsFrame::OrderHold::OrderHold(GraphicsFrame& frame)
+    : locked(frame.exclusiveFiller.load(std::memory_order_relaxed) == std::this_thread::get_id()
+                 ? nullptr
+                 : &frame.orderLock) {
+    if (locked != nullptr) {
+        locked->Lock();
+    }
+}
+
+GraphicsFrame::OrderHold::~OrderHold() {
+    if (locked != nullptr) {
+        locked->Unlock();
+    }
+}
+
+GraphicsFrame::ExclusiveFill::ExclusiveFill(GraphicsFrame& frame) : frame(frame) {
+    frame.orderLock.Lock();
+    frame.exclusiveFiller.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+GraphicsFrame::ExclusiveFill::~ExclusiveFill() {
+    frame.exclusiveFiller.store(std::thread::id(), std::memory_order_relaxed);
+    frame.orderLock.Unlock();
+}
+
 GraphicsFrame::~GraphicsFrame() {
     renderLock.Lock();
     renderLock.Unlock();
@@ -68,44 +93,25 @@ GraphicsFrame::~GraphicsFrame() {
 void GraphicsFrame::Clear() {
     renderLock.Lock();
     renderLock.Unlock();
-    ScopedLock hold(orderLock);
+    OrderHold hold(*this);
     matrixCount = 0;
     itemCount = 0;
     droppedMatrices = 0;
     droppedItems = 0;
+    keyedCount = 0;
     orderedCount = 0;
     light = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
     clearColour = {1.0f, 1.0f, 1.0f};
 }
 
 std::uint32_t GraphicsFrame::AddMatrix(const Matrix4& modelView) {
-    ScopedLock hold(orderLock);
+    OrderHold hold(*this);
     return Store(modelView);
 }
 
 void GraphicsFrame::AddDrawItem(const DrawItem& item) {
-    ScopedLock hold(orderLock);
+    OrderHold hold(*this);
     Store(item);
-}
-
-std::uint32_t GraphicsFrame::Store(const Matrix4& modelView) {
-    if (matrixCount == matrixCapacity && !GrowMatrices()) {
-        ++droppedMatrices;
-        return noMatrix;
-    }
-    matrices[matrixCount] = modelView;
-    return matrixCount++;
-}
-
-void GraphicsFrame::Store(const DrawItem& item) {
-    if (item.matrixIndex >= matrixCount || (itemCount == itemCapacity && !GrowItems())) {
-        ++droppedItems;
-        return;
-    }
-    DrawItem* entry = std::construct_at(reinterpret_cast<DrawItem*>(items[itemCount].bytes), item);
-    entry->frame = this;
-    keys[itemCount] = MakeKey(*entry, itemCount);
-    ++itemCount;
 }
 
 bool GraphicsFrame::GrowMatrices() {
@@ -124,7 +130,7 @@ bool GraphicsFrame::GrowItems() {
         return false;
     }
     items = Grown(std::move(items), itemCount, capacity);
-    keys = Grown(std::move(keys), itemCount, capacity);
+    keys = Grown(std::move(keys), keyedCount, capacity);
     // The order is rebuilt from the keys whenever it is asked for.
     ordered = std::make_unique_for_overwrite<const DrawItem*[]>(capacity);
     orderedCount = 0;
@@ -143,8 +149,13 @@ const DrawItem& GraphicsFrame::GetItem(std::uint32_t index) const {
 }
 
 std::span<const DrawItem* const> GraphicsFrame::OrderedItems() {
-    ScopedLock hold(orderLock);
+    OrderHold hold(*this);
     if (orderedCount != itemCount) {
+        // The keys of earlier orderings are still there, permuted; new items' keys follow.
+        for (std::uint32_t i = keyedCount; i < itemCount; ++i) {
+            keys[i] = MakeKey(ItemAt(i), i);
+        }
+        keyedCount = itemCount;
         std::sort(keys.get(), keys.get() + itemCount);
         for (std::uint32_t i = 0; i < itemCount; ++i) {
             ordered[i] = &ItemAt(keys[i].Index());

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <thread>
 
 #include "foundation/Mutex.h"
 #include "math/Matrix.h"
@@ -20,6 +22,18 @@
 // when the order is first asked for, which gives exactly the order of inserting each item into
 // an ordered set, without a heap node per item.
 class GraphicsFrame {
+    // Holds the order lock for a scope unless the calling thread holds an ExclusiveFill.
+    class OrderHold {
+    public:
+        explicit OrderHold(GraphicsFrame& frame);
+        ~OrderHold();
+        OrderHold(const OrderHold&) = delete;
+        OrderHold& operator=(const OrderHold&) = delete;
+
+    private:
+        Mutex* locked;
+    };
+
 public:
     struct Capacities {
         std::uint32_t matrices;
@@ -60,13 +74,28 @@ public:
     // rather than one per mesh. The additions behave as AddMatrix and AddDrawItem.
     class Filler {
     public:
-        explicit Filler(GraphicsFrame& frame) : frame(frame), hold(frame.orderLock) {}
+        explicit Filler(GraphicsFrame& frame) : frame(frame), hold(frame) {}
         std::uint32_t AddMatrix(const Matrix4& modelView) { return frame.Store(modelView); }
         void AddDrawItem(const DrawItem& item) { frame.Store(item); }
 
     private:
         GraphicsFrame& frame;
-        ScopedLock hold;
+        OrderHold hold;
+    };
+
+    // Holds the order lock for one thread that fills the whole frame: while it lives, that
+    // thread's additions (and its OrderedItems) take no lock of their own, and other threads'
+    // wait until it ends. The explorer's frame thread fills a frame with hundreds of thousands
+    // of instances; an atomic lock and unlock for each was a fifth of its time.
+    class ExclusiveFill {
+    public:
+        explicit ExclusiveFill(GraphicsFrame& frame);
+        ~ExclusiveFill();
+        ExclusiveFill(const ExclusiveFill&) = delete;
+        ExclusiveFill& operator=(const ExclusiveFill&) = delete;
+
+    private:
+        GraphicsFrame& frame;
     };
 
     const Matrix4& GetMatrix(std::uint32_t index) const;
@@ -94,9 +123,26 @@ public:
     void SetClearColour(const std::array<float, 3>& colour) { clearColour = colour; }
 
 private:
-    // The additions, with orderLock held by the caller.
-    std::uint32_t Store(const Matrix4& modelView);
-    void Store(const DrawItem& item);
+    // The additions, with orderLock held by the caller. They only copy: the items' sort keys
+    // are made when the order is first asked for, on the thread that draws the frame.
+    std::uint32_t Store(const Matrix4& modelView) {
+        if (matrixCount == matrixCapacity && !GrowMatrices()) {
+            ++droppedMatrices;
+            return noMatrix;
+        }
+        matrices[matrixCount] = modelView;
+        return matrixCount++;
+    }
+    void Store(const DrawItem& item) {
+        if (item.matrixIndex >= matrixCount || (itemCount == itemCapacity && !GrowItems())) {
+            ++droppedItems;
+            return;
+        }
+        DrawItem* entry =
+            std::construct_at(reinterpret_cast<DrawItem*>(items[itemCount].bytes), item);
+        entry->frame = this;
+        ++itemCount;
+    }
 
     // DrawOrder's rules as one 256-bit key compared word by word: the fields of the rules,
     // in rule order, are laid end to end (scale level, opacity, kind, material address, depth,
@@ -136,11 +182,15 @@ private:
     std::uint32_t droppedMatrices = 0;
     std::uint32_t droppedItems = 0;
     std::unique_ptr<OrderKey[]> keys;
+    // Items whose keys are made.
+    std::uint32_t keyedCount = 0;
     std::unique_ptr<const DrawItem*[]> ordered;
     std::uint32_t orderedCount = 0;
 
     // Guards both arrays, the keys and the order while the frame is filled or ordered.
     Mutex orderLock;
+    // The thread that holds orderLock through an ExclusiveFill; none otherwise.
+    std::atomic<std::thread::id> exclusiveFiller{};
     Mutex renderLock;
     Vector4 light{1.0f, 0.0f, 0.0f, 0.0f};
     std::array<float, 3> clearColour{1.0f, 1.0f, 1.0f};

@@ -12,6 +12,8 @@
 #include "resources/ResourceManager.h"
 #include "world/ToolWorldDefinition.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -71,7 +73,17 @@ struct Figures {
     // The first second fills the caches and the node pools and settles the tree.
     double worstSettledMs = 0;
     double medianNsPerInstance = 0;
+    // CPU time of the thread alone: on a machine shared with other work the wall-clock figures
+    // include the time the thread waited for a core.
+    double medianCpuMs = 0;
+    double worstSettledCpuMs = 0;
 };
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -84,17 +96,20 @@ Figures Fly(const std::filesystem::path& file, int frames, ResourceManager& reso
     ToolWorldDefinition world(&resources, file);
     DiscardingContext graphics;
     Controls controls;
-    Flight flight(&world.World());
+    Flight flight(&world.World(), Flight::GeneralPoolCapacity, &std::cerr);
 
-    std::vector<double> frameMs, nsPerInstance;
+    std::vector<double> frameMs, cpuMs, nsPerInstance;
     double instances = 0, items = 0, dropped = 0;
     Figures figures;
     for (int frame = 0; frame < frames; ++frame) {
         Script(frame, frames, controls);
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuMs();
         flight.Advance(FrameSeconds, controls, graphics);
+        const double cpu = ThreadCpuMs() - cpuStart;
         const std::chrono::duration<double, std::milli> elapsed =
             std::chrono::steady_clock::now() - start;
+        cpuMs.push_back(cpu);
         const std::size_t visited = flight.Tree().VisitedCount();
         frameMs.push_back(elapsed.count());
         nsPerInstance.push_back(elapsed.count() * 1e6 /
@@ -105,6 +120,7 @@ Figures Fly(const std::filesystem::path& file, int frames, ResourceManager& reso
         figures.worstDropped = std::max(figures.worstDropped, graphics.lastDropped);
         if (frame >= FramesPerSecond) {
             figures.worstSettledMs = std::max(figures.worstSettledMs, elapsed.count());
+            figures.worstSettledCpuMs = std::max(figures.worstSettledCpuMs, cpu);
         }
     }
     allFrameMs.insert(allFrameMs.end(), frameMs.begin(), frameMs.end());
@@ -114,6 +130,7 @@ Figures Fly(const std::filesystem::path& file, int frames, ResourceManager& reso
     figures.medianMs = Median(frameMs);
     figures.worstMs = *std::max_element(frameMs.begin(), frameMs.end());
     figures.medianNsPerInstance = Median(nsPerInstance);
+    figures.medianCpuMs = Median(cpuMs);
     return figures;
 }
 
@@ -161,7 +178,8 @@ int main(int argc, char** argv) {
                       << f.worstDropped << "); frame-thread time median " << f.medianMs
                       << " ms, worst " << f.worstMs << " ms, worst after the first second "
                       << f.worstSettledMs << " ms; per instance median " << f.medianNsPerInstance
-                      << " ns\n";
+                      << " ns; thread CPU time median " << f.medianCpuMs
+                      << " ms, worst after the first second " << f.worstSettledCpuMs << " ms\n";
             allInstances += f.instancesPerFrame;
             ++flown;
         } catch (const std::exception& e) {

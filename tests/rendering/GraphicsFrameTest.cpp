@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -303,4 +306,25 @@ TEST(GraphicsFrameTest, SeveralThreadsMayFillOneFrame) {
         const float depth = frame.GetMatrix(ordered[i]->matrixIndex)[14];
         EXPECT_EQ(depth, i < perThread ? -1.0f : -2.0f) << "at position " << i;
     }
+}
+
+TEST(GraphicsFrameTest, ExclusiveFillKeepsOtherFillersOutUntilItEnds) {
+    GraphicsFrame frame(4, 4);
+    std::atomic<bool> otherAdded{false};
+    std::optional<Thread> other;
+    {
+        GraphicsFrame::ExclusiveFill fill(frame);
+        // The holder's own additions and ordering take no lock, so they cannot wait on it.
+        Add(frame, Item(frame, -1.0f), 1);
+        EXPECT_EQ(Names(frame), (std::vector<int>{1}));
+        other.emplace([&] {
+            Add(frame, Item(frame, -2.0f), 2);
+            otherAdded = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(otherAdded) << "another thread filled the frame during an exclusive fill";
+    }
+    other->Join();
+    EXPECT_TRUE(otherAdded);
+    EXPECT_EQ(Names(frame), (std::vector<int>{1, 2}));
 }
