@@ -9,8 +9,6 @@
 
 namespace {
 
-// A node whose sphere, enlarged by this factor, contains the eye is never culled.
-constexpr double EyeInsideFactor = 1.3;
 // The fade band ends at this multiple of the threshold (the double nearest to the float 1.6).
 constexpr double FadeBandEnd = static_cast<double>(1.6f);
 // Scores of nodes that do not contain the eye are capped here, below every containing node.
@@ -99,18 +97,6 @@ void DrawOwnModel(RenderParameters& parameters, const InstanceNode& node, const 
 
 }  // namespace
 
-BoundingSphere ComputeBoundingSphere(const Matrix4& m) {
-    const Float4 sum = (ColumnOf(m, 0) + ColumnOf(m, 1)) + ColumnOf(m, 2);
-    const Float4 h = Splat(0.5f) * sum;
-    const Float4 c = ColumnOf(m, 3) + h;
-    BoundingSphere sphere;
-    sphere.centre = {c[0], c[1], c[2], c[3]};
-    sphere.radiusSquared = ((0.0f + h[0] * h[0]) + h[1] * h[1]) + h[2] * h[2];
-    const float distanceSquared = ((0.0f + c[0] * c[0]) + c[1] * c[1]) + c[2] * c[2];
-    sphere.eyeInside = EyeInsideFactor * sphere.radiusSquared > distanceSquared;
-    return sphere;
-}
-
 bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const Matrix4& modelView,
                   const BoundingSphere& sphere, float alphaIn, float& childAlpha, int scaleLevel) {
     const ProjectedCorners corners =
@@ -120,12 +106,12 @@ bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const 
     }
     const float size = ProjectedArea(corners);
     const float threshold = node.symbol->Threshold();
-    const float alpha = FadeFactor(size, threshold);
-
     if (node.symbol->OwnProductions().empty() || threshold > size) {
         DrawOwnModel(parameters, node, modelView, alphaIn, scaleLevel);
         return false;
     }
+    // Only nodes that give way to their children fade; most nodes of a frame are leaves.
+    const float alpha = FadeFactor(size, threshold);
     childAlpha = alphaIn;
     if (alpha <= 0.0f || alpha >= 1.0f) {
         return true;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "math/Matrix.h"
-
 #include <cstdint>
 #include <cstring>
 
@@ -18,12 +16,12 @@ inline Float4 Splat(float value) {
     return Float4{value, value, value, value};
 }
 
-inline Float4 ColumnOf(const Matrix4& m, int column) {
+inline Float4 LoadFloat4(const float* from) {
     Float4 v;
-    std::memcpy(&v, m.Data() + 4 * column, sizeof v);
+    std::memcpy(&v, from, sizeof v);
     return v;
 }
 
-inline void SetColumn(Matrix4& m, int column, Float4 v) {
-    std::memcpy(m.Data() + 4 * column, &v, sizeof v);
+inline void StoreFloat4(float* to, Float4 v) {
+    std::memcpy(to, &v, sizeof v);
 }

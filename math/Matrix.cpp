@@ -1,7 +1,5 @@
 #include "math/Matrix.h"
 
-#include "math/Float4.h"
-
 #include <cmath>
 #include <utility>
 
@@ -107,21 +105,6 @@ Matrix4 Matrix4::Orthographic(float left, float right, float bottom, float top, 
     result[13] = (top + bottom) * qy;
     result[14] = (farPlane + nearPlane) * qz;
     result[15] = 1.0f;
-    return result;
-}
-
-// Each row of a column is a lane: sum = a[row]·b[4c], then += a[4k + row]·b[4c + k] for
-// k = 1, 2, 3, in that order.
-Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
-    const Float4 a0 = ColumnOf(a, 0), a1 = ColumnOf(a, 1), a2 = ColumnOf(a, 2), a3 = ColumnOf(a, 3);
-    Matrix4 result;
-    for (int column = 0; column < 4; ++column) {
-        Float4 sum = a0 * Splat(b[4 * column]);
-        sum += a1 * Splat(b[4 * column + 1]);
-        sum += a2 * Splat(b[4 * column + 2]);
-        sum += a3 * Splat(b[4 * column + 3]);
-        SetColumn(result, column, sum);
-    }
     return result;
 }
 
