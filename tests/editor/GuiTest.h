@@ -37,6 +37,7 @@ void PumpFor(double seconds);
 
 // Real X input through the test extension, aimed at a window's centre or at a point inside it.
 void Click(wxWindow* window);
+void ClickAt(wxWindow* window, const wxPoint& point);
 void DoubleClickAt(wxWindow* window, const wxPoint& point);
 
 // The virtual display the toolkit uses, ":N", for tools the tests run themselves.

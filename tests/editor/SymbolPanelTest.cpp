@@ -2,6 +2,7 @@
 
 #include "GuiTest.h"
 #include "editor/GetThresholdDialog.h"
+#include "editor/MainSystemFrame.h"
 #include "foundation/StandardAllocator.h"
 #include "rendering/GraphicsFrame.h"
 #include "resources/FileFetcher.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -321,6 +323,102 @@ TEST(SymbolPanelModelTest, UnreadableModelBecomesTheModelAndDrawsNothing) {
         PumpFor(0.05);
     }
     std::filesystem::remove_all(directory);
+}
+
+// The panel inside the main frame, on a copy of an example world.
+class SymbolPanelInFrameTest : public testing::Test {
+protected:
+    SymbolPanelInFrameTest()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("tessary-panel-frame-" + std::to_string(getpid()))) {
+        const std::filesystem::path examples =
+            std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy(examples / "models", folder / "models",
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy_file(examples / "self-similar.tsy", folder / "self-similar.tsy");
+        frame = new MainSystemFrame(&resources);
+        frame->Show();
+        frame->OpenWorld(folder / "self-similar.tsy");
+        EXPECT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+        PumpFor(0.3);
+    }
+    ~SymbolPanelInFrameTest() override {
+        // The frame lets its world go when it closes, before the resource manager goes.
+        frame->Close(true);
+        PumpFor(0.05);
+        std::filesystem::remove_all(folder);
+    }
+
+    wxListBox* SymbolList() const {
+        return static_cast<wxListBox*>(frame->FindWindow(MainSystemFrame::SymbolListId));
+    }
+
+    // Clicks the symbol list's entry `index` where the list shows it, once the list does.
+    void ClickSymbolEntry(int index) {
+        wxListBox* list = SymbolList();
+        int row = -1;
+        const auto findRow = [&] {
+            for (int y = 0; y < list->GetClientSize().y; ++y) {
+                if (list->HitTest(wxPoint(20, y)) == index) {
+                    row = y;
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(PumpUntil(findRow)) << "no row for entry " << index;
+        // A few pixels into the row, clear of its edge.
+        ClickAt(list, wxPoint(20, row + 4));
+        EXPECT_TRUE(PumpUntil([&] { return list->GetSelection() == index; }));
+    }
+
+    // Waits until the frame shows the panel of `symbol`.
+    SymbolPanel* PanelOf(const ToolSymbol* symbol) const {
+        PumpUntil([&] { return ShownPanel() && &ShownPanel()->Symbol() == symbol; });
+        return ShownPanel() && &ShownPanel()->Symbol() == symbol ? ShownPanel() : nullptr;
+    }
+
+    SymbolPanel* ShownPanel() const { return dynamic_cast<SymbolPanel*>(frame->SymbolPanel()); }
+
+    std::filesystem::path folder;
+    FileFetcher fetcher{20000000};
+    ResourceManager resources{&StandardAllocator::Instance(), 100000000, fetcher};
+    MainSystemFrame* frame;
+};
+
+TEST_F(SymbolPanelInFrameTest, SelectingASymbolShowsItsPanelAndAnotherSelectionReplacesIt) {
+    ASSERT_EQ(SymbolList()->GetString(0), "Cube");
+    ClickSymbolEntry(0);
+    SymbolPanel* cube = PanelOf(frame->World().FindSymbol("Cube"));
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->ModelButton()->GetLabel(), "cube.obj");
+    EXPECT_EQ(cube->ThresholdButton()->GetLabel(), "0.02");
+    const std::string cubeProduction = "Cube -> Cube Cube Cube Cube Cube Cube Cube Cube Orb";
+    EXPECT_EQ(Entries(cube->ProductionsList()), Texts{cubeProduction});
+    EXPECT_EQ(
+        Entries(cube->UsesList()),
+        (Texts{cubeProduction, "Orb -> Cube Pyramid Pyramid Pyramid Pyramid Pyramid Pyramid"}));
+
+    ClickSymbolEntry(2);
+    SymbolPanel* pyramid = PanelOf(frame->World().FindSymbol("Pyramid"));
+    ASSERT_NE(pyramid, nullptr);
+    EXPECT_EQ(pyramid->ModelButton()->GetLabel(), "pyramid.obj");
+    EXPECT_EQ(pyramid->ThresholdButton()->GetLabel(), "0.03");
+}
+
+TEST_F(SymbolPanelInFrameTest, RemovingTheShownSymbolRemovesItsPanel) {
+    ToolSymbol* lone = frame->World().AddSymbol("Lone");
+    ClickSymbolEntry(3);
+    ASSERT_NE(PanelOf(lone), nullptr);
+    Click(frame->FindWindow(MainSystemFrame::RemoveSymbolId));
+    EXPECT_TRUE(PumpUntil([&] { return frame->SymbolPanel() == nullptr; }));
+    EXPECT_EQ(frame->World().FindSymbol("Lone"), nullptr);
+    // The world goes on changing without the panel.
+    ToolSymbol* cube = frame->World().FindSymbol("Cube");
+    frame->World().SetThreshold(cube, 0.5f);
+    frame->World().CreateProduction(cube, FadeType::NoFade);
 }
 
 }  // namespace
