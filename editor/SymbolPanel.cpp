@@ -1,7 +1,7 @@
 #include "editor/SymbolPanel.h"
 
+#include "editor/ChosenFileDialog.h"
 #include "editor/GetThresholdDialog.h"
-#include "editor/core/ChosenFile.h"
 #include "editor/core/EditorText.h"
 #include "editor/core/SymbolLabels.h"
 #include "editor/wx/ErrorWall.h"
@@ -12,7 +12,6 @@
 
 #include <wx/button.h>
 #include <wx/dialog.h>
-#include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -24,6 +23,8 @@
 namespace {
 
 constexpr int border = 5;
+// Small, so that the two lists share the panel's width evenly however long their entries are.
+const wxSize listMinimumSize(120, 80);
 
 wxStaticText* StaticText(wxWindow* parent, const char* label) {
     return new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
@@ -36,8 +37,8 @@ wxButton* Button(wxWindow* parent, int id, const char* label) {
 }
 
 wxListBox* ListBox(wxWindow* parent, int id) {
-    return new wxListBox(parent, id, wxDefaultPosition, wxDefaultSize, 0, nullptr, wxLB_SINGLE,
-                         wxDefaultValidator, "listBox");
+    return new wxListBox(parent, id, wxDefaultPosition, listMinimumSize, 0, nullptr,
+                         wxLB_SINGLE | wxLB_HSCROLL, wxDefaultValidator, "listBox");
 }
 
 // The entry's Production, or null without a selection.
@@ -190,14 +191,11 @@ bool SymbolPanel::UsesSymbol(const Production* production) const {
 
 void SymbolPanel::OnChooseModel(wxCommandEvent&) {
     ErrorWall::Run(this, [&] {
-        wxFileDialog dialog(this, chooseModelMessage, "", "", chooseModelWildcard, wxFD_OPEN,
-                            wxDefaultPosition, wxDefaultSize, "filedlg");
-        if (dialog.ShowModal() != wxID_OK) {
-            return;
+        ChosenFileDialog dialog(this, chooseModelMessage, "", "", chooseModelWildcard, wxFD_OPEN,
+                                wxDefaultPosition, wxDefaultSize, "filedlg");
+        if (dialog.ShowModal() == wxID_OK) {
+            world.SetModel(&symbol, dialog.ChosenPath());
         }
-        // Folder and name as the dialog gives them, in the file system's own encoding.
-        world.SetModel(&symbol, ChosenFile(std::string(dialog.GetDirectory().fn_str()),
-                                           std::string(dialog.GetFilename().fn_str())));
     });
 }
 

@@ -1,6 +1,7 @@
 #include "editor/SymbolPanel.h"
 
 #include "GuiTest.h"
+#include "editor/ChosenFileDialog.h"
 #include "editor/GetThresholdDialog.h"
 #include "editor/MainSystemFrame.h"
 #include "foundation/StandardAllocator.h"
@@ -10,7 +11,6 @@
 #include "world/ToolWorldDefinition.h"
 
 #include <wx/button.h>
-#include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -57,17 +57,17 @@ private:
 };
 
 // The file chooser, checked for its texts and answered with `path` (or cancelled).
-class ExpectModelChooser : public wxExpectModalBase<wxFileDialog, ExpectModelChooser> {
+class ExpectModelChooser : public wxExpectModalBase<ChosenFileDialog, ExpectModelChooser> {
 public:
     explicit ExpectModelChooser(std::string path, int button = wxID_OK)
         : path(std::move(path)), button(button) {}
 
 protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
+    int OnInvoked(ChosenFileDialog* dialog) const override {
         EXPECT_EQ(dialog->GetMessage(), "Choose a file");
         EXPECT_EQ(dialog->GetWildcard(), "OBJ Files (*.obj)|*.obj");
         EXPECT_TRUE(dialog->HasFlag(wxFD_OPEN));
-        dialog->SetPath(wxString::FromUTF8(path));
+        dialog->Choose(path);
         return button;
     }
 
