@@ -30,6 +30,15 @@ TEST_F(GetThresholdDialogTest, ShowsItsTitleLabelAndInitialText) {
     EXPECT_EQ(dialog->TextControl()->GetName(), "text");
     ASSERT_NE(OkButton(), nullptr);
     ASSERT_NE(dialog->FindWindow(wxID_CANCEL), nullptr);
+    // Everything the user needs fits in the dialog's 200 by 120.
+    const wxRect inside(dialog->GetClientSize());
+    for (const wxWindow* control : {static_cast<wxWindow*>(dialog->TextControl()), OkButton(),
+                                    dialog->FindWindow(wxID_CANCEL)}) {
+        EXPECT_TRUE(inside.Contains(control->GetRect()))
+            << control->GetLabel() << " at " << control->GetRect().x << "," << control->GetRect().y
+            << " " << control->GetRect().width << "x" << control->GetRect().height << " in "
+            << inside.width << "x" << inside.height;
+    }
 }
 
 TEST_F(GetThresholdDialogTest, OkRefusesTextsThatFailTheNumberCheckAndStaysOpen) {
