@@ -1,7 +1,6 @@
 #include "editor/SymbolPanel.h"
 
 #include "GuiTest.h"
-#include "editor/ChosenFileDialog.h"
 #include "editor/GetThresholdDialog.h"
 #include "editor/MainSystemFrame.h"
 #include "foundation/StandardAllocator.h"
@@ -56,25 +55,10 @@ private:
     int button;
 };
 
-// The file chooser, checked for its texts and answered with `path` (or cancelled).
-class ExpectModelChooser : public wxExpectModalBase<ChosenFileDialog, ExpectModelChooser> {
-public:
-    explicit ExpectModelChooser(std::string path, int button = wxID_OK)
-        : path(std::move(path)), button(button) {}
-
-protected:
-    int OnInvoked(ChosenFileDialog* dialog) const override {
-        EXPECT_EQ(dialog->GetMessage(), "Choose a file");
-        EXPECT_EQ(dialog->GetWildcard(), "OBJ Files (*.obj)|*.obj");
-        EXPECT_TRUE(dialog->HasFlag(wxFD_OPEN));
-        dialog->Choose(path);
-        return button;
-    }
-
-private:
-    std::string path;
-    int button;
-};
+// The model file chooser, answered with `path` (or cancelled).
+ExpectFileDialog ExpectModelChooser(const std::filesystem::path& path, int answer = wxID_OK) {
+    return ExpectFileDialog("Choose a file", "OBJ Files (*.obj)|*.obj", path, answer);
+}
 
 class ExpectDialogTitled : public wxExpectModalBase<wxDialog, ExpectDialogTitled> {
 public:
@@ -311,7 +295,7 @@ TEST(SymbolPanelModelTest, UnreadableModelBecomesTheModelAndDrawsNothing) {
         auto* panel = new SymbolPanel(frame, world, *symbol);
         frame->Show();
         for (const std::filesystem::path& path : {broken, directory / "missing.obj"}) {
-            wxTEST_DIALOG(Click(panel->ModelButton()), ExpectModelChooser(path.string()));
+            wxTEST_DIALOG(Click(panel->ModelButton()), ExpectModelChooser(path));
             EXPECT_EQ(panel->ModelButton()->GetLabel(), path.filename().string());
             GraphicsFrame drawn(16, 16);
             const Matrix4 modelView = Matrix4::Identity();
