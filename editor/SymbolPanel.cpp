@@ -2,7 +2,6 @@
 
 #include "editor/ChosenFileDialog.h"
 #include "editor/GetThresholdDialog.h"
-#include "editor/core/EditorText.h"
 #include "editor/core/SymbolLabels.h"
 #include "editor/wx/ErrorWall.h"
 #include "editor/wx/WxText.h"
@@ -149,7 +148,7 @@ void SymbolPanel::BuildControls() {
 void SymbolPanel::RefreshLabels() {
     thresholdButton->SetLabel(SymbolLabels::Threshold(symbol));
     // A file name is shown as it is: "&" would otherwise mark a mnemonic.
-    modelButton->SetLabel(WxText::ToWx(EditorText::EscapeMnemonics(SymbolLabels::Model(symbol))));
+    modelButton->SetLabel(wxControl::EscapeMnemonics(WxText::ToWx(SymbolLabels::Model(symbol))));
 }
 
 void SymbolPanel::RefillUses() {
