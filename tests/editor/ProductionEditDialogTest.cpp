@@ -258,6 +258,10 @@ TEST_F(ProductionEditDialogTest, DoubleClickRestoresTheHomeView) {
 
 // Each view has a render thread of its own; closing the dialog joins all four.
 TEST_F(ProductionEditDialogTest, ClosingEndsTheFourRenderThreads) {
+    // A first opening loads the children's models, which starts the engine's loading threads
+    // for good; only the views' render threads may come and go with the dialog.
+    OpenDialog();
+    CloseDialog();
     const int before = ThreadCount();
     OpenDialog();
     EXPECT_EQ(ThreadCount(), before + QuadViewPanel::views);
