@@ -2,6 +2,7 @@
 
 #include "editor/ChosenFileDialog.h"
 #include "editor/GetThresholdDialog.h"
+#include "editor/ProductionEditDialog.h"
 #include "editor/core/SymbolLabels.h"
 #include "editor/wx/ErrorWall.h"
 #include "editor/wx/WxText.h"
@@ -10,7 +11,6 @@
 #include "world/ToolSymbol.h"
 
 #include <wx/button.h>
-#include <wx/dialog.h>
 #include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -243,9 +243,8 @@ void SymbolPanel::OnEditProduction(wxCommandEvent& event) {
     });
 }
 
-void SymbolPanel::EditProduction(ToolProduction&) {
-    // The production editor takes this dialog's place; until then the dialog is empty.
-    wxDialog dialog(this, wxID_ANY, productionEditorTitle);
+void SymbolPanel::EditProduction(ToolProduction& production) {
+    ProductionEditDialog dialog(this, world, production, productionEditorTitle);
     dialog.ShowModal();
 }
 
