@@ -1,7 +1,8 @@
 // Writes the example worlds and their models through the editing operations, so that the
-// files come out exactly as the editor would save them.
+// files come out exactly as the editor would save them, or as `tsy unpack` writes a folder.
 #include "examples/ExampleModel.h"
 #include "world/ToolWorldDefinition.h"
+#include "world/WorldFolderWriter.h"
 
 #include <cmath>
 #include <exception>
@@ -93,6 +94,12 @@ public:
     void Save(const std::string& fileName) {
         world.Save(directory / fileName);
         std::cout << "Wrote " << (directory / fileName).string() << "\n";
+    }
+
+    // The world as a folder of text and OBJ files, its models in the folder's "models".
+    void SaveFolder() {
+        WriteWorldFolder(world, directory);
+        std::cout << "Wrote " << (directory / "symbols.txt").string() << "\n";
     }
 
 private:
@@ -374,6 +381,75 @@ void MakeSponge(const std::filesystem::path& directory) {
     builder.Save("sponge.tsy");
 }
 
+// A folder world, as people write by hand: a plain of fields, each made of eight smaller
+// fields around a tower. A tower is a stack of round slabs, each turned a little against the
+// one below and carrying a glass lantern at its rim, so the lanterns wind up the tower; inside
+// every lantern fades in a whole tower again.
+void MakeSpiral(const std::filesystem::path& directory) {
+    constexpr float SlabHeight = 0.25f;
+    constexpr float Taper = 0.7f;
+    constexpr float LanternSize = 0.15f;
+    constexpr float Ground = 0.04f;
+    constexpr float Cell = 1.0f / 3.0f;
+    std::cout << "spiral/\n";
+    WorldBuilder builder(directory / "spiral");
+
+    ExampleModel slabModel("slab");
+    slabModel.UseMaterial(stone);
+    slabModel.AddLathe({0.0f, 0.0f, 0.0f}, {1.0f, SlabHeight, 1.0f}, 12, 1.0f);
+
+    ExampleModel lanternModel("lantern");
+    lanternModel.UseMaterial(ice);
+    lanternModel.AddSphere({0.05f, 0.05f, 0.05f}, {0.95f, 0.95f, 0.95f}, 1);
+    lanternModel.UseMaterial(gold);
+    lanternModel.AddLathe({0.3f, 0.0f, 0.3f}, {0.7f, 0.1f, 0.7f}, 8, 1.0f);
+
+    // What a tower's children draw: its slab, its lantern and the tapering rest above.
+    ExampleModel towerModel("tower");
+    towerModel.UseMaterial(stone);
+    towerModel.AddLathe({0.0f, 0.0f, 0.0f}, {1.0f, SlabHeight, 1.0f}, 12, 1.0f);
+    towerModel.UseMaterial(gold);
+    towerModel.AddSphere(
+        {1.0f - 1.5f * LanternSize, SlabHeight, 0.5f - 0.5f * LanternSize},
+        {1.0f - 0.5f * LanternSize, SlabHeight + LanternSize, 0.5f + 0.5f * LanternSize}, 1);
+    towerModel.UseMaterial(coral);
+    towerModel.AddLathe({0.15f, SlabHeight, 0.15f}, {0.85f, 0.95f, 0.85f}, 12, 0.3f);
+
+    // A field's ground with its tower, and the towers of the fields around it as stubs.
+    ExampleModel fieldModel("field");
+    fieldModel.UseMaterial(grass);
+    fieldModel.AddBox({0.0f, 0.0f, 0.0f}, {1.0f, Ground, 1.0f});
+    fieldModel.UseMaterial(stone);
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const float size = (i == 1 && k == 1) ? Cell : Cell / 3.0f;
+            const float x = (i + 0.5f) * Cell, z = (k + 0.5f) * Cell;
+            fieldModel.AddLathe({x - 0.5f * size, Ground, z - 0.5f * size},
+                                {x + 0.5f * size, 0.95f * size, z + 0.5f * size}, 8, 0.3f);
+        }
+    }
+
+    ToolSymbol* field = builder.Symbol("Field", fieldModel);
+    ToolSymbol* tower = builder.Symbol("Tower", towerModel);
+    ToolSymbol* slab = builder.Symbol("Slab", slabModel);
+    ToolSymbol* lantern = builder.Symbol("Lantern", lanternModel);
+
+    ToolProduction* fields = builder.Production(field, NoFade, {});
+    for (int i = 0; i < 3; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const Vec3 centre = {(i + 0.5f) * Cell, 0.5f * Cell, (k + 0.5f) * Cell};
+            builder.AddChild(fields, (i == 1 && k == 1) ? tower : field, Place(centre, Cell));
+        }
+    }
+    builder.Production(
+        tower, NoFade,
+        {{slab, Place({0.5f, 0.5f, 0.5f}, 1.0f)},
+         {lantern, Place({1.0f - LanternSize, SlabHeight + 0.5f * LanternSize, 0.5f}, LanternSize)},
+         {tower, Place({0.5f, SlabHeight + 0.5f * Taper, 0.5f}, Taper, Turn('y', 30))}});
+    builder.Production(lantern, FadeIn, {{tower, Place({0.5f, 0.45f, 0.5f}, 0.6f)}});
+    builder.SaveFolder();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -385,6 +461,7 @@ int main(int argc, char** argv) {
         MakeSurroundings(directory);
         MakeFades(directory);
         MakeSponge(directory);
+        MakeSpiral(directory);
     } catch (const std::exception& error) {
         std::cerr << "Error: " << error.what() << "\n";
         return 1;

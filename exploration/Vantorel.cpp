@@ -61,9 +61,9 @@ void Vantorel::Run() {
 
 void Vantorel::RunFrames() {
     KeyboardInput::KeyListenerConnection keyListener(
-        keyboard, [this](const KeyboardInput::KeyEvent& event) { OnKey(event); });
+        keyboard, [this](const KeyboardInput::KeyEvent& event) { controls.OnKey(event); });
     MouseInput::MoveListenerConnection moveListener(
-        mouse, [this](const MouseInput::MoveEvent& event) { OnMouseMove(event); });
+        mouse, [this](const MouseInput::MoveEvent& event) { controls.OnMouseMove(event); });
 
     Flight flight(world, Flight::GeneralPoolCapacity, &errors);
     float fpsTime = 0.0f;

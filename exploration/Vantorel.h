@@ -1,6 +1,5 @@
 #pragma once
 
-#include "exploration/Camera.h"
 #include "exploration/Controls.h"
 #include "platform/KeyboardInput.h"
 #include "platform/MouseInput.h"
@@ -38,12 +37,6 @@ public:
     ~Vantorel();
     Vantorel(const Vantorel&) = delete;
     Vantorel& operator=(const Vantorel&) = delete;
-
-    void OnKey(const KeyboardInput::KeyEvent& event) { controls.OnKey(event); }
-    void OnMouseMove(const MouseInput::MoveEvent& event) { controls.OnMouseMove(event); }
-    void UpdateCamera(float dt, Camera& camera, float speed) {
-        controls.UpdateCamera(dt, camera, speed);
-    }
 
 private:
     // The frame thread's body.

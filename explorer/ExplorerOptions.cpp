@@ -65,7 +65,9 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
 
 std::string ExplorerOptions::HelpText() {
     return "Usage: vantorel [options] world.tsy\n"
-           "Flies through a Tessary world in a 1024x768 window.\n"
+           "       vantorel [options] FOLDER\n"
+           "Flies through a Tessary world in a 1024x768 window: a world file, or a folder\n"
+           "holding symbols.txt and the OBJ files it names.\n"
            "\n"
            "Controls:\n"
            "  W, S          fly forward, back\n"

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,12 +110,24 @@ void EndAfterFrames(const ExplorerOptions& options) {
 }
 
 int Explore(const ExplorerOptions& options) {
-    { ScopedFStream<std::ifstream> probe(options.worldPath); }
+    // A folder holding "symbols.txt" is a world as well, read without names by the engine.
+    const bool isFolder = std::filesystem::is_directory(options.worldPath);
+    if (!isFolder) {
+        ScopedFStream<std::ifstream> probe(options.worldPath);
+    }
     std::cout << "Loading '" << options.worldPath << "'" << std::endl;
 
     FileFetcher fetcher(fetcherBufferBudget);
     ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
-    ToolWorldDefinition world(&resources, std::filesystem::path(options.worldPath));
+    std::unique_ptr<ToolWorldDefinition> worldFile;
+    std::unique_ptr<WorldDefinition> worldFolder;
+    if (isFolder) {
+        worldFolder = std::make_unique<WorldDefinition>(&resources);
+        worldFolder->LoadFromDirectory(options.worldPath);
+    } else {
+        worldFile = std::make_unique<ToolWorldDefinition>(&resources, options.worldPath);
+    }
+    WorldDefinition& world = isFolder ? *worldFolder : worldFile->World();
 
     window.Construct(windowTitle, windowWidth, windowHeight);
     GenericWindow::CloseListenerConnection closeConnection(&*window, RequestQuit);
@@ -122,8 +135,10 @@ int Explore(const ExplorerOptions& options) {
     if (options.frames) {
         EndAfterFrames(options);
     }
+    // Only now can the user act on the window: a request made earlier would reach nobody.
+    window->Show();
     {
-        Vantorel explorer(&world.World(), window->GetGraphicsContext(), window->GetKeyboardInput(),
+        Vantorel explorer(&world, window->GetGraphicsContext(), window->GetKeyboardInput(),
                           window->GetMouseInput());
         WaitForQuit();
     }
@@ -155,8 +170,6 @@ int main(int argc, char** argv) {
         return Explore(options);
     } catch (const std::exception& error) {
         std::cerr << "FATAL ERROR: " << error.what() << std::endl;
-    } catch (const OutOfMemory&) {
-        std::cerr << "FATAL ERROR: out of memory" << std::endl;
     }
     return 0;
 }

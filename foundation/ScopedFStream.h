@@ -1,19 +1,16 @@
 #pragma once
 
-#include <exception>
+#include "foundation/Exceptions.h"
+
 #include <string>
 
 // A file stream opened on construction; the file is closed when the object goes.
 template <class Stream>
 class ScopedFStream {
 public:
-    class IOException : public std::exception {
+    class IOException : public MessageException {
     public:
-        explicit IOException(std::string message) : message(std::move(message)) {}
-        const char* what() const noexcept override { return message.c_str(); }
-
-    private:
-        std::string message;
+        using MessageException::MessageException;
     };
 
     explicit ScopedFStream(const std::string& path) : stream(path) {

@@ -42,8 +42,6 @@ public:
     virtual GraphicsContext* GetGraphicsContext() = 0;
     virtual KeyboardInput* GetKeyboardInput() = 0;
     virtual MouseInput* GetMouseInput() = 0;
-    // The last pointer position seen over the window, in client coordinates.
-    virtual std::pair<int, int> GetMousePosition() = 0;
     virtual float GetWidth() = 0;
     virtual float GetHeight() = 0;
 

@@ -27,17 +27,24 @@ struct ProductionDefinition {
 // per line, tokens separated by white space.
 class SymbolsFile {
 public:
-    // A syntax error on a line counted from 1, comment and empty lines included.
+    // A syntax error on a line counted from 1, comment and empty lines included. Once the
+    // file is known, what() names it and the line as well: "<file>, line <n>: <message>".
     class ParseException : public std::exception {
     public:
-        ParseException(int line, std::string message) : line(line), message(std::move(message)) {}
-        const char* what() const noexcept override { return message.c_str(); }
+        ParseException(int line, std::string message)
+            : line(line), message(std::move(message)), description(this->message) {}
+        ParseException(const ParseException& error, const std::string& file)
+            : line(error.line),
+              message(error.message),
+              description(file + ", line " + std::to_string(line) + ": " + message) {}
+        const char* what() const noexcept override { return description.c_str(); }
         int Line() const { return line; }
         const std::string& Message() const { return message; }
 
     private:
         int line;
         std::string message;
+        std::string description;
     };
 
     // The longest line a symbols file may hold, line break excluded.

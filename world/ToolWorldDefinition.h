@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Connection.h"
+#include "foundation/Exceptions.h"
 #include "foundation/PotentialObject.h"
 #include "world/FadeType.h"
 #include "world/ToolProduction.h"
@@ -8,7 +9,6 @@
 #include "world/Transform.h"
 #include "world/WorldDefinition.h"
 
-#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -29,13 +29,9 @@ public:
     using ChildNotice = EventDetails::Connection<void(const ToolProduction*, int)>;
 
     // A world file that could not be written; the world and its new path stay as they are.
-    class SaveException : public std::exception {
+    class SaveException : public MessageException {
     public:
-        explicit SaveException(std::string message) : message(std::move(message)) {}
-        const char* what() const noexcept override { return message.c_str(); }
-
-    private:
-        std::string message;
+        using MessageException::MessageException;
     };
 
     explicit ToolWorldDefinition(ResourceManager* resources);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Exceptions.h"
 #include "models/Model.h"
 #include "resources/ResourceHandle.h"
 #include "world/Production.h"
@@ -7,7 +8,6 @@
 
 #include <memory>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,13 +18,9 @@ class ResourceManager;
 class WorldDefinition {
 public:
     // A world file or symbols directory that cannot be turned into a world.
-    class LoadException : public std::exception {
+    class LoadException : public MessageException {
     public:
-        explicit LoadException(std::string message) : message(std::move(message)) {}
-        const char* what() const noexcept override { return message.c_str(); }
-
-    private:
-        std::string message;
+        using MessageException::MessageException;
     };
 
     explicit WorldDefinition(ResourceManager* resources) : resources(resources) {}
@@ -39,11 +35,11 @@ public:
     void RemoveProduction(Production* production);
 
     // Adds the symbols and productions of a symbols directory: "symbols.txt" with the OBJ
-    // files it names, `directory` given without a trailing "/". Waits for every model and
+    // files it names; trailing "/" after `directory` are dropped. Waits for every model and
     // production file. Throws ScopedFStream<std::ifstream>::IOException without a readable
-    // "symbols.txt", SymbolsFile::ParseException for a syntax error, and LoadException for a
-    // file that does not load or an object that cannot place a child; what was added before
-    // the failing production stays.
+    // "symbols.txt", SymbolsFile::ParseException naming it for a syntax error, and
+    // LoadException for a file that does not load or an object that cannot place a child; what
+    // was added before the failing production stays.
     void LoadFromDirectory(const std::string& directory);
 
     const std::set<Symbol*>& SymbolSet() const { return symbolSet; }

@@ -69,6 +69,7 @@ void Measure(const std::filesystem::path& worldPath, OSWindow& window) {
 
 int main() {
     OSWindow window("Vantorel", 1024, 768);
+    window.Show();
     std::vector<std::filesystem::path> worlds;
     for (const auto& entry : std::filesystem::directory_iterator(
              std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds")) {

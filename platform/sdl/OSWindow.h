@@ -22,17 +22,18 @@ public:
         virtual GraphicsContext* GetGraphicsContext() = 0;
         virtual KeyboardInput* GetKeyboardInput() = 0;
         virtual MouseInput* GetMouseInput() = 0;
-        virtual std::pair<int, int> GetMousePosition() = 0;
         virtual float GetWidth() = 0;
         virtual float GetHeight() = 0;
+        virtual void Show() = 0;
         virtual void SetFullScreen(bool on) = 0;
         virtual bool IsFullScreen() = 0;
         virtual std::uint64_t FramesDrawn() = 0;
         virtual void Capture(std::uint64_t frameNumber, std::string path, CaptureDone done) = 0;
     };
 
-    // Returns when the window, its graphics context and its input sources exist. Throws
-    // GeneralException when no window can be opened (no display, for one).
+    // Returns when the window, its graphics context and its input sources exist; the window
+    // is not on screen yet. Throws GeneralException when no window can be opened (no display,
+    // for one).
     OSWindow(const std::string& title, int width, int height);
     // Closes the window and waits for its thread, then forgets the close listeners.
     ~OSWindow() override;
@@ -40,9 +41,12 @@ public:
     GraphicsContext* GetGraphicsContext() override { return pimpl->GetGraphicsContext(); }
     KeyboardInput* GetKeyboardInput() override { return pimpl->GetKeyboardInput(); }
     MouseInput* GetMouseInput() override { return pimpl->GetMouseInput(); }
-    std::pair<int, int> GetMousePosition() override { return pimpl->GetMousePosition(); }
     float GetWidth() override { return pimpl->GetWidth(); }
     float GetHeight() override { return pimpl->GetHeight(); }
+
+    // Puts the window on screen, from where the user can close it or type into it: callers
+    // connect their close and key listeners first, so that no early request is lost.
+    void Show() { pimpl->Show(); }
 
     // Safe from any thread. Full screen covers the screen without changing the display mode
     // and hides the pointer; leaving it restores the size asked for at construction.

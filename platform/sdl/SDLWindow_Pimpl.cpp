@@ -56,6 +56,10 @@ SDLWindow_Pimpl::~SDLWindow_Pimpl() {
     windowThread->Join();
 }
 
+void SDLWindow_Pimpl::Show() {
+    Post(ShowWindow);
+}
+
 void SDLWindow_Pimpl::SetFullScreen(bool on) {
     if (OnWindowThread()) {
         ScopedLock hold(lock);
@@ -117,14 +121,14 @@ bool SDLWindow_Pimpl::OpenWindow() {
     for (int depthBits : depthBitsToTry) {
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
         window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                  width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                  width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (window) {
             return true;
         }
     }
     // No OpenGL format at all: open the window anyway; the graphics context reports it.
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                              width, height, SDL_WINDOW_SHOWN);
+                              width, height, SDL_WINDOW_HIDDEN);
     if (window) {
         return true;
     }
@@ -158,7 +162,11 @@ void SDLWindow_Pimpl::RunEventLoop() {
 
 void SDLWindow_Pimpl::Dispatch(const SDL_Event& event) {
     if (event.type == requestEvent) {
-        SetFullScreen(event.user.code == EnterFullScreen);
+        if (event.user.code == ShowWindow) {
+            SDL_ShowWindow(window);
+        } else {
+            SetFullScreen(event.user.code == EnterFullScreen);
+        }
         return;
     }
     switch (event.type) {
@@ -175,8 +183,6 @@ void SDLWindow_Pimpl::Dispatch(const SDL_Event& event) {
             keyboard.OnKeyUp(event.key.keysym.scancode);
             break;
         case SDL_MOUSEMOTION:
-            mouseX = event.motion.x;
-            mouseY = event.motion.y;
             mouse->OnWindowMotion(event.motion.xrel, event.motion.yrel);
             break;
         case SDL_MOUSEBUTTONDOWN:

@@ -32,9 +32,9 @@ public:
     GraphicsContext* GetGraphicsContext() override { return graphicsContext.get(); }
     KeyboardInput* GetKeyboardInput() override { return &keyboard; }
     MouseInput* GetMouseInput() override { return mouse.get(); }
-    std::pair<int, int> GetMousePosition() override { return {mouseX, mouseY}; }
     float GetWidth() override { return static_cast<float>(width); }
     float GetHeight() override { return static_cast<float>(height); }
+    void Show() override;
     void SetFullScreen(bool on) override;
     bool IsFullScreen() override;
     std::uint64_t FramesDrawn() override { return graphicsContext->FramesDrawn(); }
@@ -44,7 +44,7 @@ public:
 
 private:
     // The codes of the events other threads post to the window thread.
-    enum Request : Sint32 { EnterFullScreen, LeaveFullScreen, Destroy };
+    enum Request : Sint32 { ShowWindow, EnterFullScreen, LeaveFullScreen, Destroy };
 
     void ThreadMain();
     bool OpenWindow();
@@ -64,8 +64,6 @@ private:
     ConditionVariable windowCreated;
     bool startupDone = false;
     std::string startupError;
-    std::atomic<int> mouseX{0};
-    std::atomic<int> mouseY{0};
     SDL_Window* window = nullptr;
     Uint32 requestEvent = 0;
     std::unique_ptr<SDLRenderSurface> surface;

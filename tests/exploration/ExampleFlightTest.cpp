@@ -3,12 +3,14 @@
 #include "exploration/Controls.h"
 #include "tests/exploration/RecordingGraphicsContext.h"
 #include "world/ToolWorldDefinition.h"
+#include "world/WorldFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -20,7 +22,9 @@ std::vector<std::filesystem::path> ExampleWorlds() {
     const std::filesystem::path folder =
         std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() == ".tsy") {
+        const bool isFolderWorld =
+            entry.is_directory() && std::filesystem::exists(entry.path() / "symbols.txt");
+        if (entry.path().extension() == ".tsy" || isFolderWorld) {
             worlds.push_back(entry.path());
         }
     }
@@ -55,6 +59,16 @@ void Script(int frame, Controls& controls) {
     }
 }
 
+// A world file, or a folder world read with the same transforms a packed copy would hold.
+std::unique_ptr<ToolWorldDefinition> LoadWorld(const std::filesystem::path& path) {
+    if (!std::filesystem::is_directory(path)) {
+        return std::make_unique<ToolWorldDefinition>(nullptr, path);
+    }
+    auto world = std::make_unique<ToolWorldDefinition>(nullptr);
+    WorldFolder(path).BuildWorld(*world);
+    return world;
+}
+
 float Length(const Vector4& v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w);
 }
@@ -65,10 +79,10 @@ TEST(ExampleFlightTest, ScriptedFlightOverTheExampleWorldsStaysNearItsCameraNode
     for (const std::filesystem::path& file : worlds) {
         SCOPED_TRACE(file.filename().string());
         std::srand(1);
-        ToolWorldDefinition world(nullptr, file);
+        const std::unique_ptr<ToolWorldDefinition> world = LoadWorld(file);
         RecordingGraphicsContext graphics;
         Controls controls;
-        Flight flight(&world.World());
+        Flight flight(&world->World());
         for (int frame = 0; frame < 500; ++frame) {
             Script(frame, controls);
             ASSERT_NO_THROW(flight.Advance(FrameSeconds, controls, graphics)) << "frame " << frame;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -98,21 +99,32 @@ TEST_F(VantorelTest, ListenersAreConnectedWhileRunningAndGoneAfterDestruction) {
     EXPECT_EQ(errors.str(), "");
 }
 
-TEST_F(VantorelTest, FailureEndsTheFrameThreadWithAnErrorLine) {
-    std::promise<void> failing;
-    RecordingGraphicsContext graphics([&](GraphicsFrame&) {
-        failing.set_value();
-        throw std::runtime_error("the device was lost");
-    });
-    std::future<void> failed = failing.get_future();
-    FakeClock clock(1);
-    auto explorer = Start(graphics, clock);
-    ASSERT_EQ(failed.wait_for(std::chrono::minutes(1)), std::future_status::ready);
-    // The thread ends by itself; the destructor still joins it.
-    explorer.reset();
-    EXPECT_EQ(errors.str(), "Error: the device was lost\n");
-    EXPECT_EQ(report.str(), "");
-    keyboard.FireKeyEvent({KeyboardInput::W, true});
+TEST_F(VantorelTest, FailureEndsTheFrameThreadWithAnErrorLineNamingIt) {
+    const struct {
+        std::function<void()> fail;
+        std::string line;
+    } cases[] = {
+        {[] { throw std::runtime_error("the device was lost"); }, "Error: the device was lost\n"},
+        {[] { throw OutOfMemory(); }, "Error: out of memory\n"},
+    };
+    for (const auto& c : cases) {
+        std::promise<void> failing;
+        RecordingGraphicsContext graphics([&](GraphicsFrame&) {
+            failing.set_value();
+            c.fail();
+        });
+        std::future<void> failed = failing.get_future();
+        FakeClock clock(1);
+        std::ostringstream lines;
+        auto explorer = std::make_unique<Vantorel>(&world, &graphics, &keyboard, &mouse,
+                                                   clock.Clock(), report, lines);
+        ASSERT_EQ(failed.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+        // The thread ends by itself; the destructor still joins it.
+        explorer.reset();
+        EXPECT_EQ(lines.str(), c.line);
+        EXPECT_EQ(report.str(), "");
+        keyboard.FireKeyEvent({KeyboardInput::W, true});
+    }
 }
 
 }  // namespace

@@ -20,21 +20,27 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-std::string NewFolder() {
+std::string NewFolder(const std::string& program) {
     static int runs = 0;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
-        ("vantorel-run-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
+        (std::filesystem::path(program).filename().string() + "-run-" + std::to_string(getpid()) +
+         "-" + std::to_string(++runs));
     std::filesystem::create_directories(folder);
     return folder.string();
 }
 
 }  // namespace
 
+#ifdef VANTOREL_PROGRAM
 ProgramRun::ProgramRun(const std::vector<std::string>& arguments, const std::string& display)
-    : folder(NewFolder()), outputPath(folder + "/.output"), errorsPath(folder + "/.errors") {
+    : ProgramRun(VANTOREL_PROGRAM, arguments, display) {}
+#endif
+
+ProgramRun::ProgramRun(std::string program, const std::vector<std::string>& arguments,
+                       const std::string& display)
+    : folder(NewFolder(program)), outputPath(folder + "/.output"), errorsPath(folder + "/.errors") {
     std::vector<char*> argv;
-    std::string program = VANTOREL_PROGRAM;
     argv.push_back(program.data());
     std::vector<std::string> copies = arguments;
     for (std::string& argument : copies) {

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
-// The explorer program started as a user starts it, with its output caught in files. The
-// destructor kills a run that is still going, so no test leaves a program behind.
+// A program started as a user starts it, with its output caught in files. The destructor kills
+// a run that is still going, so no test leaves a program behind.
 class ProgramRun {
 public:
     // `display` becomes DISPLAY; an empty one leaves DISPLAY unset. The program runs in a
     // fresh folder of its own (Folder()), where it writes its screenshots.
+    ProgramRun(std::string program, const std::vector<std::string>& arguments,
+               const std::string& display);
+    // Runs the explorer, in the tests that name it with VANTOREL_PROGRAM.
     ProgramRun(const std::vector<std::string>& arguments, const std::string& display);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;

@@ -1,3 +1,4 @@
+#include "BusyLoops.h"
 #include "Eventually.h"
 #include "ProgramRun.h"
 #include "VirtualDisplay.h"
@@ -156,6 +157,50 @@ TEST_F(VantorelProgramTest, ADamagedWorldEndsWithOneFatalErrorLine) {
     EXPECT_EQ(program.ExitCode(), 0);
 }
 
+// A folder world fails as a world file does: one FATAL ERROR line naming the file, exit 0.
+TEST_F(VantorelProgramTest, ABadFolderWorldEndsWithOneFatalErrorLineNamingTheFile) {
+    const std::string folder = testing::TempDir() + "/bad-folder-world";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto write = [&folder](const std::string& name, const std::string& text) {
+        std::ofstream(folder + "/" + name) << text;
+    };
+    const struct {
+        const char* symbols;
+        const char* children;
+        std::string error;
+    } cases[] = {
+        {nullptr, nullptr, "Error opening file " + folder + "/symbols.txt.\n\n"},
+        {"A =\nA -> a.obj\n", nullptr,
+         folder + "/symbols.txt, line 2: Expected fadein or fadeout\n"},
+        {"A =\nA -> nofade a.obj\n", "o A\nv 0 0 0\n",
+         "Error: Object 'A' in " + folder +
+             "/a.obj has 1 vertices; placing a child takes at "
+             "least 7\n"},
+        {"A =\nA -> nofade a.obj\n", "o B\nv 0 0 0\n",
+         "Error: Symbol 'B' was not defined, referenced in " + folder + "/a.obj\n"},
+        {"A = M:missing.obj\n", nullptr,
+         "Error: Model '" + folder + "/missing.obj' of symbol 'A' could not be loaded\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        if (c.symbols != nullptr) {
+            write("symbols.txt", c.symbols);
+        }
+        if (c.children != nullptr) {
+            write("a.obj", c.children);
+        }
+        ProgramRun program({folder + "/"}, server.Name());
+        ASSERT_TRUE(program.WaitForExit(programSeconds));
+        EXPECT_EQ(program.ExitCode(), 0);
+        const std::string errors = program.Errors();
+        // The resource loader may say first why a model did not load.
+        const std::size_t fatal = errors.find("FATAL ERROR: ");
+        ASSERT_NE(fatal, std::string::npos) << errors;
+        EXPECT_EQ(errors.substr(fatal), "FATAL ERROR: " + c.error);
+    }
+}
+
 TEST_F(VantorelProgramTest, HelpListsTheOptionsAndTheScreenshotKey) {
     ProgramRun program({"--help"}, "");
     ASSERT_TRUE(program.WaitForExit(programSeconds));
@@ -185,14 +230,20 @@ TEST_F(VantorelProgramTest, OpensTheWindowTogglesFullScreenWithFAndEndsOnEscape)
     EXPECT_EQ(program->Errors(), "");
 }
 
-TEST_F(VantorelProgramTest, TheCloseButtonEndsTheProgram) {
-    auto program = Start({ExampleWorld("self-similar.tsy")});
-    const Window window = client->WaitForWindow("Vantorel");
-    ASSERT_NE(window, 0u) << program->Errors();
-    client->RequestClose(window);
-    ASSERT_TRUE(program->WaitForExit(programSeconds));
-    EXPECT_EQ(program->ExitCode(), 0);
-    EXPECT_EQ(program->Errors(), "");
+// The request goes out the moment the window appears, with two busy loops competing for the
+// processor, so the program has had no time to do anything else first.
+TEST_F(VantorelProgramTest, TheCloseButtonEndsTheProgramEvenAtOnceOnABusyMachine) {
+    constexpr int runs = 3;
+    const BusyLoops load(2);
+    for (int run = 0; run < runs; ++run) {
+        auto program = Start({ExampleWorld("self-similar.tsy")});
+        const Window window = client->WaitForWindow("Vantorel");
+        ASSERT_NE(window, 0u) << program->Errors();
+        client->RequestClose(window);
+        EXPECT_TRUE(program->WaitForExit(programSeconds)) << "run " << run;
+        EXPECT_EQ(program->ExitCode(), 0);
+        EXPECT_EQ(program->Errors(), "");
+    }
 }
 
 TEST_F(VantorelProgramTest, TheViewIsDrawnAndChangesWhenWIsHeldAndTheMouseMoves) {
@@ -213,6 +264,19 @@ TEST_F(VantorelProgramTest, TheViewIsDrawnAndChangesWhenWIsHeldAndTheMouseMoves)
     Xdotool("key Escape");
     ASSERT_TRUE(program->WaitForExit(programSeconds));
     EXPECT_EQ(program->ExitCode(), 0);
+}
+
+TEST_F(VantorelProgramTest, TheExampleFolderWorldIsDrawn) {
+    auto program = Start({ExampleWorld("spiral")});
+    const Window window = client->WaitForWindow("Vantorel");
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+    EXPECT_GT(ColourCount(DrawnPixels(window)), drawnColours) << "the view is blank";
+    Xdotool("key Escape");
+    ASSERT_TRUE(program->WaitForExit(programSeconds));
+    EXPECT_EQ(program->ExitCode(), 0);
+    EXPECT_EQ(program->Output().rfind("Loading '" + ExampleWorld("spiral") + "'", 0), 0u);
+    EXPECT_EQ(program->Errors(), "");
 }
 
 TEST_F(VantorelProgramTest, TheScreenshotKeySavesTheViewAsPng) {

@@ -37,24 +37,6 @@ ModelMaterial Diffuse(float r, float g, float b, float dissolve = 1.0f) {
     return material;
 }
 
-// A rectangle in the z = 0 plane facing the viewer, in normalized device units under the
-// tests' projection.
-Model::Mesh Rectangle(float left, float bottom, float right, float top,
-                      const ModelMaterial* material) {
-    Model::Mesh mesh;
-    mesh.material = material;
-    mesh.vertices = {
-        {left, bottom, 0.0f}, {right, bottom, 0.0f}, {right, top, 0.0f}, {left, top, 0.0f}};
-    Model::Triangle triangle;
-    triangle.normals = {{{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}}};
-    triangle.hasNormals = true;
-    triangle.indices = {0, 1, 2};
-    mesh.triangles.push_back(triangle);
-    triangle.indices = {0, 2, 3};
-    mesh.triangles.push_back(triangle);
-    return mesh;
-}
-
 std::string Describe(const std::array<std::uint8_t, 4>& pixel) {
     std::ostringstream text;
     text << '(' << int{pixel[0]} << ", " << int{pixel[1]} << ", " << int{pixel[2]} << ')';

@@ -1,6 +1,7 @@
 #include "rendering/RenderThread.h"
 
 #include "OffscreenContext.h"
+#include "SquareModels.h"
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
 #include "rendering/RenderSurface.h"
@@ -69,17 +70,7 @@ TEST(RenderThreadOpenGLTest, ACaptureIsTheDrawnViewWithItsTopRowFirst) {
     ModelMaterial red;
     red.ambient = {1.0f, 0.0f, 0.0f, 1.0f};
     red.diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
-    Model::Mesh upperHalf;
-    upperHalf.material = &red;
-    upperHalf.vertices = {
-        {-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {-1.0f, 1.0f, 0.0f}};
-    Model::Triangle triangle;
-    triangle.normals = {{{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}}};
-    triangle.hasNormals = true;
-    triangle.indices = {0, 1, 2};
-    upperHalf.triangles.push_back(triangle);
-    triangle.indices = {0, 2, 3};
-    upperHalf.triangles.push_back(triangle);
+    const Model::Mesh upperHalf = Rectangle(-1.0f, 0.0f, 1.0f, 1.0f, &red);
 
     GraphicsFrame frame(4, 4);
     frame.SetClearColour({0.0f, 0.0f, 1.0f});

@@ -31,3 +31,21 @@ inline std::unique_ptr<Model> SquareModel(const std::vector<const Material*>& ma
     }
     return std::make_unique<Model>(object);
 }
+
+// A rectangle in the z = 0 plane facing the viewer, in normalized device units under the
+// tests' projection.
+inline Model::Mesh Rectangle(float left, float bottom, float right, float top,
+                             const ModelMaterial* material) {
+    Model::Mesh mesh;
+    mesh.material = material;
+    mesh.vertices = {
+        {left, bottom, 0.0f}, {right, bottom, 0.0f}, {right, top, 0.0f}, {left, top, 0.0f}};
+    Model::Triangle triangle;
+    triangle.normals = {{{0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f}}};
+    triangle.hasNormals = true;
+    triangle.indices = {0, 1, 2};
+    mesh.triangles.push_back(triangle);
+    triangle.indices = {0, 2, 3};
+    mesh.triangles.push_back(triangle);
+    return mesh;
+}

@@ -71,6 +71,20 @@ TEST_P(ExampleModelsTest, EveryModelLoadsWithItsMaterials) {
     }
 }
 
+class ExampleFolderWorldTest : public ModelFixture {};
+
+// The folder example loads as the explorer loads folders, models and all (a model that does
+// not load is refused).
+TEST_F(ExampleFolderWorldTest, LoadsWithEveryModel) {
+    WorldDefinition world(&resources);
+    world.LoadFromDirectory((examples / "spiral").string());
+    ASSERT_EQ(world.Symbols().size(), 4u);
+    for (const Symbol* symbol : world.Symbols()) {
+        EXPECT_TRUE(symbol->GetDrawAction());
+    }
+    EXPECT_EQ(world.Productions().size(), 3u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleModelsTest,
                          testing::Values("self-similar.tsy", "surroundings.tsy", "fades.tsy"));
 

@@ -1,5 +1,6 @@
 #include "platform/sdl/OSWindow.h"
 
+#include "BusyLoops.h"
 #include "Eventually.h"
 #include "VirtualDisplay.h"
 #include "XClient.h"
@@ -47,6 +48,7 @@ protected:
 
 TEST_F(OSWindowTest, ReturnsWithContextAndSourcesAndShowsTheTitledWindow) {
     OSWindow window("Vantorel", windowWidth, windowHeight);
+    window.Show();
     ASSERT_NE(window.GetGraphicsContext(), nullptr);
     EXPECT_NE(window.GetKeyboardInput(), nullptr);
     EXPECT_NE(window.GetMouseInput(), nullptr);
@@ -62,6 +64,7 @@ TEST_F(OSWindowTest, ReturnsWithContextAndSourcesAndShowsTheTitledWindow) {
 
 TEST_F(OSWindowTest, FullScreenCoversTheScreenOnceAndLeavingRestoresTheRequestedSize) {
     OSWindow window("Vantorel", windowWidth, windowHeight);
+    window.Show();
     const Window mapped = client->WaitForWindow("Vantorel");
     ASSERT_NE(mapped, 0u);
 
@@ -82,6 +85,7 @@ TEST_F(OSWindowTest, FullScreenCoversTheScreenOnceAndLeavingRestoresTheRequested
 
 TEST_F(OSWindowTest, LosingTheFocusLeavesFullScreen) {
     OSWindow window("Vantorel", windowWidth, windowHeight);
+    window.Show();
     const Window mapped = client->WaitForWindow("Vantorel");
     ASSERT_NE(mapped, 0u);
     RunXdotool(server.Name(), "windowfocus --sync " + std::to_string(mapped));
@@ -101,6 +105,7 @@ TEST_F(OSWindowTest, CloseRequestCallsEveryListenerOnceAndLeavesTheWindowOpen) {
     std::atomic<int> second{0};
     GenericWindow::CloseListenerConnection one(&window, [&] { ++first; });
     GenericWindow::CloseListenerConnection two(&window, [&] { ++second; });
+    window.Show();
     const Window mapped = client->WaitForWindow("Vantorel");
     ASSERT_NE(mapped, 0u);
 
@@ -112,8 +117,27 @@ TEST_F(OSWindowTest, CloseRequestCallsEveryListenerOnceAndLeavesTheWindowOpen) {
     EXPECT_EQ(client->FindWindow("Vantorel"), mapped);
 }
 
+// Nothing can reach a window that is not on screen, so listeners connected before Show hear
+// even a request sent the moment it appears, however busy the machine is.
+TEST_F(OSWindowTest, TheWindowAppearsOnlyWhenShownAndAnImmediateCloseRequestIsHeard) {
+    const BusyLoops load(2);
+    std::atomic<int> closeRequests{0};
+    {
+        OSWindow window("Vantorel", windowWidth, windowHeight);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(client->FindWindow("Vantorel"), 0u);
+        GenericWindow::CloseListenerConnection listening(&window, [&] { ++closeRequests; });
+        window.Show();
+        const Window mapped = client->WaitForWindow("Vantorel");
+        EXPECT_NE(mapped, 0u);
+        client->RequestClose(mapped);
+        EXPECT_TRUE(Eventually([&] { return closeRequests == 1; }));
+    }
+}
+
 TEST_F(OSWindowTest, KeysReachTheKeyboardSourceWithoutRepeats) {
     OSWindow window("Vantorel", windowWidth, windowHeight);
+    window.Show();
     std::atomic<int> presses{0};
     std::atomic<int> releases{0};
     KeyboardInput::KeyListenerConnection listening(window.GetKeyboardInput(),
@@ -133,6 +157,7 @@ TEST_F(OSWindowTest, KeysReachTheKeyboardSourceWithoutRepeats) {
 
 TEST_F(OSWindowTest, MouseMotionGoesOnAtTheScreenEdgeWhileFocused) {
     OSWindow window("Vantorel", windowWidth, windowHeight);
+    window.Show();
     std::atomic<int> dx{0};
     std::atomic<int> dy{0};
     std::atomic<int> leftPresses{0};
@@ -166,6 +191,7 @@ TEST_F(OSWindowTest, MouseMotionGoesOnAtTheScreenEdgeWhileFocused) {
 
 TEST_F(OSWindowTest, FramesAreDrawnPresentedAndCapturedAsPng) {
     OSWindow window("Vantorel", windowWidth, windowHeight);
+    window.Show();
     const Window mapped = client->WaitForWindow("Vantorel");
     ASSERT_NE(mapped, 0u);
     const std::filesystem::path picture = std::filesystem::temp_directory_path() /
@@ -193,6 +219,7 @@ TEST_F(OSWindowTest, FramesAreDrawnPresentedAndCapturedAsPng) {
 
 TEST_F(OSWindowTest, ACaptureThatCannotBeWrittenSaysWhy) {
     OSWindow window("Vantorel", windowWidth, windowHeight);
+    window.Show();
     std::atomic<bool> captured{false};
     std::string error;
     window.Capture(1, "/nonexistent-folder/picture.png", [&](const std::string& message) {

@@ -1,0 +1,53 @@
+#include "editor/AddSymbolDialog.h"
+
+#include "editor/wx/WxText.h"
+
+#include <wx/button.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+const wxSize dialogSize(400, 120);
+constexpr int textWidth = 150;
+constexpr int border = 5;
+
+}  // namespace
+
+AddSymbolDialog::AddSymbolDialog(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Add Symbol", wxDefaultPosition, dialogSize,
+               wxDEFAULT_DIALOG_STYLE, "dialog") {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+
+    auto* namePanel = new wxPanel(this);
+    auto* nameSizer = new wxBoxSizer(wxHORIZONTAL);
+    nameSizer->Add(new wxStaticText(namePanel, wxID_ANY, "Symbol name:"), 0,
+                   wxALL | wxALIGN_CENTER_VERTICAL, 0);
+    text = new wxTextCtrl(namePanel, wxID_ANY, "", wxDefaultPosition, wxSize(textWidth, -1), 0,
+                          wxDefaultValidator, "text");
+    nameSizer->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, border);
+    namePanel->SetSizer(nameSizer);
+    sizer->Add(namePanel, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
+
+    auto* buttonPanel = new wxPanel(this);
+    auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
+    buttonSizer->Add(new wxButton(buttonPanel, wxID_OK, "Okay"), 0, wxALL | wxALIGN_CENTER_VERTICAL,
+                     border);
+    buttonSizer->Add(new wxButton(buttonPanel, wxID_CANCEL, "Cancel"), 0,
+                     wxALL | wxALIGN_CENTER_VERTICAL, border);
+    buttonPanel->SetSizer(buttonSizer);
+    sizer->Add(buttonPanel, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
+
+    SetSizer(sizer);
+    text->SetFocus();
+}
+
+std::string AddSymbolDialog::GetSymbolName() const {
+    return WxText::FromWx(text->GetValue());
+}
+
+void AddSymbolDialog::SetSymbolName(const std::string& name) {
+    text->SetValue(WxText::ToWx(name));
+}

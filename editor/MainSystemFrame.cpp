@@ -1,0 +1,341 @@
+#include "editor/MainSystemFrame.h"
+
+#include "editor/AddSymbolDialog.h"
+#include "editor/PreviewWindow.h"
+#include "editor/SymbolPanel.h"
+#include "editor/WorldFileDialog.h"
+#include "editor/core/EditorText.h"
+#include "editor/wx/ErrorWall.h"
+#include "editor/wx/WxText.h"
+#include "world/Symbol.h"
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+const wxSize frameSize(800, 600);
+constexpr int border = 5;
+constexpr float newSymbolThreshold = 0.02f;
+
+constexpr const char* previewRefusal =
+    "You must have at least one symbol in your world definition to preview.";
+constexpr const char* previewRefusalCaption = "Error opening preview";
+constexpr const char* duplicateName = "A symbol by that name already exists";
+constexpr const char* duplicateNameCaption = "Error adding symbol";
+constexpr const char* symbolInUse =
+    "Symbols cannot be deleted if they are on the left or right side of a production.  Delete "
+    "them there first.";
+constexpr const char* symbolInUseCaption = "Error removing symbol";
+constexpr const char* openFailedCaption = "Error opening world";
+constexpr const char* saveFailedCaption = "Error saving world";
+
+wxWindow* MakeSymbolPanel(wxWindow* parent, ToolWorldDefinition& world, ToolSymbol& symbol) {
+    return new SymbolPanel(parent, world, symbol);
+}
+
+}  // namespace
+
+MainSystemFrame::MainSystemFrame(ResourceManager* resources, SymbolPanelMaker makeSymbolPanel)
+    : wxFrame(nullptr, wxID_ANY, "Ostrevan", wxDefaultPosition, frameSize, wxDEFAULT_FRAME_STYLE,
+              "frame"),
+      resources(resources),
+      makeSymbolPanel(makeSymbolPanel ? std::move(makeSymbolPanel) : MakeSymbolPanel) {
+    BuildMenus();
+    BuildPanels();
+    Bind(wxEVT_CLOSE_WINDOW, &MainSystemFrame::OnClose, this);
+    ShowWorld(std::make_unique<ToolWorldDefinition>(resources));
+}
+
+MainSystemFrame::~MainSystemFrame() {
+    RemoveSymbolPanel();
+    CloseWorld();
+}
+
+void MainSystemFrame::BuildMenus() {
+    auto* file = new wxMenu;
+    file->Append(NewId, "&New", "");
+    file->Append(SaveAsId, "Save As...", "");
+    file->Append(SaveId, "&Save", "");
+    file->Append(OpenId, "&Open", "");
+    file->Append(QuitId, "&Quit", "");
+    auto* view = new wxMenu;
+    view->Append(PreviewId, "&Preview", "");
+    auto* menus = new wxMenuBar;
+    menus->Append(file, "&File");
+    menus->Append(view, "&View");
+    SetMenuBar(menus);
+
+    Bind(wxEVT_MENU, &MainSystemFrame::OnNew, this, NewId);
+    Bind(wxEVT_MENU, &MainSystemFrame::OnSaveAs, this, SaveAsId);
+    Bind(wxEVT_MENU, &MainSystemFrame::OnSave, this, SaveId);
+    Bind(wxEVT_MENU, &MainSystemFrame::OnOpen, this, OpenId);
+    Bind(wxEVT_MENU, &MainSystemFrame::OnQuit, this, QuitId);
+    Bind(wxEVT_MENU, &MainSystemFrame::OnPreview, this, PreviewId);
+}
+
+void MainSystemFrame::BuildPanels() {
+    auto* top = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                            wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    auto* topSizer = new wxBoxSizer(wxHORIZONTAL);
+
+    auto* left = new wxPanel(top);
+    auto* leftSizer = new wxBoxSizer(wxVERTICAL);
+    leftSizer->Add(new wxStaticText(left, wxID_ANY, "Symbols:", wxDefaultPosition, wxDefaultSize, 0,
+                                    "staticText"),
+                   0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
+    symbolList = new wxListBox(left, SymbolListId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                               wxLB_SINGLE, wxDefaultValidator, "listBox");
+    leftSizer->Add(symbolList, 1, wxEXPAND | wxALL, border);
+
+    auto* buttons = new wxPanel(left);
+    auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
+    buttonSizer->Add(new wxButton(buttons, AddSymbolId, "Add Symbol", wxDefaultPosition,
+                                  wxDefaultSize, 0, wxDefaultValidator, "button"),
+                     1, wxALL | wxALIGN_CENTER_VERTICAL, border);
+    buttonSizer->Add(new wxButton(buttons, RemoveSymbolId, "Remove Symbol", wxDefaultPosition,
+                                  wxDefaultSize, 0, wxDefaultValidator, "button"),
+                     1, wxALL | wxALIGN_CENTER_VERTICAL, border);
+    buttons->SetSizer(buttonSizer);
+    leftSizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
+    left->SetSizer(leftSizer);
+    topSizer->Add(left, 0, wxEXPAND | wxALL, border);
+
+    panelArea = new wxPanel(top);
+    panelSizer = new wxBoxSizer(wxVERTICAL);
+    panelArea->SetSizer(panelSizer);
+    topSizer->Add(panelArea, 1, wxEXPAND | wxALL, border);
+    top->SetSizer(topSizer);
+
+    Bind(wxEVT_BUTTON, &MainSystemFrame::OnAddSymbol, this, AddSymbolId);
+    Bind(wxEVT_BUTTON, &MainSystemFrame::OnRemoveSymbol, this, RemoveSymbolId);
+    Bind(wxEVT_LISTBOX, &MainSystemFrame::OnSelectSymbol, this, SymbolListId);
+}
+
+void MainSystemFrame::OpenWorld(const std::filesystem::path& file) {
+    // Read first: a file that cannot be read must not cost the user the open world.
+    auto opened = std::make_unique<ToolWorldDefinition>(resources, file);
+    RemoveSymbolPanel();
+    CloseWorld();
+    ShowWorld(std::move(opened));
+}
+
+void MainSystemFrame::OpenWorldShowingError(const std::filesystem::path& file) {
+    try {
+        OpenWorld(file);
+    } catch (const std::exception& error) {
+        ErrorWall::ShowError(this, error.what(), openFailedCaption);
+    }
+}
+
+void MainSystemFrame::ShowWorld(std::unique_ptr<ToolWorldDefinition> opened) {
+    world = std::move(opened);
+    for (const ToolSymbol* symbol : world->SymbolsByName()) {
+        listedNames.push_back(symbol->Name());
+        symbolList->Append(WxText::ToWx(symbol->Name()));
+    }
+    symbolAddedListener.Construct(world->SymbolAdded(),
+                                  [this](const ToolSymbol* symbol) { OnSymbolAdded(symbol); });
+    symbolRemovedListener.Construct(world->SymbolRemoved(),
+                                    [this](const ToolSymbol* symbol) { OnSymbolRemoved(symbol); });
+    UpdateTitle();
+}
+
+void MainSystemFrame::CloseWorld() {
+    if (!world) {
+        return;
+    }
+    symbolRemovedListener.Destroy();
+    symbolAddedListener.Destroy();
+    symbolList->Clear();
+    listedNames.clear();
+    // The world's models are handles on the resource manager, which must outlive them.
+    world.reset();
+}
+
+void MainSystemFrame::RemoveSymbolPanel() {
+    if (!symbolPanel) {
+        return;
+    }
+    panelSizer->Detach(symbolPanel);
+    symbolPanel->Destroy();
+    symbolPanel = nullptr;
+    symbolPanelName.clear();
+    symbolPanelSymbol = nullptr;
+    panelArea->Layout();
+}
+
+void MainSystemFrame::UpdateTitle() {
+    SetTitle(WxText::ToWx(EditorText::FrameTitle(world->FilePath())));
+}
+
+std::string MainSystemFrame::SelectedName() const {
+    const int selection = symbolList->GetSelection();
+    if (selection == wxNOT_FOUND || static_cast<std::size_t>(selection) >= listedNames.size()) {
+        return {};
+    }
+    return listedNames[static_cast<std::size_t>(selection)];
+}
+
+void MainSystemFrame::OnSymbolAdded(const ToolSymbol* symbol) {
+    // Added symbols stand after the sorted ones until the world is opened again.
+    listedNames.push_back(symbol->Name());
+    symbolList->Append(WxText::ToWx(symbol->Name()));
+}
+
+void MainSystemFrame::OnSymbolRemoved(const ToolSymbol* symbol) {
+    // The panel holds on to its symbol, so it goes with it whichever entry is selected.
+    if (symbol == symbolPanelSymbol) {
+        RemoveSymbolPanel();
+    }
+    for (std::size_t index = 0; index < listedNames.size(); ++index) {
+        if (listedNames[index] != symbol->Name()) {
+            continue;
+        }
+        listedNames.erase(listedNames.begin() + static_cast<std::ptrdiff_t>(index));
+        symbolList->Delete(static_cast<unsigned>(index));
+        return;
+    }
+}
+
+void MainSystemFrame::OnNew(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        auto opened = std::make_unique<ToolWorldDefinition>(resources);
+        RemoveSymbolPanel();
+        CloseWorld();
+        ShowWorld(std::move(opened));
+    });
+}
+
+void MainSystemFrame::OnOpen(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        WorldFileDialog dialog(this, WorldFileDialog::Purpose::Open);
+        if (dialog.ShowModal() != wxID_OK) {
+            return;
+        }
+        OpenWorldShowingError(dialog.ChosenPath());
+    });
+}
+
+void MainSystemFrame::OnSave(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        if (const auto file = world->FilePath()) {
+            SaveTo(*file);
+        } else {
+            SaveAs();
+        }
+    });
+}
+
+void MainSystemFrame::OnSaveAs(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] { SaveAs(); });
+}
+
+void MainSystemFrame::SaveAs() {
+    WorldFileDialog dialog(this, WorldFileDialog::Purpose::SaveAs);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    if (SaveTo(dialog.ChosenPath())) {
+        UpdateTitle();
+    }
+}
+
+bool MainSystemFrame::SaveTo(const std::filesystem::path& file) {
+    try {
+        world->Save(file);
+        return true;
+    } catch (const ToolWorldDefinition::SaveException& error) {
+        ErrorWall::ShowError(this, error.what(), saveFailedCaption);
+        return false;
+    }
+}
+
+void MainSystemFrame::OnQuit(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] { Close(true); });
+}
+
+void MainSystemFrame::OnPreview(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        if (world->World().Symbols().empty()) {
+            wxMessageBox(previewRefusal, previewRefusalCaption, wxOK, this);
+            return;
+        }
+        PreviewWindow preview(this, world.get());
+        preview.ShowModal();
+    });
+}
+
+void MainSystemFrame::OnAddSymbol(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        AddSymbolDialog dialog(this);
+        if (dialog.ShowModal() != wxID_OK) {
+            return;
+        }
+        const std::string name = dialog.GetSymbolName();
+        if (world->FindSymbol(name)) {
+            wxMessageBox(duplicateName, duplicateNameCaption, wxOK, this);
+            return;
+        }
+        auto symbol = std::make_unique<Symbol>();
+        symbol->SetThreshold(newSymbolThreshold);
+        // The list entry comes from the symbol-added notice.
+        world->AddSymbol(name, std::move(symbol));
+    });
+}
+
+void MainSystemFrame::OnRemoveSymbol(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        if (symbolList->GetSelection() == wxNOT_FOUND) {
+            return;
+        }
+        ToolSymbol* symbol = world->FindSymbol(SelectedName());
+        if (!symbol) {
+            return;
+        }
+        const Symbol* engineSymbol = symbol->EngineSymbol();
+        if (!engineSymbol->OwnProductions().empty() ||
+            !engineSymbol->ReferencingProductions().empty()) {
+            wxMessageBox(symbolInUse, symbolInUseCaption, wxOK, this);
+            return;
+        }
+        world->RemoveSymbol(symbol);
+    });
+}
+
+void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        const std::string name = SelectedName();
+        if (symbolPanel && symbolPanelName == name) {
+            return;
+        }
+        RemoveSymbolPanel();
+        if (name.empty()) {
+            return;
+        }
+        ToolSymbol* symbol = world->FindSymbol(name);
+        if (!symbol) {
+            return;
+        }
+        symbolPanel = makeSymbolPanel(panelArea, *world, *symbol);
+        symbolPanelName = name;
+        symbolPanelSymbol = symbol;
+        panelSizer->Add(symbolPanel, 1, wxEXPAND, 0);
+        panelArea->Layout();
+    });
+}
+
+void MainSystemFrame::OnClose(wxCloseEvent&) {
+    // The world goes here rather than with the window, whose deletion the toolkit defers until
+    // after the application has destroyed the resource manager.
+    ErrorWall::Run(this, [&] {
+        RemoveSymbolPanel();
+        CloseWorld();
+    });
+    Destroy();
+}

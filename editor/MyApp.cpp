@@ -1,0 +1,36 @@
+#include "editor/MyApp.h"
+
+#include "editor/MainSystemFrame.h"
+#include "editor/wx/ErrorWall.h"
+#include "foundation/StandardAllocator.h"
+
+MyApp::MyApp(std::optional<std::filesystem::path> world) : world(std::move(world)) {}
+
+bool MyApp::OnInit() {
+    if (!wxApp::OnInit()) {
+        return false;
+    }
+    try {
+        fetcher.Construct(fetcherBudget);
+        resources.Construct(&StandardAllocator::Instance(), resourceBudget, *fetcher);
+        frame = new MainSystemFrame(&*resources);
+    } catch (const std::exception& error) {
+        // Nothing is running yet that the message could wait for; the program ends after it.
+        ErrorWall::ShowError(nullptr, error.what());
+        return false;
+    }
+    frame->Show();
+    SetTopWindow(frame);
+    if (world) {
+        frame->OpenWorldShowingError(*world);
+    }
+    return true;
+}
+
+int MyApp::OnExit() {
+    const int result = wxApp::OnExit();
+    // The frame has destroyed its world, and with it every model handle, when it closed.
+    resources.Destroy();
+    fetcher.Destroy();
+    return result;
+}

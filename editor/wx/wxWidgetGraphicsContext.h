@@ -1,0 +1,71 @@
+#pragma once
+
+#include "rendering/GraphicsContext.h"
+#include "rendering/RenderSurface.h"
+#include "rendering/RenderThread.h"
+
+#include <memory>
+
+class wxGLCanvas;
+class wxGLContext;
+typedef struct _XDisplay Display;
+typedef struct __GLXcontextRec* GLXContext;
+
+// The graphics context of one OpenGL canvas: an OpenGL context made for the canvas and a
+// render thread that owns it. The context can be handed to the render thread only once the
+// canvas is on screen, so the owner calls StartDrawing then; frames handed over before are
+// dropped. Made, started and destroyed on the GUI thread; the canvas must outlive it.
+class wxWidgetGraphicsContext : public GraphicsContext {
+public:
+    // Edit views draw when something changes and must not wait for the display (interval 0);
+    // the preview draws continuously, paced by the display as the explorer is (interval 1).
+    static constexpr int unpaced = 0;
+    static constexpr int paced = 1;
+
+    wxWidgetGraphicsContext(wxGLCanvas* canvas, int swapInterval);
+    // Draws what is queued; the render thread gives the context up and ends before the
+    // context is deleted.
+    ~wxWidgetGraphicsContext() override;
+    wxWidgetGraphicsContext(const wxWidgetGraphicsContext&) = delete;
+    wxWidgetGraphicsContext& operator=(const wxWidgetGraphicsContext&) = delete;
+
+    // Hands the context to the render thread: call once the canvas is shown on screen. Later
+    // calls do nothing.
+    void StartDrawing();
+    bool IsDrawing() const { return started; }
+
+    void RenderFrame(GraphicsFrame* frame, const Matrix4& projection) override;
+    void EmptyHook() override {}
+    int GetWidth() const override { return renderThread->GetWidth(); }
+    int GetHeight() const override { return renderThread->GetHeight(); }
+    // A size of zero becomes one pixel, which keeps the aspect ratio finite.
+    void ResizeViewport(int width, int height) override;
+
+    RenderThread& Thread() { return *renderThread; }
+
+private:
+    // The canvas and its context as the render thread reaches them: plain GLX handles, taken
+    // on the GUI thread, so the render thread never calls into the toolkit.
+    class CanvasSurface : public RenderSurface {
+    public:
+        // Takes the handles; false when the context cannot be made current on the canvas.
+        bool TakeHandles(wxGLCanvas& canvas, wxGLContext& context);
+
+        bool MakeCurrent() override;
+        void ReleaseCurrent() override;
+        void Present() override;
+        bool SetSwapInterval(int interval) override;
+
+    private:
+        Display* display = nullptr;
+        unsigned long drawable = 0;
+        GLXContext glxContext = nullptr;
+    };
+
+    wxGLCanvas* canvas;
+    std::unique_ptr<wxGLContext> glContext;
+    CanvasSurface surface;
+    bool started = false;
+    // Declared last: ends first, while the surface and the context still exist.
+    std::unique_ptr<RenderThread> renderThread;
+};

@@ -1,0 +1,190 @@
+// The main of the in-process GUI tests: a virtual X server, then the toolkit on it, then the
+// tests, all on this one (GUI) thread, which pumps the toolkit's events itself.
+#include "GuiTest.h"
+
+#include "VirtualDisplay.h"
+
+#include <X11/Xlib.h>
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
+#include <wx/init.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+std::string displayName;
+
+}  // namespace
+
+int GuiTestDialogHook::Enter(wxDialog* dialog) {
+    const int result = wxTestingModalHook::Enter(dialog);
+    return result == wxID_NONE ? wxID_CANCEL : result;
+}
+
+void GuiTestDialogHook::ReportFailure(const wxString& message) {
+    ADD_FAILURE() << message.utf8_string();
+}
+
+const std::string& GuiTestDisplay() {
+    return displayName;
+}
+
+bool PumpUntil(const std::function<bool()>& condition, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        wxTheApp->ProcessPendingEvents();
+        while (wxTheApp->Pending()) {
+            wxTheApp->Dispatch();
+        }
+        wxTheApp->ProcessIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+void PumpFor(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > end; }, seconds + 1.0);
+}
+
+namespace {
+
+// Clicks closer together than the toolkit's double-click time would merge into one double click.
+void WaitForClickSpacing() {
+    static auto lastClick = std::chrono::steady_clock::time_point();
+    const auto spacing = std::chrono::milliseconds(600);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastClick < spacing) {
+        PumpFor(std::chrono::duration<double>(spacing - (now - lastClick)).count());
+    }
+    lastClick = std::chrono::steady_clock::now();
+}
+
+void MoveTo(const wxPoint& screenPoint) {
+    WaitForClickSpacing();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(screenPoint);
+    // The pointer must have arrived before the button goes down, or the press lands elsewhere.
+    PumpUntil([&] { return wxGetMousePosition() == screenPoint; }, 5.0);
+}
+
+}  // namespace
+
+void Click(wxWindow* window) {
+    MoveTo(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
+    wxUIActionSimulator().MouseClick();
+    PumpFor(0.2);
+}
+
+void ClickAt(wxWindow* window, const wxPoint& point) {
+    MoveTo(window->ClientToScreen(point));
+    wxUIActionSimulator().MouseClick();
+    PumpFor(0.2);
+}
+
+void DoubleClickAt(wxWindow* window, const wxPoint& point) {
+    MoveTo(window->ClientToScreen(point));
+    wxUIActionSimulator().MouseDblClick();
+    PumpFor(0.2);
+}
+
+GuiTest::GuiTest()
+    : frame(new wxFrame(nullptr, wxID_ANY, "GUI test", wxPoint(0, 0), wxSize(800, 600))) {
+    frame->Show();
+    EXPECT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+}
+
+GuiTest::~GuiTest() {
+    frame->Destroy();
+    PumpFor(0.05);
+}
+
+namespace {
+
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+// Outside wxTEST_DIALOG a dialog is a failure, and is cancelled rather than waited for.
+class UnexpectedDialogs : public wxModalDialogHook {
+protected:
+    int Enter(wxDialog* dialog) override {
+        ADD_FAILURE() << "a dialog \"" << dialog->GetTitle().utf8_string()
+                      << "\" was shown outside wxTEST_DIALOG";
+        return wxID_CANCEL;
+    }
+};
+
+// A failed toolkit assertion fails the running test instead of opening a dialog.
+void ReportAssertion(const wxString& file, int line, const wxString& function,
+                     const wxString& condition, const wxString& message) {
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+        << "toolkit assertion in " << function.utf8_string() << ": " << condition.utf8_string()
+        << " " << message.utf8_string();
+}
+
+bool IsListingOnly(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(TestApp);
+
+// Every GUI test binary runs its tests inside one toolkit session on a virtual X server of its
+// own, so tests can run side by side and never touch the user's screen.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (IsListingOnly(argc, argv)) {
+        return RUN_ALL_TESTS();
+    }
+    // As in the editor's own main: render threads share the toolkit's display connection.
+    XInitThreads();
+    const std::unique_ptr<VirtualDisplay> display = std::make_unique<VirtualDisplay>();
+    if (!display->IsRunning()) {
+        std::fprintf(stderr, "Xvfb could not be started\n");
+        return 1;
+    }
+    displayName = display->Name();
+    setenv("DISPLAY", displayName.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("GDK_BACKEND", "x11", 1);
+    int toolkitArgc = 1;
+    if (!wxEntryStart(toolkitArgc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "The toolkit could not start\n");
+        return 1;
+    }
+    wxSetAssertHandler(ReportAssertion);
+    int result = 0;
+    {
+        // The tests pump this loop themselves (PumpUntil) instead of running it; without an
+        // active loop the toolkit would not read the X server's events at all.
+        const std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+        const wxEventLoopActivator activeLoop(loop.get());
+        UnexpectedDialogs unexpectedDialogs;
+        unexpectedDialogs.Register();
+        result = RUN_ALL_TESTS();
+        unexpectedDialogs.Unregister();
+        PumpFor(0.1);
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}

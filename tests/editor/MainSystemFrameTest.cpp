@@ -1,0 +1,368 @@
+#include "GuiTest.h"
+
+#include "editor/AddSymbolDialog.h"
+#include "editor/MainSystemFrame.h"
+#include "foundation/StandardAllocator.h"
+#include "resources/FileFetcher.h"
+#include "resources/ResourceManager.h"
+#include "world/WorldDefinition.h"
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* duplicateName = "A symbol by that name already exists";
+constexpr const char* duplicateNameCaption = "Error adding symbol";
+constexpr const char* symbolInUse =
+    "Symbols cannot be deleted if they are on the left or right side of a production.  Delete "
+    "them there first.";
+constexpr const char* symbolInUseCaption = "Error removing symbol";
+constexpr const char* previewRefusal =
+    "You must have at least one symbol in your world definition to preview.";
+constexpr const char* previewRefusalCaption = "Error opening preview";
+
+// The add-symbol dialog, answered with this name and OK (or Cancel).
+class ExpectAddSymbol : public wxExpectModalBase<AddSymbolDialog, ExpectAddSymbol> {
+public:
+    explicit ExpectAddSymbol(std::string name, int answer = wxID_OK)
+        : name(std::move(name)), answer(answer) {}
+
+protected:
+    int OnInvoked(AddSymbolDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetTitle(), "Add Symbol");
+        dialog->SetSymbolName(name);
+        return answer;
+    }
+
+private:
+    std::string name;
+    int answer;
+};
+
+// A world file dialog with this title, answered with this path.
+ExpectFileDialog ExpectWorldFile(const std::string& title, const fs::path& path) {
+    return ExpectFileDialog(title, "Tessary World Files (*.tsy)|*.tsy", path);
+}
+
+std::vector<char> ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class MainSystemFrameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::path(testing::TempDir()) /
+                 ("ostrevan-frame-" + std::to_string(::getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+        fetcher = std::make_unique<FileFetcher>(20000000);
+        resources =
+            std::make_unique<ResourceManager>(&StandardAllocator::Instance(), 100000000, *fetcher);
+        MakeFrame({});
+    }
+
+    void TearDown() override {
+        if (frame) {
+            frame->Close(true);
+        }
+        // The world went with the close; the window itself goes at the next idle time.
+        PumpFor(0.05);
+        resources.reset();
+        fetcher.reset();
+        fs::remove_all(folder);
+    }
+
+    void MakeFrame(MainSystemFrame::SymbolPanelMaker maker) {
+        frame = new MainSystemFrame(resources.get(), std::move(maker));
+        frame->Show();
+        PumpFor(0.05);
+    }
+
+    void Command(MainSystemFrame::Id id) {
+        const bool isButton =
+            id == MainSystemFrame::AddSymbolId || id == MainSystemFrame::RemoveSymbolId;
+        wxCommandEvent event(isButton ? wxEVT_BUTTON : wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+    }
+
+    wxListBox* List() const {
+        return dynamic_cast<wxListBox*>(
+            wxWindow::FindWindowById(MainSystemFrame::SymbolListId, frame));
+    }
+
+    std::vector<std::string> ListedTexts() const {
+        std::vector<std::string> texts;
+        for (unsigned i = 0; i < List()->GetCount(); ++i) {
+            texts.push_back(List()->GetString(i).utf8_string());
+        }
+        return texts;
+    }
+
+    // Selects the entry as a user's click does: the selection changes and the list reports it.
+    void Select(int index) {
+        List()->SetSelection(index);
+        wxCommandEvent event(wxEVT_LISTBOX, MainSystemFrame::SymbolListId);
+        event.SetEventObject(List());
+        event.SetInt(index);
+        List()->ProcessWindowEvent(event);
+    }
+
+    void AddSymbol(const std::string& name) {
+        wxTEST_DIALOG(Command(MainSystemFrame::AddSymbolId), ExpectAddSymbol(name));
+    }
+
+    fs::path SavedWorld(const std::vector<std::string>& names) {
+        ToolWorldDefinition world(nullptr);
+        for (const std::string& name : names) {
+            world.AddSymbol(name);
+        }
+        const fs::path file = folder / "saved.tsy";
+        world.Save(file);
+        return file;
+    }
+
+    std::string Title() const { return frame->GetTitle().utf8_string(); }
+
+    fs::path folder;
+    std::unique_ptr<FileFetcher> fetcher;
+    std::unique_ptr<ResourceManager> resources;
+    MainSystemFrame* frame = nullptr;
+};
+
+TEST_F(MainSystemFrameTest, AFreshFrameShowsAnUntitledEmptyWorld) {
+    EXPECT_EQ(Title(), "Ostrevan - [untitled]");
+    EXPECT_EQ(frame->GetSize(), wxSize(800, 600));
+    EXPECT_EQ(List()->GetCount(), 0u);
+    EXPECT_EQ(frame->SymbolPanel(), nullptr);
+    EXPECT_TRUE(frame->World().Symbols().empty());
+}
+
+TEST_F(MainSystemFrameTest, NamesAreAddedAsTypedAndADuplicateIsRefused) {
+    AddSymbol("Tree");
+    AddSymbol("tree");
+    AddSymbol("");
+    AddSymbol(" Tree ");
+    wxTEST_DIALOG(Command(MainSystemFrame::AddSymbolId), ExpectAddSymbol("Tree"),
+                  ExpectMessage(duplicateName, duplicateNameCaption));
+    wxTEST_DIALOG(Command(MainSystemFrame::AddSymbolId), ExpectAddSymbol("Rock", wxID_CANCEL));
+
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Tree", "tree", "", " Tree "}));
+    EXPECT_EQ(frame->World().Symbols().size(), 4u);
+    ASSERT_NE(frame->World().FindSymbol(""), nullptr);
+    EXPECT_FLOAT_EQ(frame->World().FindSymbol("")->EngineSymbol()->Threshold(), 0.02f);
+}
+
+TEST_F(MainSystemFrameTest, TheAddButtonOpensTheDialogOnARealClick) {
+    wxButton* add =
+        dynamic_cast<wxButton*>(wxWindow::FindWindowById(MainSystemFrame::AddSymbolId, frame));
+    ASSERT_NE(add, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return add->IsShownOnScreen(); }));
+    wxTEST_DIALOG(
+        {
+            Click(add);
+            PumpUntil([&] { return List()->GetCount() == 1; });
+        },
+        ExpectAddSymbol("Clicked"));
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Clicked"}));
+}
+
+TEST_F(MainSystemFrameTest, ASymbolInAProductionIsNotRemoved) {
+    AddSymbol("Parent");
+    AddSymbol("Child");
+    AddSymbol("Loose");
+    ToolWorldDefinition& world = frame->World();
+    ToolProduction* production =
+        world.CreateProduction(world.FindSymbol("Parent"), FadeType::NoFade);
+    world.AddChild(production, world.FindSymbol("Child"));
+
+    for (int index : {0, 1}) {
+        Select(index);
+        wxTEST_DIALOG(Command(MainSystemFrame::RemoveSymbolId),
+                      ExpectMessage(symbolInUse, symbolInUseCaption));
+    }
+    EXPECT_EQ(world.Symbols().size(), 3u);
+
+    Select(2);
+    wxTEST_DIALOG(Command(MainSystemFrame::RemoveSymbolId), ExpectNoDialog());
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Parent", "Child"}));
+    EXPECT_EQ(world.FindSymbol("Loose"), nullptr);
+
+    // Without a selection nothing happens.
+    List()->SetSelection(wxNOT_FOUND);
+    Command(MainSystemFrame::RemoveSymbolId);
+    EXPECT_EQ(world.Symbols().size(), 2u);
+}
+
+TEST_F(MainSystemFrameTest, PreviewIsRefusedForAWorldWithoutSymbols) {
+    wxTEST_DIALOG(Command(MainSystemFrame::PreviewId),
+                  ExpectMessage(previewRefusal, previewRefusalCaption));
+}
+
+TEST_F(MainSystemFrameTest, SaveOfAnUntitledWorldAsksForAPathThenSavesThereWithoutAsking) {
+    AddSymbol("Tree");
+    const fs::path file = folder / "first.tsy";
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectWorldFile("Save As", file));
+    EXPECT_EQ(Title(), "Ostrevan - " + file.string());
+    ASSERT_TRUE(fs::exists(file));
+    const auto firstBytes = ReadBytes(file);
+
+    AddSymbol("Rock");
+    // Any dialog shown now would be unexpected.
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectNoDialog());
+    EXPECT_GT(ReadBytes(file).size(), firstBytes.size());
+    EXPECT_EQ(ToolWorldDefinition(nullptr, file).Symbols().size(), 2u);
+}
+
+TEST_F(MainSystemFrameTest, ASaveThatFailsIsShownAndTheTitleStays) {
+    AddSymbol("Tree");
+    const fs::path unwritable = folder / "no-such-folder" / "world.tsy";
+    std::string message;
+    try {
+        ToolWorldDefinition(nullptr).Save(unwritable);
+    } catch (const ToolWorldDefinition::SaveException& error) {
+        message = error.what();
+    }
+    ASSERT_FALSE(message.empty());
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile("Save As", unwritable),
+                  ExpectMessage(message, "Error saving world"));
+    EXPECT_EQ(Title(), "Ostrevan - [untitled]");
+    EXPECT_FALSE(fs::exists(unwritable));
+}
+
+TEST_F(MainSystemFrameTest, OpenListsTheSymbolsInByteOrderAndNewOnesAfterThem) {
+    const fs::path file = SavedWorld({"b", "Zebra", "a", "B"});
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile("Open", file));
+    EXPECT_EQ(Title(), "Ostrevan - " + file.string());
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"B", "Zebra", "a", "b"}));
+    AddSymbol("A");
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"B", "Zebra", "a", "b", "A"}));
+
+    Command(MainSystemFrame::NewId);
+    EXPECT_EQ(Title(), "Ostrevan - [untitled]");
+    EXPECT_EQ(List()->GetCount(), 0u);
+}
+
+TEST_F(MainSystemFrameTest, ADamagedFileIsReportedAndTheOpenWorldStays) {
+    AddSymbol("Kept");
+    const fs::path damaged = folder / "damaged.tsy";
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        const char bytes[] = {1, 0, 0, 0, char(0xFF), char(0xFF), char(0xFF), 0x7F, 4, 0, 0, 0};
+        out.write(bytes, sizeof bytes);
+    }
+    std::string message;
+    try {
+        ToolWorldDefinition(nullptr, damaged);
+    } catch (const WorldDefinition::LoadException& error) {
+        message = error.what();
+    }
+    ASSERT_FALSE(message.empty());
+    const fs::path missing = folder / "missing.tsy";
+    std::string missingMessage;
+    try {
+        ToolWorldDefinition(nullptr, missing);
+    } catch (const std::exception& error) {
+        missingMessage = error.what();
+    }
+
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile("Open", damaged),
+                  ExpectMessage(message, "Error opening world"));
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile("Open", missing),
+                  ExpectMessage(missingMessage, "Error opening world"));
+    EXPECT_EQ(Title(), "Ostrevan - [untitled]");
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Kept"}));
+    EXPECT_NE(frame->World().FindSymbol("Kept"), nullptr);
+}
+
+TEST_F(MainSystemFrameTest, NamesThatAreNotUtf8AreShownReadablyAndStillFound) {
+    const std::string odd = "rock\xFF";
+    const fs::path file = SavedWorld({odd, "tree"});
+    frame->OpenWorld(file);
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"rock\xEF\xBF\xBD", "tree"}));
+    Select(0);
+    wxTEST_DIALOG(Command(MainSystemFrame::RemoveSymbolId), ExpectNoDialog());
+    EXPECT_EQ(frame->World().FindSymbol(odd), nullptr);
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"tree"}));
+}
+
+TEST_F(MainSystemFrameTest, ClosingTheFrameLetsGoOfTheWorldsModelsBeforeTheWindowGoes) {
+    frame->OpenWorld(fs::path(TESSARY_SOURCE_DIR) / "examples" / "worlds" / "self-similar.tsy");
+    ASSERT_NE(frame->World().FindSymbol("Cube")->GetModelInfo(), nullptr);
+    // As the application does after its last window has closed: the resource manager goes
+    // while the window still waits for its deferred deletion. Model handles still alive in
+    // the window would outlive their manager here.
+    frame->Close(true);
+    frame = nullptr;
+    resources.reset();
+    PumpFor(0.1);
+}
+
+class MainSystemFramePanelTest : public MainSystemFrameTest {
+protected:
+    void SetUp() override {
+        MainSystemFrameTest::SetUp();
+        frame->Close(true);
+        PumpFor(0.05);
+        MakeFrame([this](wxWindow* parent, ToolWorldDefinition&, ToolSymbol& symbol) {
+            panelsMade.push_back(symbol.Name());
+            return new wxPanel(parent);
+        });
+    }
+
+    std::vector<std::string> panelsMade;
+};
+
+TEST_F(MainSystemFramePanelTest, SelectionShowsTheSymbolsPanelAndRemovalTakesItAway) {
+    AddSymbol("a");
+    AddSymbol("b");
+    AddSymbol("");
+
+    Select(0);
+    wxWindow* panelOfA = frame->SymbolPanel();
+    ASSERT_NE(panelOfA, nullptr);
+    Select(0);
+    EXPECT_EQ(frame->SymbolPanel(), panelOfA) << "selecting the same symbol keeps its panel";
+
+    Select(2);
+    EXPECT_EQ(frame->SymbolPanel(), nullptr) << "the empty name shows no panel";
+
+    Select(1);
+    ASSERT_NE(frame->SymbolPanel(), nullptr);
+    EXPECT_EQ(panelsMade, (std::vector<std::string>{"a", "b"}));
+
+    // Removing another symbol leaves the panel; removing the selected one takes it away.
+    frame->World().RemoveSymbol(frame->World().FindSymbol("a"));
+    EXPECT_NE(frame->SymbolPanel(), nullptr);
+    Select(0);  // "b", now first
+    wxTEST_DIALOG(Command(MainSystemFrame::RemoveSymbolId), ExpectNoDialog());
+    EXPECT_EQ(frame->SymbolPanel(), nullptr);
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{""}));
+}
+
+TEST_F(MainSystemFramePanelTest, NewAndOpenTakeThePanelAway) {
+    AddSymbol("a");
+    Select(0);
+    ASSERT_NE(frame->SymbolPanel(), nullptr);
+    Command(MainSystemFrame::NewId);
+    EXPECT_EQ(frame->SymbolPanel(), nullptr);
+
+    AddSymbol("a");
+    Select(0);
+    frame->OpenWorld(SavedWorld({"x"}));
+    EXPECT_EQ(frame->SymbolPanel(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+#include "Eventually.h"
+#include "ProgramRun.h"
+#include "VirtualDisplay.h"
+#include "XClient.h"
+#include "world/ToolWorldDefinition.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Window = XClient::Window;
+using Pixels = std::vector<std::uint32_t>;
+
+constexpr double programSeconds = 60.0;
+// An empty canvas has one colour; a drawn world has many.
+constexpr std::size_t drawnColours = 8;
+// Where the main frame's menus sit: the frame opens at the screen's corner (there is no window
+// manager to place it), and the menu bar is its first row.
+constexpr int fileMenuX = 19;
+constexpr int viewMenuX = 62;
+constexpr int menuY = 12;
+// Where the symbol list's first entry and the symbol panel's controls sit in the 800 by 600
+// frame.
+const std::string cubeEntry = "40 74";
+const std::string modelButton = "578 56";
+const std::string thresholdButton = "650 110";
+const std::string secondProduction = "400 206";
+const std::string addButton = "406 563";
+const std::string removeButton = "504 563";
+
+std::size_t DifferentPixels(const Pixels& a, const Pixels& b) {
+    if (a.size() != b.size()) {
+        return std::max(a.size(), b.size());
+    }
+    std::size_t different = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        different += a[i] != b[i];
+    }
+    return different;
+}
+
+std::size_t ColourCount(const Pixels& pixels) {
+    return std::set<std::uint32_t>(pixels.begin(), pixels.end()).size();
+}
+
+std::vector<char> ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class OstrevanProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.IsRunning()) {
+            GTEST_SKIP() << "Xvfb is not installed";
+        }
+        client = std::make_unique<XClient>(server.Name());
+        ASSERT_TRUE(client->IsConnected());
+        folder = fs::path(testing::TempDir()) /
+                 ("ostrevan-e2e-" + std::to_string(getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::unique_ptr<ProgramRun> Start(const std::vector<std::string>& arguments = {}) {
+        return std::make_unique<ProgramRun>(OSTREVAN_PROGRAM, arguments, server.Name());
+    }
+
+    // A copy of the example world with its models, in the test's own folder.
+    fs::path ExampleWorldCopy(const std::string& name) {
+        const fs::path examples = fs::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
+        if (!fs::exists(folder / "models")) {
+            fs::copy(examples / "models", folder / "models", fs::copy_options::recursive);
+        }
+        fs::copy_file(examples / name, folder / name);
+        return folder / name;
+    }
+
+    // Real X input events, as a user's keyboard and mouse make them.
+    void Xdotool(const std::string& arguments) {
+        const std::string command = "DISPLAY=" + server.Name() + " xdotool " + arguments;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    void Focus(Window window) { Xdotool("windowfocus --sync " + std::to_string(window)); }
+
+    // Opens a menu of the main frame with a click and chooses its `item`th entry (from 1).
+    void ChooseMenuItem(int menuX, int item) {
+        Xdotool("mousemove " + std::to_string(menuX) + " " + std::to_string(menuY) +
+                " click 1 sleep 0.5");
+        std::string keys = "key --delay 100";
+        for (int i = 0; i < item; ++i) {
+            keys += " Down";
+        }
+        Xdotool(keys + " Return");
+    }
+
+    // Answers the file dialog titled `title` by typing `path` where the dialog takes a name.
+    void AnswerFileDialog(const std::string& title, const fs::path& path) {
+        const Window dialog = client->WaitForWindow(title);
+        ASSERT_NE(dialog, 0u) << "no dialog \"" << title << "\"";
+        Focus(dialog);
+        // Typing a path that starts with "/" opens the dialog's location field.
+        Xdotool("sleep 0.5 key ctrl+a type --delay 20 '" + path.string() + "'");
+        Xdotool("sleep 0.5 key Return");
+        EXPECT_TRUE(Eventually([&] { return client->FindWindow(title) == 0; }));
+    }
+
+    // The first picture waits for the models; then a picture is taken once two grabs a moment
+    // apart agree, so it shows the frame drawn after the last input.
+    Pixels DrawnPixels(Window window) {
+        Pixels last;
+        Eventually(
+            [&] {
+                last = client->Pixels(window);
+                return ColourCount(last) > drawnColours;
+            },
+            programSeconds);
+        Eventually([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            Pixels now = client->Pixels(window);
+            const bool settled = DifferentPixels(now, last) == 0;
+            last = std::move(now);
+            return settled;
+        });
+        return last;
+    }
+
+    // Whether the picture comes to differ from `before` in more than one pixel in a hundred.
+    bool ChangesFrom(Window window, const Pixels& before, double seconds = programSeconds) {
+        return Eventually(
+            [&] { return DifferentPixels(client->Pixels(window), before) > before.size() / 100; },
+            seconds);
+    }
+
+    void CloseAndExpectCleanEnd(ProgramRun& program, Window mainWindow) {
+        client->RequestClose(mainWindow);
+        ASSERT_TRUE(program.WaitForExit(programSeconds)) << program.Errors();
+        EXPECT_EQ(program.ExitCode(), 0) << program.Errors();
+    }
+
+    VirtualDisplay server;
+    std::unique_ptr<XClient> client;
+    fs::path folder;
+};
+
+TEST_F(OstrevanProgramTest, StartsUntitledAt800By600AndTheCloseButtonEndsIt) {
+    auto program = Start();
+    const Window window = client->WaitForWindow("Ostrevan - [untitled]");
+    ASSERT_NE(window, 0u) << program->Errors();
+    EXPECT_TRUE(client->WaitForSize(window, 800, 600));
+    CloseAndExpectCleanEnd(*program, window);
+}
+
+TEST_F(OstrevanProgramTest, HelpAndABadCommandLineSaySoWithoutAWindow) {
+    ProgramRun help(OSTREVAN_PROGRAM, {"--help"}, "");
+    ASSERT_TRUE(help.WaitForExit(programSeconds));
+    EXPECT_EQ(help.ExitCode(), 0);
+    EXPECT_EQ(help.Output().rfind("Usage: ostrevan [world.tsy]", 0), 0u) << help.Output();
+
+    ProgramRun bad(OSTREVAN_PROGRAM, {"--frames"}, "");
+    ASSERT_TRUE(bad.WaitForExit(programSeconds));
+    EXPECT_EQ(bad.ExitCode(), 255);
+    EXPECT_EQ(bad.Errors().rfind("Unknown option '--frames'\nUsage: ostrevan", 0), 0u)
+        << bad.Errors();
+}
+
+TEST_F(OstrevanProgramTest, OpenThenSaveAsWritesTheSameBytes) {
+    const fs::path world = ExampleWorldCopy("self-similar.tsy");
+    auto program = Start();
+    const Window window = client->WaitForWindow("Ostrevan - [untitled]");
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+
+    ChooseMenuItem(fileMenuX, 4);
+    AnswerFileDialog("Open", world);
+    const Window opened = client->WaitForWindow("Ostrevan - " + world.string());
+    ASSERT_NE(opened, 0u) << program->Errors();
+
+    const fs::path copy = folder / "saved-again.tsy";
+    Focus(opened);
+    ChooseMenuItem(fileMenuX, 2);
+    AnswerFileDialog("Save As", copy);
+    ASSERT_NE(client->WaitForWindow("Ostrevan - " + copy.string()), 0u) << program->Errors();
+    EXPECT_TRUE(
+        Eventually([&] { return fs::exists(copy) && ReadBytes(copy) == ReadBytes(world); }));
+
+    CloseAndExpectCleanEnd(*program, opened);
+}
+
+TEST_F(OstrevanProgramTest, PreviewDrawsTheWorldTurnsOnlyWhileDraggingMovesWithWAndEndsOnEscape) {
+    // The lightest example world: the software renderer draws it many times a second, so a
+    // picture that stays the same really is one the view does not change.
+    const fs::path world = ExampleWorldCopy("surroundings.tsy");
+    auto program = Start({world.string()});
+    const Window window = client->WaitForWindow("Ostrevan - " + world.string());
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+
+    ChooseMenuItem(viewMenuX, 1);
+    const Window preview = client->WaitForWindow("Preview");
+    ASSERT_NE(preview, 0u) << program->Errors();
+    Focus(preview);
+    const Pixels start = DrawnPixels(preview);
+    ASSERT_GT(ColourCount(start), drawnColours) << "the preview is blank";
+
+    // The pointer over the canvas without a button: the view stays.
+    Xdotool(
+        "mousemove 400 300 sleep 0.2 mousemove_relative -- 120 -80 sleep 0.2 "
+        "mousemove_relative -- -60 90");
+    EXPECT_FALSE(ChangesFrom(preview, start, 5.0)) << "moving the mouse without a button turned";
+
+    Xdotool(
+        "mousemove 400 300 mousedown 1 sleep 0.2 mousemove_relative -- 60 0 sleep 0.2 "
+        "mousemove_relative -- 60 40 sleep 0.2 mouseup 1");
+    EXPECT_TRUE(ChangesFrom(preview, start)) << "dragging with the left button turned nothing";
+
+    const Pixels turned = DrawnPixels(preview);
+    Xdotool("keydown w sleep 2 keyup w");
+    EXPECT_TRUE(ChangesFrom(preview, turned)) << "holding W changed nothing";
+
+    Xdotool("key Escape");
+    EXPECT_TRUE(Eventually([&] { return client->FindWindow("Preview") == 0; }))
+        << "Escape left the preview open";
+    // The editor goes on: its window is still there and still answers.
+    Focus(window);
+    ChooseMenuItem(viewMenuX, 1);
+    const Window again = client->WaitForWindow("Preview");
+    ASSERT_NE(again, 0u) << program->Errors();
+    Focus(again);
+    Xdotool("key Escape");
+    EXPECT_TRUE(Eventually([&] { return client->FindWindow("Preview") == 0; }));
+
+    CloseAndExpectCleanEnd(*program, window);
+}
+
+TEST_F(OstrevanProgramTest, ChangesMadeInTheSymbolPanelAreSavedAndReadBack) {
+    const fs::path world = ExampleWorldCopy("self-similar.tsy");
+    const std::vector<char> original = ReadBytes(world);
+    auto program = Start({world.string()});
+    const Window window = client->WaitForWindow("Ostrevan - " + world.string());
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+
+    // Cube stands first in the symbol list; selecting it fills the right half with its panel.
+    const Pixels empty = DrawnPixels(window);
+    Xdotool("mousemove " + cubeEntry + " click 1");
+    ASSERT_TRUE(ChangesFrom(window, empty)) << "selecting Cube showed no panel";
+
+    // The threshold dialog starts with the label's text: a 5 typed after it gives 0.025 only if
+    // the label read 0.02.
+    Xdotool("sleep 0.7 mousemove " + thresholdButton + " click 1");
+    const Window threshold = client->WaitForWindow("Enter Threshold:");
+    ASSERT_NE(threshold, 0u) << program->Errors();
+    Focus(threshold);
+    Xdotool("sleep 0.3 key End type 5");
+    Xdotool("sleep 0.3 key Return");
+    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Enter Threshold:") == 0; }));
+
+    Focus(window);
+    Xdotool("sleep 0.7 mousemove " + modelButton + " click 1");
+    AnswerFileDialog("Choose a file", folder / "models" / "orb.obj");
+
+    // Two new productions, then the first of them (the list's second entry) removed again.
+    Focus(window);
+    Xdotool("sleep 0.7 mousemove " + addButton + " click 1 sleep 0.7 click 1 sleep 0.7");
+    Xdotool("mousemove " + secondProduction + " click 1 sleep 0.7");
+    Xdotool("mousemove " + removeButton + " click 1 sleep 0.7");
+
+    ChooseMenuItem(fileMenuX, 3);
+    ASSERT_TRUE(Eventually([&] { return ReadBytes(world) != original; })) << "Save wrote nothing";
+    CloseAndExpectCleanEnd(*program, window);
+
+    ToolWorldDefinition saved(nullptr, world);
+    const ToolSymbol* cube = saved.FindSymbol("Cube");
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->EngineSymbol()->Threshold(), 0.025f);
+    ASSERT_NE(cube->GetModelInfo(), nullptr);
+    EXPECT_EQ(cube->GetModelInfo()->path.lexically_normal(),
+              (folder / "models" / "orb.obj").lexically_normal());
+    const std::vector<Production*>& productions = cube->EngineSymbol()->OwnProductions();
+    ASSERT_EQ(productions.size(), 2u);
+    EXPECT_EQ(productions[0]->Children().size(), 9u);
+    EXPECT_TRUE(productions[1]->Children().empty());
+    EXPECT_EQ(productions[1]->Fade(), FadeType::NoFade);
+    // The other symbols are as they were.
+    EXPECT_EQ(saved.FindSymbol("Pyramid")->EngineSymbol()->Threshold(), 0.03f);
+    EXPECT_EQ(saved.Productions().size(), 4u);
+}
+
+}  // namespace
