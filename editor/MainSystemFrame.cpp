@@ -2,6 +2,7 @@
 
 #include "editor/AddSymbolDialog.h"
 #include "editor/PreviewWindow.h"
+#include "editor/SymbolPanel.h"
 #include "editor/WorldFileDialog.h"
 #include "editor/core/EditorText.h"
 #include "editor/wx/ErrorWall.h"
@@ -34,13 +35,17 @@ constexpr const char* symbolInUseCaption = "Error removing symbol";
 constexpr const char* openFailedCaption = "Error opening world";
 constexpr const char* saveFailedCaption = "Error saving world";
 
+wxWindow* MakeSymbolPanel(wxWindow* parent, ToolWorldDefinition& world, ToolSymbol& symbol) {
+    return new SymbolPanel(parent, world, symbol);
+}
+
 }  // namespace
 
 MainSystemFrame::MainSystemFrame(ResourceManager* resources, SymbolPanelMaker makeSymbolPanel)
     : wxFrame(nullptr, wxID_ANY, "Ostrevan", wxDefaultPosition, frameSize, wxDEFAULT_FRAME_STYLE,
               "frame"),
       resources(resources),
-      makeSymbolPanel(std::move(makeSymbolPanel)) {
+      makeSymbolPanel(makeSymbolPanel ? std::move(makeSymbolPanel) : MakeSymbolPanel) {
     BuildMenus();
     BuildPanels();
     Bind(wxEVT_CLOSE_WINDOW, &MainSystemFrame::OnClose, this);
@@ -161,6 +166,7 @@ void MainSystemFrame::RemoveSymbolPanel() {
     symbolPanel->Destroy();
     symbolPanel = nullptr;
     symbolPanelName.clear();
+    symbolPanelSymbol = nullptr;
     panelArea->Layout();
 }
 
@@ -183,12 +189,13 @@ void MainSystemFrame::OnSymbolAdded(const ToolSymbol* symbol) {
 }
 
 void MainSystemFrame::OnSymbolRemoved(const ToolSymbol* symbol) {
+    // The panel holds on to its symbol, so it goes with it whichever entry is selected.
+    if (symbol == symbolPanelSymbol) {
+        RemoveSymbolPanel();
+    }
     for (std::size_t index = 0; index < listedNames.size(); ++index) {
         if (listedNames[index] != symbol->Name()) {
             continue;
-        }
-        if (symbolList->GetSelection() == static_cast<int>(index)) {
-            RemoveSymbolPanel();
         }
         listedNames.erase(listedNames.begin() + static_cast<std::ptrdiff_t>(index));
         symbolList->Delete(static_cast<unsigned>(index));
@@ -308,7 +315,7 @@ void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
             return;
         }
         RemoveSymbolPanel();
-        if (name.empty() || !makeSymbolPanel) {
+        if (name.empty()) {
             return;
         }
         ToolSymbol* symbol = world->FindSymbol(name);
@@ -317,6 +324,7 @@ void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
         }
         symbolPanel = makeSymbolPanel(panelArea, *world, *symbol);
         symbolPanelName = name;
+        symbolPanelSymbol = symbol;
         panelSizer->Add(symbolPanel, 1, wxEXPAND, 0);
         panelArea->Layout();
     });

@@ -39,8 +39,9 @@ public:
     using SymbolPanelMaker =
         std::function<wxWindow*(wxWindow* parent, ToolWorldDefinition& world, ToolSymbol& symbol)>;
 
-    // Starts with a new empty world. Without a panel maker, selecting a symbol shows no panel.
-    MainSystemFrame(ResourceManager* resources, SymbolPanelMaker makeSymbolPanel = {});
+    // Starts with a new empty world. Without a panel maker, a selected symbol shows the symbol
+    // panel; tests give one of their own.
+    explicit MainSystemFrame(ResourceManager* resources, SymbolPanelMaker makeSymbolPanel = {});
     ~MainSystemFrame() override;
 
     // Reads the world file and puts it in place of the current world. A file that cannot be
@@ -96,4 +97,5 @@ private:
     wxBoxSizer* panelSizer = nullptr;
     wxWindow* symbolPanel = nullptr;
     std::string symbolPanelName;
+    const ToolSymbol* symbolPanelSymbol = nullptr;
 };

@@ -31,6 +31,7 @@ const Material roof{"roof", {0.6f, 0.15f, 0.12f}};
 const Material violet{"violet", {0.55f, 0.3f, 0.85f}, {0.8f, 0.8f, 0.9f}, 96.0f, 0.85f};
 const Material ice{"ice", {0.55f, 0.85f, 0.95f}, {0.9f, 0.9f, 0.9f}, 96.0f, 0.7f};
 const Material jade{"jade", {0.2f, 0.7f, 0.45f}, {0.5f, 0.6f, 0.5f}, 48.0f};
+const Material bone{"bone", {0.88f, 0.84f, 0.74f}, {0.2f, 0.2f, 0.2f}, 16.0f};
 
 constexpr float Threshold = 0.02f;
 constexpr int MaxTrianglesPerModel = 4000;
@@ -349,6 +350,37 @@ void MakeFades(const std::filesystem::path& directory) {
     builder.Save("fades.tsy");
 }
 
+// The first world anyone makes: one cube made of the twenty smaller cubes of a three-by-three
+// grid that are not on the centre lines. It is dense: every expanded instance is replaced by
+// twenty, so the frame holds hundreds of thousands of instances. The model is a plain block
+// (twelve triangles), so that so many of them stay drawable.
+void MakeSponge(const std::filesystem::path& directory) {
+    constexpr int Grid = 3;
+    constexpr float Third = 1.0f / Grid;
+    std::cout << "sponge.tsy\n";
+    WorldBuilder builder(directory);
+
+    ExampleModel blockModel("sponge");
+    blockModel.UseMaterial(bone);
+    blockModel.AddBox({0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f});
+    ToolSymbol* sponge = builder.Symbol("Sponge", blockModel);
+
+    ToolProduction* production = builder.Production(sponge, NoFade, {});
+    for (int x = 0; x < Grid; ++x) {
+        for (int y = 0; y < Grid; ++y) {
+            for (int z = 0; z < Grid; ++z) {
+                // A cell with two or three middle coordinates lies on a hole through the cube.
+                if ((x == 1) + (y == 1) + (z == 1) >= 2) {
+                    continue;
+                }
+                const Vec3 centre = {(x + 0.5f) * Third, (y + 0.5f) * Third, (z + 0.5f) * Third};
+                builder.AddChild(production, sponge, Place(centre, Third));
+            }
+        }
+    }
+    builder.Save("sponge.tsy");
+}
+
 // A folder world, as people write by hand: a plain of fields, each made of eight smaller
 // fields around a tower. A tower is a stack of round slabs, each turned a little against the
 // one below and carrying a glass lantern at its rim, so the lanterns wind up the tower; inside
@@ -428,6 +460,7 @@ int main(int argc, char** argv) {
         MakeSelfSimilar(directory);
         MakeSurroundings(directory);
         MakeFades(directory);
+        MakeSponge(directory);
         MakeSpiral(directory);
     } catch (const std::exception& error) {
         std::cerr << "Error: " << error.what() << "\n";

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 namespace {
 
@@ -16,9 +17,10 @@ constexpr double RelaxPerSecond = static_cast<double>(0.6f);
 
 }  // namespace
 
-Flight::Flight(WorldDefinition* world, int generalCapacity, unsigned seed)
+Flight::Flight(WorldDefinition* world, int generalCapacity, unsigned seed, std::ostream* notices)
     : tree(world, generalCapacity, nullptr, seed),
-      camera(Matrix4::Translation(StartPosition, StartPosition, StartPosition)) {}
+      camera(Matrix4::Translation(StartPosition, StartPosition, StartPosition)),
+      notices(notices) {}
 
 Flight::~Flight() = default;
 
@@ -36,6 +38,27 @@ FrameStep Flight::LiveStep(float dt, Controls& controls, const GraphicsContext& 
                      std::max(graphics.GetHeight(), 1)};
 }
 
+void Flight::NoticeLimits(const GraphicsFrame& frame) {
+    if (notices == nullptr) {
+        return;
+    }
+    const NodeBuffer& buffer = tree.CurrentBuffer();
+    if (!nodeLimitNoticed && buffer.general.Refused() + buffer.path.Refused() > 0) {
+        nodeLimitNoticed = true;
+        *notices << "Notice: this world needs more than the " << buffer.general.Capacity()
+                 << " instance nodes a frame can hold; instances beyond them are not expanded."
+                 << std::endl;
+    }
+    if (!frameLimitNoticed && frame.DroppedItems() + frame.DroppedMatrices() > 0) {
+        frameLimitNoticed = true;
+        const bool matrices = frame.DroppedMatrices() > 0;
+        *notices << "Notice: this world needs more than the "
+                 << (matrices ? frame.Limits().matrices : frame.Limits().items)
+                 << (matrices ? " placed models" : " draw items")
+                 << " a frame can hold; what does not fit is not drawn." << std::endl;
+    }
+}
+
 void Flight::Advance(float dt, Controls& controls, GraphicsContext& graphics) {
     Advance(LiveStep(dt, controls, graphics), graphics);
 }
@@ -46,8 +69,8 @@ void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
 
     // The slot's frame, if any, was emptied when the render thread released it.
     if (!frameSlots[slot]) {
-        frameSlots[slot] = std::make_unique<GraphicsFrame>(GraphicsFrame::explorerMatrices,
-                                                           GraphicsFrame::explorerItems);
+        frameSlots[slot] = std::make_unique<GraphicsFrame>(GraphicsFrame::explorerCapacities,
+                                                           GraphicsFrame::explorerLimits);
     }
     GraphicsFrame* frame = frameSlots[slot].get();
     const Matrix4 view = camera.View();
@@ -60,7 +83,11 @@ void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
     CameraNodeCandidate candidate;
     RenderParameters parameters{frame, projection, NearW};
     ExpansionContext context{&candidate, &parameters};
-    tree.Update(view, &context);
+    {
+        GraphicsFrame::ExclusiveFill fill(*frame);
+        tree.Update(view, &context);
+    }
+    NoticeLimits(*frame);
 
     graphics.RenderFrame(frame, projection);
 

@@ -6,6 +6,7 @@
 #include "math/Matrix.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 
 class Controls;
@@ -25,9 +26,11 @@ public:
     static constexpr float NearPlane = 0.001f;
     static constexpr float FarPlane = 600.0f;
 
-    // `seed` starts the random choice of productions.
-    Flight(WorldDefinition* world, int generalCapacity = GeneralPoolCapacity,
-           unsigned seed = RandomSequence::DefaultSeed);
+    // `seed` starts the random choice of productions. The first frame that runs into the node
+    // pools' or the frame's limits says so once on `notices`, if given: what does not fit is
+    // left out of the picture.
+    explicit Flight(WorldDefinition* world, int generalCapacity = GeneralPoolCapacity,
+                    unsigned seed = RandomSequence::DefaultSeed, std::ostream* notices = nullptr);
     // Waits until the render thread has released the frames still held.
     ~Flight();
     Flight(const Flight&) = delete;
@@ -52,10 +55,15 @@ public:
     const InstanceTree& Tree() const { return tree; }
 
 private:
+    void NoticeLimits(const GraphicsFrame& frame);
+
     InstanceTree tree;
     Vector4 light{1.0f, 3.0f, 0.25f, 0.0f};
     std::unique_ptr<GraphicsFrame> frameSlots[2];
     int slot = 0;
     float speed = 1.0f;
     Camera camera;
+    std::ostream* notices;
+    bool nodeLimitNoticed = false;
+    bool frameLimitNoticed = false;
 };

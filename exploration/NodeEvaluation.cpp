@@ -1,5 +1,7 @@
 #include "exploration/NodeEvaluation.h"
 
+#include "math/Float4.h"
+
 #include "world/Production.h"
 #include "world/Symbol.h"
 
@@ -7,8 +9,6 @@
 
 namespace {
 
-// A node whose sphere, enlarged by this factor, contains the eye is never culled.
-constexpr double EyeInsideFactor = 1.3;
 // The fade band ends at this multiple of the threshold (the double nearest to the float 1.6).
 constexpr double FadeBandEnd = static_cast<double>(1.6f);
 // Scores of nodes that do not contain the eye are capped here, below every containing node.
@@ -16,80 +16,67 @@ constexpr float OutsideScoreOffset = 100000.0f;
 constexpr float MinimumInsideScore = 1e-9f;
 constexpr float BehindEyeZ = 2.0f;
 
-Vector4 Add(const Vector4& a, const Vector4& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w};
-}
-
-Vector4 Column(const Matrix4& m, int c) {
-    return {m[4 * c], m[4 * c + 1], m[4 * c + 2], m[4 * c + 3]};
-}
-
-// The eight corners of the unit cube after the perspective division, one array per
-// coordinate.
+// The eight corners of the unit cube after the perspective division, each as (x, y, z, w / w);
+// the last lane is never read.
 struct ProjectedCorners {
     static constexpr int Count = 8;
-    float x[Count];
-    float y[Count];
-    float z[Count];
+    Float4 corners[Count];
 };
+
+// A corner's clip coordinates divided by its w. A corner behind the eye is first moved onto
+// the plane w = nearW with z = 2; with nearW = 0 the division then gives infinities (or NaN for
+// 0 / 0). One vector division per corner gives exactly the three scalar quotients.
+Float4 Divided(Float4 clip, float nearW) {
+    if (clip[3] < nearW) {
+        clip[2] = BehindEyeZ;
+        clip[3] = nearW;
+    }
+    return clip / Splat(clip[3]);
+}
 
 // Clip coordinates of the corners (0,0,0), (1,0,0), (1,1,0), (0,1,0), (0,1,1), (0,0,1), (1,0,1),
 // (1,1,1): column 3 plus, in column order, the columns of the coordinates that are 1. Partial
-// sums are shared between corners, which leaves every rounding as it is. A corner behind the
-// eye is moved onto the plane w = nearW; with nearW = 0 the division then gives infinities (or
-// NaN for 0 / 0).
+// sums are shared between corners, which leaves every rounding as it is.
 ProjectedCorners ProjectCorners(const Matrix4& clip, float nearW) {
-    const Vector4 o = Column(clip, 3);
-    const Vector4 c0 = Column(clip, 0), c1 = Column(clip, 1), c2 = Column(clip, 2);
-    const Vector4 ox = Add(o, c0);
-    const Vector4 oy = Add(o, c1);
-    const Vector4 oxy = Add(ox, c1);
-    const Vector4 clipCorners[ProjectedCorners::Count] = {
-        o, ox, oxy, oy, Add(oy, c2), Add(o, c2), Add(ox, c2), Add(oxy, c2),
-    };
-    ProjectedCorners projected;
-    for (int i = 0; i < ProjectedCorners::Count; ++i) {
-        Vector4 corner = clipCorners[i];
-        if (corner.w < nearW) {
-            corner.w = nearW;
-            corner.z = BehindEyeZ;
-        }
-        projected.x[i] = corner.x / corner.w;
-        projected.y[i] = corner.y / corner.w;
-        projected.z[i] = corner.z / corner.w;
-    }
-    return projected;
+    const Float4 o = ColumnOf(clip, 3);
+    const Float4 c0 = ColumnOf(clip, 0), c1 = ColumnOf(clip, 1), c2 = ColumnOf(clip, 2);
+    const Float4 ox = o + c0;
+    const Float4 oy = o + c1;
+    const Float4 oxy = ox + c1;
+    return {{
+        Divided(o, nearW),
+        Divided(ox, nearW),
+        Divided(oxy, nearW),
+        Divided(oy, nearW),
+        Divided(oy + c2, nearW),
+        Divided(o + c2, nearW),
+        Divided(ox + c2, nearW),
+        Divided(oxy + c2, nearW),
+    }};
 }
 
-// True when every value is at most -1 or every value is at least 1. NaN values count as on
-// neither side.
-bool AllBeyondOneSide(const float (&values)[ProjectedCorners::Count]) {
-    bool anyAboveMinusOne = false;
-    bool anyBelowOne = false;
-    for (float value : values) {
-        anyAboveMinusOne |= value > -1.0f;
-        anyBelowOne |= value < 1.0f;
+// Invisible when, on one of the axes x, y and z, every value is at most -1 or every value is
+// at least 1. NaN values count as on neither side.
+bool IsOutsideView(const ProjectedCorners& projected) {
+    Mask4 anyAboveMinusOne = {}, anyBelowOne = {};
+    for (const Float4& corner : projected.corners) {
+        anyAboveMinusOne |= corner > Splat(-1.0f);
+        anyBelowOne |= corner < Splat(1.0f);
     }
-    return !anyAboveMinusOne || !anyBelowOne;
-}
-
-bool IsOutsideView(const ProjectedCorners& corners) {
-    return AllBeyondOneSide(corners.x) || AllBeyondOneSide(corners.y) ||
-           AllBeyondOneSide(corners.z);
+    const Mask4 inside = anyAboveMinusOne & anyBelowOne;
+    return !(inside[0] && inside[1] && inside[2]);
 }
 
 // The bounds start at the far sides of the viewport but do not clamp: corners outside widen
-// the area beyond 4, and an infinite corner makes it infinite. NaN never moves a bound.
-float ProjectedArea(const ProjectedCorners& corners) {
-    float minX = 1.0f, maxX = -1.0f, minY = 1.0f, maxY = -1.0f;
-    for (int i = 0; i < ProjectedCorners::Count; ++i) {
-        const float x = corners.x[i], y = corners.y[i];
-        minX = x < minX ? x : minX;
-        maxX = x > maxX ? x : maxX;
-        minY = y < minY ? y : minY;
-        maxY = y > maxY ? y : maxY;
+// the area beyond 4, and an infinite corner makes it infinite. NaN never moves a bound. x and y
+// are bounded side by side in the first two lanes, corner by corner as the scalar loop did.
+float ProjectedArea(const ProjectedCorners& projected) {
+    Float4 low = Splat(1.0f), high = Splat(-1.0f);
+    for (const Float4& corner : projected.corners) {
+        low = corner < low ? corner : low;
+        high = corner > high ? corner : high;
     }
-    return (maxX - minX) * (maxY - minY);
+    return (high[0] - low[0]) * (high[1] - low[1]);
 }
 
 float FadeFactor(float size, float threshold) {
@@ -110,18 +97,6 @@ void DrawOwnModel(RenderParameters& parameters, const InstanceNode& node, const 
 
 }  // namespace
 
-BoundingSphere ComputeBoundingSphere(const Matrix4& m) {
-    const Vector4 sum = Add(Add(Column(m, 0), Column(m, 1)), Column(m, 2));
-    const Vector4 h = {0.5f * sum.x, 0.5f * sum.y, 0.5f * sum.z, 0.5f * sum.w};
-    BoundingSphere sphere;
-    sphere.centre = Add(Column(m, 3), h);
-    sphere.radiusSquared = ((0.0f + h.x * h.x) + h.y * h.y) + h.z * h.z;
-    const Vector4& c = sphere.centre;
-    const float distanceSquared = ((0.0f + c.x * c.x) + c.y * c.y) + c.z * c.z;
-    sphere.eyeInside = EyeInsideFactor * sphere.radiusSquared > distanceSquared;
-    return sphere;
-}
-
 bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const Matrix4& modelView,
                   const BoundingSphere& sphere, float alphaIn, float& childAlpha, int scaleLevel) {
     const ProjectedCorners corners =
@@ -131,12 +106,12 @@ bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const 
     }
     const float size = ProjectedArea(corners);
     const float threshold = node.symbol->Threshold();
-    const float alpha = FadeFactor(size, threshold);
-
     if (node.symbol->OwnProductions().empty() || threshold > size) {
         DrawOwnModel(parameters, node, modelView, alphaIn, scaleLevel);
         return false;
     }
+    // Only nodes that give way to their children fade; most nodes of a frame are leaves.
+    const float alpha = FadeFactor(size, threshold);
     childAlpha = alphaIn;
     if (alpha <= 0.0f || alpha >= 1.0f) {
         return true;

@@ -33,8 +33,20 @@ struct ExpansionContext {
 };
 
 // All arithmetic in float, rounded after every operation, in the order the comparisons with
-// other instances rely on.
-BoundingSphere ComputeBoundingSphere(const Matrix4& modelView);
+// other instances rely on. Inline, as it runs for every instance.
+inline BoundingSphere ComputeBoundingSphere(const Matrix4& m) {
+    // A node whose sphere, enlarged by this factor, contains the eye is never culled.
+    constexpr double EyeInsideFactor = 1.3;
+    const Float4 sum = (ColumnOf(m, 0) + ColumnOf(m, 1)) + ColumnOf(m, 2);
+    const Float4 h = Splat(0.5f) * sum;
+    const Float4 c = ColumnOf(m, 3) + h;
+    BoundingSphere sphere;
+    sphere.centre = {c[0], c[1], c[2], c[3]};
+    sphere.radiusSquared = ((0.0f + h[0] * h[0]) + h[1] * h[1]) + h[2] * h[2];
+    const float distanceSquared = ((0.0f + c[0] * c[0]) + c[1] * c[1]) + c[2] * c[2];
+    sphere.eyeInside = EyeInsideFactor * sphere.radiusSquared > distanceSquared;
+    return sphere;
+}
 
 // Draws what `node` shows of itself and returns whether its children are wanted. `childAlpha`
 // is preset to 1 by the caller and changed only when the children are wanted.

@@ -19,6 +19,7 @@ InstanceNode* NodePool::Allocate() {
 
 InstanceNode* NodePool::AllocateArray(std::size_t n) {
     if (capacity - next < n) {
+        ++refused;
         return nullptr;
     }
     InstanceNode* first = base.get() + next;
@@ -31,4 +32,5 @@ InstanceNode* NodePool::AllocateArray(std::size_t n) {
 
 void NodePool::Reset() {
     next = 0;
+    refused = 0;
 }

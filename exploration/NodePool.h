@@ -22,6 +22,8 @@ public:
 
     std::size_t Capacity() const { return capacity; }
     std::size_t Used() const { return next; }
+    // Requests turned away since the last Reset for want of room.
+    std::size_t Refused() const { return refused; }
     bool Contains(const InstanceNode* node) const {
         return node >= base.get() && node < base.get() + capacity;
     }
@@ -32,4 +34,5 @@ private:
     std::unique_ptr<InstanceNode[]> base;
     std::size_t capacity;
     std::size_t next = 0;
+    std::size_t refused = 0;
 };

@@ -79,7 +79,7 @@ void Vantorel::RunFrames() {
     MouseInput::MoveListenerConnection moveListener(
         mouse, [this](const MouseInput::MoveEvent& event) { controls.OnMouseMove(event); });
 
-    Flight flight(world, Flight::GeneralPoolCapacity, seed);
+    Flight flight(world, Flight::GeneralPoolCapacity, seed, &errors);
     float fpsTime = 0.0f;
     std::int32_t fpsFrames = 0;
     std::int64_t last = clock.now();

@@ -108,30 +108,12 @@ Matrix4 Matrix4::Orthographic(float left, float right, float bottom, float top, 
     return result;
 }
 
-Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
-    Matrix4 result;
-    for (int column = 0; column < 4; ++column) {
-        for (int row = 0; row < 4; ++row) {
-            float sum = a[row] * b[4 * column];
-            for (int k = 1; k < 4; ++k) {
-                sum += a[4 * k + row] * b[4 * column + k];
-            }
-            result[4 * column + row] = sum;
-        }
-    }
-    return result;
-}
-
 Vector4 operator*(const Matrix4& m, const Vector4& v) {
-    float out[4];
-    for (int i = 0; i < 4; ++i) {
-        float sum = 0.0f + m[i] * v.x;
-        sum += m[4 + i] * v.y;
-        sum += m[8 + i] * v.z;
-        sum += m[12 + i] * v.w;
-        out[i] = sum;
-    }
-    return {out[0], out[1], out[2], out[3]};
+    Float4 sum = Splat(0.0f) + ColumnOf(m, 0) * Splat(v.x);
+    sum += ColumnOf(m, 1) * Splat(v.y);
+    sum += ColumnOf(m, 2) * Splat(v.z);
+    sum += ColumnOf(m, 3) * Splat(v.w);
+    return {sum[0], sum[1], sum[2], sum[3]};
 }
 
 Matrix4 Inverse(const Matrix4& m) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "math/Float4.h"
+
 #include <array>
 #include <complex>
 
@@ -42,8 +44,29 @@ private:
 
 using Matrix4 = Matrix<4, 4, 0>;
 
-// A · B, column by column, each column accumulated in float over k = 0, 1, 2, 3.
-Matrix4 Multiply(const Matrix4& a, const Matrix4& b);
+inline Float4 ColumnOf(const Matrix4& m, int column) {
+    return LoadFloat4(m.Data() + 4 * column);
+}
+
+inline void SetColumn(Matrix4& m, int column, Float4 v) {
+    StoreFloat4(m.Data() + 4 * column, v);
+}
+
+// A · B, column by column, each column accumulated in float over k = 0, 1, 2, 3. Each row of a
+// column is a lane: sum = a[row]·b[4c], then += a[4k + row]·b[4c + k] for k = 1, 2, 3, in that
+// order. Inline: the explorer multiplies twice for every instance it visits.
+inline Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
+    const Float4 a0 = ColumnOf(a, 0), a1 = ColumnOf(a, 1), a2 = ColumnOf(a, 2), a3 = ColumnOf(a, 3);
+    Matrix4 result;
+    for (int column = 0; column < 4; ++column) {
+        Float4 sum = a0 * Splat(b[4 * column]);
+        sum += a1 * Splat(b[4 * column + 1]);
+        sum += a2 * Splat(b[4 * column + 2]);
+        sum += a3 * Splat(b[4 * column + 3]);
+        SetColumn(result, column, sum);
+    }
+    return result;
+}
 // Component i = (((0 + M[i]·x) + M[4+i]·y) + M[8+i]·z) + M[12+i]·w, rounded after every step.
 Vector4 operator*(const Matrix4& m, const Vector4& v);
 // Gauss-Jordan elimination with pivoting on columns; a singular matrix is not detected.

@@ -40,6 +40,20 @@ std::uint64_t MeshKey(const DrawItem& item) {
     return item.mesh != nullptr ? item.mesh->orderKey & keyMask : 0;
 }
 
+// Twice the capacity, within the limit.
+std::uint32_t GrownCapacity(std::uint32_t capacity, std::uint32_t limit) {
+    const std::uint64_t doubled = std::max<std::uint64_t>(2 * std::uint64_t{capacity}, 1);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(doubled, limit));
+}
+
+// A larger array that starts with the first `used` elements of `old`.
+template <class T>
+std::unique_ptr<T[]> Grown(std::unique_ptr<T[]> old, std::uint32_t used, std::uint32_t capacity) {
+    auto grown = std::make_unique_for_overwrite<T[]>(capacity);
+    std::copy_n(old.get(), used, grown.get());
+    return grown;
+}
+
 float Depth(const DrawItem& item) {
     return item.frame->GetMatrix(item.matrixIndex)[14];
 }
@@ -47,12 +61,41 @@ float Depth(const DrawItem& item) {
 }  // namespace
 
 GraphicsFrame::GraphicsFrame(std::uint32_t maxMatrices, std::uint32_t maxItems)
-    : matrices(new Matrix4[maxMatrices]),
-      matrixCapacity(maxMatrices),
-      items(new ItemSlot[maxItems]),
-      itemCapacity(maxItems),
-      keys(new OrderKey[maxItems]),
-      ordered(new const DrawItem*[maxItems]) {}
+    : GraphicsFrame(Capacities{maxMatrices, maxItems}, Capacities{maxMatrices, maxItems}) {}
+
+GraphicsFrame::GraphicsFrame(Capacities initial, Capacities limits)
+    : matrices(std::make_unique_for_overwrite<Matrix4[]>(initial.matrices)),
+      matrixCapacity(initial.matrices),
+      items(std::make_unique_for_overwrite<ItemSlot[]>(initial.items)),
+      itemCapacity(initial.items),
+      limits{std::max(initial.matrices, limits.matrices), std::max(initial.items, limits.items)},
+      keys(std::make_unique_for_overwrite<OrderKey[]>(initial.items)),
+      ordered(std::make_unique_for_overwrite<const DrawItem*[]>(initial.items)) {}
+
+GraphicsFrame::OrderHold::OrderHold(GraphicsFrame& frame)
+    : locked(frame.exclusiveFiller.load(std::memory_order_relaxed) == std::this_thread::get_id()
+                 ? nullptr
+                 : &frame.orderLock) {
+    if (locked != nullptr) {
+        locked->Lock();
+    }
+}
+
+GraphicsFrame::OrderHold::~OrderHold() {
+    if (locked != nullptr) {
+        locked->Unlock();
+    }
+}
+
+GraphicsFrame::ExclusiveFill::ExclusiveFill(GraphicsFrame& frame) : frame(frame) {
+    frame.orderLock.Lock();
+    frame.exclusiveFiller.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+GraphicsFrame::ExclusiveFill::~ExclusiveFill() {
+    frame.exclusiveFiller.store(std::thread::id(), std::memory_order_relaxed);
+    frame.orderLock.Unlock();
+}
 
 GraphicsFrame::~GraphicsFrame() {
     renderLock.Lock();
@@ -62,44 +105,49 @@ GraphicsFrame::~GraphicsFrame() {
 void GraphicsFrame::Clear() {
     renderLock.Lock();
     renderLock.Unlock();
-    ScopedLock hold(orderLock);
+    OrderHold hold(*this);
     matrixCount = 0;
     itemCount = 0;
     droppedMatrices = 0;
     droppedItems = 0;
+    keyedCount = 0;
     orderedCount = 0;
     light = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
     clearColour = {1.0f, 1.0f, 1.0f};
 }
 
 std::uint32_t GraphicsFrame::AddMatrix(const Matrix4& modelView) {
-    ScopedLock hold(orderLock);
+    OrderHold hold(*this);
     return Store(modelView);
 }
 
 void GraphicsFrame::AddDrawItem(const DrawItem& item) {
-    ScopedLock hold(orderLock);
+    OrderHold hold(*this);
     Store(item);
 }
 
-std::uint32_t GraphicsFrame::Store(const Matrix4& modelView) {
-    if (matrixCount == matrixCapacity) {
-        ++droppedMatrices;
-        return noMatrix;
+bool GraphicsFrame::GrowMatrices() {
+    const std::uint32_t capacity = GrownCapacity(matrixCapacity, limits.matrices);
+    if (capacity == matrixCapacity) {
+        return false;
     }
-    matrices[matrixCount] = modelView;
-    return matrixCount++;
+    matrices = Grown(std::move(matrices), matrixCount, capacity);
+    matrixCapacity = capacity;
+    return true;
 }
 
-void GraphicsFrame::Store(const DrawItem& item) {
-    if (itemCount == itemCapacity || item.matrixIndex >= matrixCount) {
-        ++droppedItems;
-        return;
+bool GraphicsFrame::GrowItems() {
+    const std::uint32_t capacity = GrownCapacity(itemCapacity, limits.items);
+    if (capacity == itemCapacity) {
+        return false;
     }
-    DrawItem* entry = std::construct_at(reinterpret_cast<DrawItem*>(items[itemCount].bytes), item);
-    entry->frame = this;
-    keys[itemCount] = MakeKey(*entry, itemCount);
-    ++itemCount;
+    items = Grown(std::move(items), itemCount, capacity);
+    keys = Grown(std::move(keys), keyedCount, capacity);
+    // The order is rebuilt from the keys whenever it is asked for.
+    ordered = std::make_unique_for_overwrite<const DrawItem*[]>(capacity);
+    orderedCount = 0;
+    itemCapacity = capacity;
+    return true;
 }
 
 const Matrix4& GraphicsFrame::GetMatrix(std::uint32_t index) const {
@@ -107,9 +155,19 @@ const Matrix4& GraphicsFrame::GetMatrix(std::uint32_t index) const {
     return matrices[index];
 }
 
+const DrawItem& GraphicsFrame::GetItem(std::uint32_t index) const {
+    assert(index < itemCount && "item index beyond the frame's items");
+    return *std::launder(reinterpret_cast<const DrawItem*>(items[index].bytes));
+}
+
 std::span<const DrawItem* const> GraphicsFrame::OrderedItems() {
-    ScopedLock hold(orderLock);
+    OrderHold hold(*this);
     if (orderedCount != itemCount) {
+        // The keys of earlier orderings are still there, permuted; new items' keys follow.
+        for (std::uint32_t i = keyedCount; i < itemCount; ++i) {
+            keys[i] = MakeKey(ItemAt(i), i);
+        }
+        keyedCount = itemCount;
         std::sort(keys.get(), keys.get() + itemCount);
         for (std::uint32_t i = 0; i < itemCount; ++i) {
             ordered[i] = &ItemAt(keys[i].Index());

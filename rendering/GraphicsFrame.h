@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <thread>
 
 #include "foundation/Mutex.h"
 #include "math/Matrix.h"
@@ -13,19 +15,43 @@
 // the light direction and the clear colour. Filled by one or more threads, handed to a render
 // thread through a GraphicsContext, drawn once, then deleted by the thread that filled it.
 //
-// Both arrays are allocated once, so filling never allocates. Items are drawn in the order
+// Both arrays are allocated at construction; a growing frame enlarges them when they are full,
+// up to its limits, and keeps them when it is cleared, so a frame that is refilled allocates
+// nothing once it has held its largest picture. Items are drawn in the order
 // DrawOrder defines; the frame keeps a compact sort key per item and orders them all at once
 // when the order is first asked for, which gives exactly the order of inserting each item into
 // an ordered set, without a heap node per item.
 class GraphicsFrame {
+    // Holds the order lock for a scope unless the calling thread holds an ExclusiveFill.
+    class OrderHold {
+    public:
+        explicit OrderHold(GraphicsFrame& frame);
+        ~OrderHold();
+        OrderHold(const OrderHold&) = delete;
+        OrderHold& operator=(const OrderHold&) = delete;
+
+    private:
+        Mutex* locked;
+    };
+
 public:
-    // The explorer's frame sizes.
-    static constexpr std::uint32_t explorerMatrices = 100000;
-    static constexpr std::uint32_t explorerItems = 120000;
+    struct Capacities {
+        std::uint32_t matrices;
+        std::uint32_t items;
+    };
+
+    // The explorer's frames start at this size and grow up to its limits: as many matrices as
+    // its instance tree has nodes (every drawn instance adds one) and the same share of items
+    // per matrix as at the start. Dense worlds need hundreds of thousands.
+    static constexpr Capacities explorerCapacities{100000, 120000};
+    static constexpr Capacities explorerLimits{2000000, 2400000};
     // AddMatrix's answer when the matrix array is full.
     static constexpr std::uint32_t noMatrix = 0xFFFFFFFF;
 
+    // A frame of fixed size.
     GraphicsFrame(std::uint32_t maxMatrices, std::uint32_t maxItems);
+    // A frame that starts with `initial` and grows up to `limits`.
+    GraphicsFrame(Capacities initial, Capacities limits);
     GraphicsFrame(const GraphicsFrame&) = delete;
     GraphicsFrame& operator=(const GraphicsFrame&) = delete;
     // Waits until the render thread is done with the frame.
@@ -36,9 +62,10 @@ public:
     // so a frame thread that refills two frames in turn allocates nothing per frame.
     void Clear();
 
-    // Returns the new matrix's index, or noMatrix (counted as dropped) when the array is full.
+    // Returns the new matrix's index, or noMatrix (counted as dropped) when the array is full
+    // and at its limit.
     std::uint32_t AddMatrix(const Matrix4& modelView);
-    // Copies the item in and sets its frame. An item beyond the capacity, or one whose matrix
+    // Copies the item in and sets its frame. An item beyond the limit, or one whose matrix
     // index names no matrix of this frame (such as noMatrix), is dropped and counted.
     void AddDrawItem(const DrawItem& item);
 
@@ -47,20 +74,39 @@ public:
     // rather than one per mesh. The additions behave as AddMatrix and AddDrawItem.
     class Filler {
     public:
-        explicit Filler(GraphicsFrame& frame) : frame(frame), hold(frame.orderLock) {}
+        explicit Filler(GraphicsFrame& frame) : frame(frame), hold(frame) {}
         std::uint32_t AddMatrix(const Matrix4& modelView) { return frame.Store(modelView); }
         void AddDrawItem(const DrawItem& item) { frame.Store(item); }
 
     private:
         GraphicsFrame& frame;
-        ScopedLock hold;
+        OrderHold hold;
+    };
+
+    // Holds the order lock for one thread that fills the whole frame: while it lives, that
+    // thread's additions (and its OrderedItems) take no lock of their own, and other threads'
+    // wait until it ends. The explorer's frame thread fills a frame with hundreds of thousands
+    // of instances; an atomic lock and unlock for each was a fifth of its time.
+    class ExclusiveFill {
+    public:
+        explicit ExclusiveFill(GraphicsFrame& frame);
+        ~ExclusiveFill();
+        ExclusiveFill(const ExclusiveFill&) = delete;
+        ExclusiveFill& operator=(const ExclusiveFill&) = delete;
+
+    private:
+        GraphicsFrame& frame;
     };
 
     const Matrix4& GetMatrix(std::uint32_t index) const;
     std::uint32_t MatrixCount() const { return matrixCount; }
     std::uint32_t ItemCount() const { return itemCount; }
+    // The items in the order they were added.
+    const DrawItem& GetItem(std::uint32_t index) const;
     std::uint32_t DroppedMatrices() const { return droppedMatrices; }
     std::uint32_t DroppedItems() const { return droppedItems; }
+    // How far the arrays may grow (their fixed size for a frame that does not grow).
+    const Capacities& Limits() const { return limits; }
 
     // The items in drawing order, valid until the next item is added. The first call after
     // additions orders them; a filling thread may call it before the hand-over so that the
@@ -77,9 +123,26 @@ public:
     void SetClearColour(const std::array<float, 3>& colour) { clearColour = colour; }
 
 private:
-    // The additions, with orderLock held by the caller.
-    std::uint32_t Store(const Matrix4& modelView);
-    void Store(const DrawItem& item);
+    // The additions, with orderLock held by the caller. They only copy: the items' sort keys
+    // are made when the order is first asked for, on the thread that draws the frame.
+    std::uint32_t Store(const Matrix4& modelView) {
+        if (matrixCount == matrixCapacity && !GrowMatrices()) {
+            ++droppedMatrices;
+            return noMatrix;
+        }
+        matrices[matrixCount] = modelView;
+        return matrixCount++;
+    }
+    void Store(const DrawItem& item) {
+        if (item.matrixIndex >= matrixCount || (itemCount == itemCapacity && !GrowItems())) {
+            ++droppedItems;
+            return;
+        }
+        DrawItem* entry =
+            std::construct_at(reinterpret_cast<DrawItem*>(items[itemCount].bytes), item);
+        entry->frame = this;
+        ++itemCount;
+    }
 
     // DrawOrder's rules as one 256-bit key compared word by word: the fields of the rules,
     // in rule order, are laid end to end (scale level, opacity, kind, material key, depth,
@@ -104,6 +167,9 @@ private:
     };
 
     OrderKey MakeKey(const DrawItem& item, std::uint32_t index) const;
+    // Enlarge the arrays, keeping what they hold; false when they are at their limit.
+    bool GrowMatrices();
+    bool GrowItems();
     DrawItem& ItemAt(std::uint32_t index);
 
     std::unique_ptr<Matrix4[]> matrices;
@@ -112,14 +178,19 @@ private:
     std::unique_ptr<ItemSlot[]> items;
     std::uint32_t itemCapacity;
     std::uint32_t itemCount = 0;
+    Capacities limits;
     std::uint32_t droppedMatrices = 0;
     std::uint32_t droppedItems = 0;
     std::unique_ptr<OrderKey[]> keys;
+    // Items whose keys are made.
+    std::uint32_t keyedCount = 0;
     std::unique_ptr<const DrawItem*[]> ordered;
     std::uint32_t orderedCount = 0;
 
     // Guards both arrays, the keys and the order while the frame is filled or ordered.
     Mutex orderLock;
+    // The thread that holds orderLock through an ExclusiveFill; none otherwise.
+    std::atomic<std::thread::id> exclusiveFiller{};
     Mutex renderLock;
     Vector4 light{1.0f, 0.0f, 0.0f, 0.0f};
     std::array<float, 3> clearColour{1.0f, 1.0f, 1.0f};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,15 +39,20 @@ public:
 
     ResourceHandle(const ResourceHandle& other)
         : manager(other.manager),
-          position(other.position != nullptr ? manager->AddReference(other.position) : nullptr) {}
+          position(other.position != nullptr ? manager->AddReference(other.position) : nullptr),
+          created(other.created.load(std::memory_order_acquire)) {}
 
     ResourceHandle(ResourceHandle&& other) noexcept
         : manager(std::exchange(other.manager, nullptr)),
-          position(std::exchange(other.position, nullptr)) {}
+          position(std::exchange(other.position, nullptr)),
+          created(other.created.exchange(nullptr, std::memory_order_acq_rel)) {}
 
     ResourceHandle& operator=(ResourceHandle other) noexcept {
         std::swap(manager, other.manager);
         std::swap(position, other.position);
+        T* const mine = created.load(std::memory_order_acquire);
+        created.store(other.created.exchange(mine, std::memory_order_acq_rel),
+                      std::memory_order_release);
         return *this;
     }
 
@@ -58,6 +64,7 @@ public:
         }
         manager = nullptr;
         position = nullptr;
+        created.store(nullptr, std::memory_order_release);
     }
 
     bool IsEmpty() const { return position == nullptr; }
@@ -67,10 +74,21 @@ public:
 
     // Waits until the resource is created; null if that failed or the handle is empty.
     T* Get() const {
-        return position != nullptr ? static_cast<T*>(manager->GetObject(position)) : nullptr;
+        if (T* object = created.load(std::memory_order_acquire)) {
+            return object;
+        }
+        if (position == nullptr) {
+            return nullptr;
+        }
+        T* object = static_cast<T*>(manager->GetObject(position));
+        created.store(object, std::memory_order_release);
+        return object;
     }
 
 private:
     ResourceManager* manager = nullptr;
     ResourceManager::Position position = nullptr;
+    // The object once created: it stays while this handle references it, so later calls need
+    // not ask the manager (and take its lock) again. The explorer asks once per drawn instance.
+    mutable std::atomic<T*> created = nullptr;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "math/Matrix.h"
+#include "math/Quaternion.h"
 
 #include <array>
 
@@ -9,7 +9,7 @@
 // `scale`. A default transform is a half-size copy in the middle of the parent.
 struct Transform {
     // Unit quaternion x, y, z, w.
-    std::array<float, 4> rotation = {0.0f, 0.0f, 0.0f, 1.0f};
+    Quaternion rotation = {0.0f, 0.0f, 0.0f, 1.0f};
     std::array<float, 3> translation = {0.5f, 0.5f, 0.5f};
     float scale = 0.5f;
 

@@ -1,6 +1,7 @@
-// frame-build [world.tsy] [--frames N]: runs the explorer core without a window along a fixed
-// scripted flight and prints, per world, the instances visited and draw items per frame and the
-// frame thread's time per frame and per instance. Without a world it runs each example world.
+// frame-build [world.tsy...] [--frames N]: runs the explorer core without a window along a fixed
+// scripted flight and prints, per world, the instances visited, draw items and dropped items per
+// frame and the frame thread's time per frame and per instance. Without a world it runs each
+// example world. The last line sums up all frames of all worlds flown.
 
 #include "exploration/Controls.h"
 #include "exploration/Flight.h"
@@ -10,6 +11,8 @@
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
 #include "world/ToolWorldDefinition.h"
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +25,8 @@
 
 namespace {
 
-constexpr float FrameSeconds = 1.0f / 60.0f;
+constexpr int FramesPerSecond = 60;
+constexpr float FrameSeconds = 1.0f / FramesPerSecond;
 constexpr int DefaultFrames = 600;
 constexpr std::int64_t FetcherBudget = 10000000;
 constexpr std::size_t ResourceBudget = 100000000;
@@ -32,6 +36,7 @@ class DiscardingContext : public GraphicsContext {
 public:
     void RenderFrame(GraphicsFrame* frame, const Matrix4&) override {
         lastItems = frame->ItemCount();
+        lastDropped = frame->DroppedItems();
     }
     void EmptyHook() override {}
     int GetWidth() const override { return 1024; }
@@ -39,6 +44,7 @@ public:
     void ResizeViewport(int, int) override {}
 
     std::uint32_t lastItems = 0;
+    std::uint32_t lastDropped = 0;
 };
 
 // Forward into the detail, a turn, sideways, then back out: the same keys and mouse movement
@@ -60,11 +66,24 @@ void Script(int frame, int frames, Controls& controls) {
 struct Figures {
     double instancesPerFrame = 0;
     double itemsPerFrame = 0;
+    double droppedPerFrame = 0;
+    std::uint32_t worstDropped = 0;
     double medianMs = 0;
     double worstMs = 0;
+    // The first second fills the caches and the node pools and settles the tree.
+    double worstSettledMs = 0;
     double medianNsPerInstance = 0;
-    double worstNsPerInstance = 0;
+    // CPU time of the thread alone: on a machine shared with other work the wall-clock figures
+    // include the time the thread waited for a core.
+    double medianCpuMs = 0;
+    double worstSettledCpuMs = 0;
 };
+
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -76,31 +95,42 @@ Figures Fly(const std::filesystem::path& file, int frames, ResourceManager& reso
     ToolWorldDefinition world(&resources, file);
     DiscardingContext graphics;
     Controls controls;
-    Flight flight(&world.World());
+    Flight flight(&world.World(), Flight::GeneralPoolCapacity, RandomSequence::DefaultSeed,
+                  &std::cerr);
 
-    std::vector<double> frameMs, nsPerInstance;
-    double instances = 0, items = 0;
+    std::vector<double> frameMs, cpuMs, nsPerInstance;
+    double instances = 0, items = 0, dropped = 0;
+    Figures figures;
     for (int frame = 0; frame < frames; ++frame) {
         Script(frame, frames, controls);
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuMs();
         flight.Advance(FrameSeconds, controls, graphics);
+        const double cpu = ThreadCpuMs() - cpuStart;
         const std::chrono::duration<double, std::milli> elapsed =
             std::chrono::steady_clock::now() - start;
+        cpuMs.push_back(cpu);
         const std::size_t visited = flight.Tree().VisitedCount();
         frameMs.push_back(elapsed.count());
         nsPerInstance.push_back(elapsed.count() * 1e6 /
                                 static_cast<double>(std::max<std::size_t>(visited, 1)));
         instances += static_cast<double>(visited);
         items += graphics.lastItems;
+        dropped += graphics.lastDropped;
+        figures.worstDropped = std::max(figures.worstDropped, graphics.lastDropped);
+        if (frame >= FramesPerSecond) {
+            figures.worstSettledMs = std::max(figures.worstSettledMs, elapsed.count());
+            figures.worstSettledCpuMs = std::max(figures.worstSettledCpuMs, cpu);
+        }
     }
     allFrameMs.insert(allFrameMs.end(), frameMs.begin(), frameMs.end());
-    Figures figures;
     figures.instancesPerFrame = instances / frames;
     figures.itemsPerFrame = items / frames;
+    figures.droppedPerFrame = dropped / frames;
     figures.medianMs = Median(frameMs);
     figures.worstMs = *std::max_element(frameMs.begin(), frameMs.end());
     figures.medianNsPerInstance = Median(nsPerInstance);
-    figures.worstNsPerInstance = *std::max_element(nsPerInstance.begin(), nsPerInstance.end());
+    figures.medianCpuMs = Median(cpuMs);
     return figures;
 }
 
@@ -144,9 +174,12 @@ int main(int argc, char** argv) {
             std::cout << file.filename().string() << ": " << frames
                       << " frames; instances per frame " << f.instancesPerFrame
                       << "; draw items per frame " << f.itemsPerFrame
-                      << "; frame-thread time per frame median " << f.medianMs << " ms, worst "
-                      << f.worstMs << " ms; per instance median " << f.medianNsPerInstance
-                      << " ns, worst " << f.worstNsPerInstance << " ns\n";
+                      << "; dropped items per frame " << f.droppedPerFrame << " (worst "
+                      << f.worstDropped << "); frame-thread time median " << f.medianMs
+                      << " ms, worst " << f.worstMs << " ms, worst after the first second "
+                      << f.worstSettledMs << " ms; per instance median " << f.medianNsPerInstance
+                      << " ns; thread CPU time median " << f.medianCpuMs
+                      << " ms, worst after the first second " << f.worstSettledCpuMs << " ms\n";
             allInstances += f.instancesPerFrame;
             ++flown;
         } catch (const std::exception& e) {

@@ -124,7 +124,7 @@ struct ByDrawOrder {
 
 int main(int argc, char** argv) {
     int repeats = 3;
-    std::uint32_t items = GraphicsFrame::explorerItems;
+    std::uint32_t items = GraphicsFrame::explorerCapacities.items;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--repeats") == 0) {
             repeats = std::max(1, std::atoi(argv[i + 1]));
@@ -153,7 +153,8 @@ int main(int argc, char** argv) {
     const Matrix4 projection =
         Matrix4::Perspective(60.0f, float(viewWidth) / viewHeight, 0.1f, 100.0f);
     for (int r = 0; r < repeats; ++r) {
-        GraphicsFrame frame(GraphicsFrame::explorerMatrices, GraphicsFrame::explorerItems);
+        GraphicsFrame frame(GraphicsFrame::explorerCapacities.matrices,
+                            GraphicsFrame::explorerCapacities.items);
         const std::uint64_t before = allocations;
         auto start = Clock::now();
         Fill(frame, scene, models);

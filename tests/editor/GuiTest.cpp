@@ -87,6 +87,12 @@ void Click(wxWindow* window) {
     PumpFor(0.2);
 }
 
+void ClickAt(wxWindow* window, const wxPoint& point) {
+    MoveTo(window->ClientToScreen(point));
+    wxUIActionSimulator().MouseClick();
+    PumpFor(0.2);
+}
+
 void DoubleClickAt(wxWindow* window, const wxPoint& point) {
     MoveTo(window->ClientToScreen(point));
     wxUIActionSimulator().MouseDblClick();

@@ -21,11 +21,14 @@ protected:
 #undef wxTEST_DIALOG_HOOK_CLASS
 #define wxTEST_DIALOG_HOOK_CLASS GuiTestDialogHook
 
+#include "editor/ChosenFileDialog.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -37,6 +40,7 @@ void PumpFor(double seconds);
 
 // Real X input through the test extension, aimed at a window's centre or at a point inside it.
 void Click(wxWindow* window);
+void ClickAt(wxWindow* window, const wxPoint& point);
 void DoubleClickAt(wxWindow* window, const wxPoint& point);
 
 // The virtual display the toolkit uses, ":N", for tools the tests run themselves.
@@ -65,6 +69,31 @@ private:
     std::string message;
     std::string caption;
     bool* shown;
+};
+
+// A file dialog with this message and wildcard, answered with `path` (or cancelled).
+class ExpectFileDialog : public wxExpectModalBase<ChosenFileDialog, ExpectFileDialog> {
+public:
+    ExpectFileDialog(std::string message, std::string wildcard, std::filesystem::path path,
+                     int answer = wxID_OK)
+        : message(std::move(message)),
+          wildcard(std::move(wildcard)),
+          path(std::move(path)),
+          answer(answer) {}
+
+protected:
+    int OnInvoked(ChosenFileDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), message);
+        EXPECT_EQ(dialog->GetWildcard().utf8_string(), wildcard);
+        dialog->Choose(path);
+        return answer;
+    }
+
+private:
+    std::string message;
+    std::string wildcard;
+    std::filesystem::path path;
+    int answer;
 };
 
 // Stands in a wxTEST_DIALOG for "no dialog at all": any dialog shown is a failure.

@@ -2,7 +2,6 @@
 
 #include "editor/AddSymbolDialog.h"
 #include "editor/MainSystemFrame.h"
-#include "editor/WorldFileDialog.h"
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
@@ -52,23 +51,9 @@ private:
 };
 
 // A world file dialog with this title, answered with this path.
-class ExpectFileDialog : public wxExpectModalBase<WorldFileDialog, ExpectFileDialog> {
-public:
-    ExpectFileDialog(std::string title, fs::path path)
-        : title(std::move(title)), path(std::move(path)) {}
-
-protected:
-    int OnInvoked(WorldFileDialog* dialog) const override {
-        EXPECT_EQ(dialog->GetMessage(), title);
-        EXPECT_EQ(dialog->GetWildcard(), "Tessary World Files (*.tsy)|*.tsy");
-        dialog->Choose(path);
-        return wxID_OK;
-    }
-
-private:
-    std::string title;
-    fs::path path;
-};
+ExpectFileDialog ExpectWorldFile(const std::string& title, const fs::path& path) {
+    return ExpectFileDialog(title, "Tessary World Files (*.tsy)|*.tsy", path);
+}
 
 std::vector<char> ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -229,7 +214,7 @@ TEST_F(MainSystemFrameTest, PreviewIsRefusedForAWorldWithoutSymbols) {
 TEST_F(MainSystemFrameTest, SaveOfAnUntitledWorldAsksForAPathThenSavesThereWithoutAsking) {
     AddSymbol("Tree");
     const fs::path file = folder / "first.tsy";
-    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFileDialog("Save As", file));
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectWorldFile("Save As", file));
     EXPECT_EQ(Title(), "Ostrevan - " + file.string());
     ASSERT_TRUE(fs::exists(file));
     const auto firstBytes = ReadBytes(file);
@@ -251,7 +236,7 @@ TEST_F(MainSystemFrameTest, ASaveThatFailsIsShownAndTheTitleStays) {
         message = error.what();
     }
     ASSERT_FALSE(message.empty());
-    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectFileDialog("Save As", unwritable),
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile("Save As", unwritable),
                   ExpectMessage(message, "Error saving world"));
     EXPECT_EQ(Title(), "Ostrevan - [untitled]");
     EXPECT_FALSE(fs::exists(unwritable));
@@ -259,7 +244,7 @@ TEST_F(MainSystemFrameTest, ASaveThatFailsIsShownAndTheTitleStays) {
 
 TEST_F(MainSystemFrameTest, OpenListsTheSymbolsInByteOrderAndNewOnesAfterThem) {
     const fs::path file = SavedWorld({"b", "Zebra", "a", "B"});
-    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectFileDialog("Open", file));
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile("Open", file));
     EXPECT_EQ(Title(), "Ostrevan - " + file.string());
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"B", "Zebra", "a", "b"}));
     AddSymbol("A");
@@ -293,9 +278,9 @@ TEST_F(MainSystemFrameTest, ADamagedFileIsReportedAndTheOpenWorldStays) {
         missingMessage = error.what();
     }
 
-    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectFileDialog("Open", damaged),
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile("Open", damaged),
                   ExpectMessage(message, "Error opening world"));
-    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectFileDialog("Open", missing),
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile("Open", missing),
                   ExpectMessage(missingMessage, "Error opening world"));
     EXPECT_EQ(Title(), "Ostrevan - [untitled]");
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Kept"}));

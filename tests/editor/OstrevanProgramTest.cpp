@@ -2,6 +2,7 @@
 #include "ProgramRun.h"
 #include "VirtualDisplay.h"
 #include "XClient.h"
+#include "world/ToolWorldDefinition.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,14 @@ constexpr std::size_t drawnColours = 8;
 constexpr int fileMenuX = 19;
 constexpr int viewMenuX = 62;
 constexpr int menuY = 12;
+// Where the symbol list's first entry and the symbol panel's controls sit in the 800 by 600
+// frame.
+const std::string cubeEntry = "40 74";
+const std::string modelButton = "578 56";
+const std::string thresholdButton = "650 110";
+const std::string secondProduction = "400 206";
+const std::string addButton = "406 563";
+const std::string removeButton = "504 563";
 
 std::size_t DifferentPixels(const Pixels& a, const Pixels& b) {
     if (a.size() != b.size()) {
@@ -240,6 +249,60 @@ TEST_F(OstrevanProgramTest, PreviewDrawsTheWorldTurnsOnlyWhileDraggingMovesWithW
     EXPECT_TRUE(Eventually([&] { return client->FindWindow("Preview") == 0; }));
 
     CloseAndExpectCleanEnd(*program, window);
+}
+
+TEST_F(OstrevanProgramTest, ChangesMadeInTheSymbolPanelAreSavedAndReadBack) {
+    const fs::path world = ExampleWorldCopy("self-similar.tsy");
+    const std::vector<char> original = ReadBytes(world);
+    auto program = Start({world.string()});
+    const Window window = client->WaitForWindow("Ostrevan - " + world.string());
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+
+    // Cube stands first in the symbol list; selecting it fills the right half with its panel.
+    const Pixels empty = DrawnPixels(window);
+    Xdotool("mousemove " + cubeEntry + " click 1");
+    ASSERT_TRUE(ChangesFrom(window, empty)) << "selecting Cube showed no panel";
+
+    // The threshold dialog starts with the label's text: a 5 typed after it gives 0.025 only if
+    // the label read 0.02.
+    Xdotool("sleep 0.7 mousemove " + thresholdButton + " click 1");
+    const Window threshold = client->WaitForWindow("Enter Threshold:");
+    ASSERT_NE(threshold, 0u) << program->Errors();
+    Focus(threshold);
+    Xdotool("sleep 0.3 key End type 5");
+    Xdotool("sleep 0.3 key Return");
+    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Enter Threshold:") == 0; }));
+
+    Focus(window);
+    Xdotool("sleep 0.7 mousemove " + modelButton + " click 1");
+    AnswerFileDialog("Choose a file", folder / "models" / "orb.obj");
+
+    // Two new productions, then the first of them (the list's second entry) removed again.
+    Focus(window);
+    Xdotool("sleep 0.7 mousemove " + addButton + " click 1 sleep 0.7 click 1 sleep 0.7");
+    Xdotool("mousemove " + secondProduction + " click 1 sleep 0.7");
+    Xdotool("mousemove " + removeButton + " click 1 sleep 0.7");
+
+    ChooseMenuItem(fileMenuX, 3);
+    ASSERT_TRUE(Eventually([&] { return ReadBytes(world) != original; })) << "Save wrote nothing";
+    CloseAndExpectCleanEnd(*program, window);
+
+    ToolWorldDefinition saved(nullptr, world);
+    const ToolSymbol* cube = saved.FindSymbol("Cube");
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->EngineSymbol()->Threshold(), 0.025f);
+    ASSERT_NE(cube->GetModelInfo(), nullptr);
+    EXPECT_EQ(cube->GetModelInfo()->path.lexically_normal(),
+              (folder / "models" / "orb.obj").lexically_normal());
+    const std::vector<Production*>& productions = cube->EngineSymbol()->OwnProductions();
+    ASSERT_EQ(productions.size(), 2u);
+    EXPECT_EQ(productions[0]->Children().size(), 9u);
+    EXPECT_TRUE(productions[1]->Children().empty());
+    EXPECT_EQ(productions[1]->Fade(), FadeType::NoFade);
+    // The other symbols are as they were.
+    EXPECT_EQ(saved.FindSymbol("Pyramid")->EngineSymbol()->Threshold(), 0.03f);
+    EXPECT_EQ(saved.Productions().size(), 4u);
 }
 
 }  // namespace

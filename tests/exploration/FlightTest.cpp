@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -49,6 +50,33 @@ TEST(FlightTest, StandingStillKeepsCameraAndLight) {
         EXPECT_NEAR(flight.Light().z, light.z, 1e-6f);
         EXPECT_LE(flight.Speed(), 1.0f);
     }
+}
+
+TEST(FlightTest, PoolsTooSmallForTheWorldAreNoticedOnce) {
+    std::srand(1);
+    WorldDefinition world(nullptr);
+    Symbol* a = world.AddSymbol(std::make_unique<Symbol>());
+    auto production = std::make_unique<Production>(a, NoFade);
+    for (float x : {0.0f, 0.5f}) {
+        for (float y : {0.0f, 0.5f}) {
+            production->AddChild(
+                Multiply(Matrix4::Translation(x, y, 0.0f), Matrix4::UniformScale(0.5f)), a);
+        }
+    }
+    world.AddProduction(std::move(production));
+
+    std::ostringstream notices;
+    RecordingGraphicsContext graphics;
+    Controls controls;
+    Flight flight(&world, 50, RandomSequence::DefaultSeed, &notices);
+    for (int frame = 0; frame < 5; ++frame) {
+        flight.Advance(0.02f, controls, graphics);
+    }
+    EXPECT_EQ(notices.str(),
+              "Notice: this world needs more than the 50 instance nodes a frame can hold; "
+              "instances beyond them are not expanded.\n");
+    EXPECT_GT(flight.Tree().CurrentBuffer().general.Used(), 50u - 4u)
+        << "filled until no array of four children fits";
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -221,6 +224,37 @@ TEST(GraphicsFrameTest, AdditionsBeyondTheCapacitiesAreDroppedAndCounted) {
     }
 }
 
+TEST(GraphicsFrameTest, GrowingFrameKeepsWhatItHoldsAndDropsOnlyBeyondItsLimits) {
+    GraphicsFrame frame(GraphicsFrame::Capacities{1, 1}, GraphicsFrame::Capacities{3, 4});
+    for (int name = 1; name <= 3; ++name) {
+        // Nearer items come first, so the order shows every item and its matrix survived.
+        Add(frame, Item(frame, -static_cast<float>(name)), name);
+    }
+    EXPECT_EQ(Names(frame), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(frame.AddMatrix(Matrix4::Identity()), GraphicsFrame::noMatrix);
+    DrawItem item = Item(frame, 0.0f);  // its matrix was dropped as well
+    Add(frame, item, 4);
+    item.matrixIndex = 0;
+    Add(frame, item, 5);
+    Add(frame, item, 6);
+    EXPECT_EQ(frame.MatrixCount(), 3u);
+    EXPECT_EQ(frame.ItemCount(), 4u);
+    EXPECT_EQ(frame.DroppedMatrices(), 2u);
+    EXPECT_EQ(frame.DroppedItems(), 2u);
+    EXPECT_EQ(Names(frame), (std::vector<int>{1, 5, 2, 3}));
+    EXPECT_EQ(frame.GetMatrix(2)[14], -3.0f);
+
+    // Refilled, the frame uses the storage it grew to: the items land where they were.
+    const DrawItem* first = &frame.GetItem(0);
+    frame.Clear();
+    for (int name = 1; name <= 4; ++name) {
+        Add(frame, Item(frame, -static_cast<float>(name)), name);
+    }
+    EXPECT_EQ(&frame.GetItem(0), first);
+    EXPECT_EQ(frame.DroppedItems(), 1u);
+    EXPECT_EQ(Names(frame), (std::vector<int>{1, 2, 3}));
+}
+
 TEST(GraphicsFrameTest, ItemsAddedAfterOrderingAreOrderedAgain) {
     GraphicsFrame frame(4, 4);
     Add(frame, Item(frame, -5.0f), 1);
@@ -284,4 +318,25 @@ TEST(GraphicsFrameTest, SeveralThreadsMayFillOneFrame) {
         const float depth = frame.GetMatrix(ordered[i]->matrixIndex)[14];
         EXPECT_EQ(depth, i < perThread ? -1.0f : -2.0f) << "at position " << i;
     }
+}
+
+TEST(GraphicsFrameTest, ExclusiveFillKeepsOtherFillersOutUntilItEnds) {
+    GraphicsFrame frame(4, 4);
+    std::atomic<bool> otherAdded{false};
+    std::optional<Thread> other;
+    {
+        GraphicsFrame::ExclusiveFill fill(frame);
+        // The holder's own additions and ordering take no lock, so they cannot wait on it.
+        Add(frame, Item(frame, -1.0f), 1);
+        EXPECT_EQ(Names(frame), (std::vector<int>{1}));
+        other.emplace([&] {
+            Add(frame, Item(frame, -2.0f), 2);
+            otherAdded = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(otherAdded) << "another thread filled the frame during an exclusive fill";
+    }
+    other->Join();
+    EXPECT_TRUE(otherAdded);
+    EXPECT_EQ(Names(frame), (std::vector<int>{1, 2}));
 }

@@ -97,6 +97,22 @@ TEST_F(ResourceManagerTest, ReleasedResourceIsReusedWithoutSecondRead) {
     EXPECT_EQ(Node::created, 1);
 }
 
+TEST_F(ResourceManagerTest, HandleGivenAnotherResourceGetsTheNewObject) {
+    StartManager(largeBudget);
+    ResourceHandle<Node> handle = Handle(folder.Write("seven.txt", "7"));
+    ResourceHandle<Node> other = Handle(folder.Write("eight.txt", "8"));
+    ASSERT_EQ(handle.Get()->value, 7);
+    ASSERT_EQ(other.Get()->value, 8);
+    std::swap(handle, other);
+    EXPECT_EQ(handle.Get()->value, 8);
+    EXPECT_EQ(other.Get()->value, 7);
+    ResourceHandle<Node> moved = std::move(handle);
+    EXPECT_EQ(moved.Get()->value, 8);
+    EXPECT_EQ(handle.Get(), nullptr);
+    other.Reset();
+    EXPECT_EQ(other.Get(), nullptr);
+}
+
 TEST_F(ResourceManagerTest, BudgetEvictsLeastRecentlyReleasedOnDestroyThread) {
     StartManager(2 * sizeof(Node) + sizeof(Node) / 2);
     const std::string a = folder.Write("a.txt", "1");

@@ -1,0 +1,53 @@
+#include "editor/GetThresholdDialog.h"
+
+#include "editor/core/NumberText.h"
+#include "editor/wx/ErrorWall.h"
+#include "editor/wx/WxText.h"
+
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+const wxSize dialogSize(200, 120);
+constexpr int border = 5;
+
+}  // namespace
+
+GetThresholdDialog::GetThresholdDialog(wxWindow* parent, const wxString& initialText)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, dialogSize, wxDEFAULT_DIALOG_STYLE,
+               "dialog") {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* textRow = new wxBoxSizer(wxHORIZONTAL);
+    textRow->Add(new wxStaticText(this, wxID_ANY, "Threshold:", wxDefaultPosition, wxDefaultSize, 0,
+                                  "staticText"),
+                 0, wxALL | wxALIGN_CENTER_VERTICAL, border);
+    text = new wxTextCtrl(this, wxID_ANY, initialText, wxDefaultPosition, wxDefaultSize, 0,
+                          wxDefaultValidator, "text");
+    textRow->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, border);
+    sizer->Add(textRow, 1, wxEXPAND | wxALL, border);
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    buttonRow->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 1, wxEXPAND | wxALL, border);
+    sizer->Add(buttonRow, 1, wxEXPAND | wxALL, border);
+    SetSizer(sizer);
+    // The user opens the dialog to type: the text takes the keys from the start.
+    text->SetFocus();
+    Bind(wxEVT_BUTTON, &GetThresholdDialog::OnOk, this, wxID_OK);
+}
+
+std::optional<float> GetThresholdDialog::Value() const {
+    return NumberText::Parse(WxText::FromWx(text->GetValue()));
+}
+
+void GetThresholdDialog::OnOk(wxCommandEvent& event) {
+    ErrorWall::Run(this, [&] {
+        if (Value()) {
+            // The dialog's own handling ends it with wxID_OK.
+            event.Skip();
+            return;
+        }
+        wxMessageBox(invalidMessage, invalidCaption, wxOK | wxICON_ERROR, nullptr);
+    });
+}

@@ -1,0 +1,25 @@
+#include "editor/ProductionEditDialog.h"
+
+#include "editor/QuadViewPanel.h"
+
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+ProductionEditDialog::ProductionEditDialog(wxWindow* parent, ToolWorldDefinition& world,
+                                           ToolProduction& production, const wxString& title)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(width, height),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX, "dialog"),
+      scene(world, production) {
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    views = new QuadViewPanel(scene, this);
+    sizer->Add(views, 1, wxEXPAND | wxALL, border);
+    controls = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                           wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    controls->SetSizer(new wxBoxSizer(wxVERTICAL));
+    sizer->Add(controls, 0, wxEXPAND | wxALL, border);
+    SetSizer(sizer);
+}
+
+ProductionEditDialog::~ProductionEditDialog() {
+    delete views;
+}

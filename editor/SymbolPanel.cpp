@@ -1,0 +1,288 @@
+#include "editor/SymbolPanel.h"
+
+#include "editor/ChosenFileDialog.h"
+#include "editor/GetThresholdDialog.h"
+#include "editor/ProductionEditDialog.h"
+#include "editor/core/SymbolLabels.h"
+#include "editor/wx/ErrorWall.h"
+#include "editor/wx/WxText.h"
+#include "world/FadeType.h"
+#include "world/ToolProduction.h"
+#include "world/ToolSymbol.h"
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int border = 5;
+// Small, so that the two lists share the panel's width evenly however long their entries are.
+const wxSize listMinimumSize(120, 80);
+
+wxStaticText* StaticText(wxWindow* parent, const char* label) {
+    return new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
+                            "staticText");
+}
+
+wxButton* Button(wxWindow* parent, int id, const char* label) {
+    return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                        "button");
+}
+
+wxListBox* ListBox(wxWindow* parent, int id) {
+    return new wxListBox(parent, id, wxDefaultPosition, listMinimumSize, 0, nullptr,
+                         wxLB_SINGLE | wxLB_HSCROLL, wxDefaultValidator, "listBox");
+}
+
+// The entry's Production, or null without a selection.
+const Production* SelectedProduction(const wxListBox* list) {
+    const int selection = list->GetSelection();
+    if (selection == wxNOT_FOUND) {
+        return nullptr;
+    }
+    return static_cast<const Production*>(list->GetClientData(selection));
+}
+
+int FindEntry(const wxListBox* list, const Production* production) {
+    for (unsigned int i = 0; i < list->GetCount(); ++i) {
+        if (list->GetClientData(i) == production) {
+            return static_cast<int>(i);
+        }
+    }
+    return wxNOT_FOUND;
+}
+
+}  // namespace
+
+SymbolPanel::SymbolPanel(wxWindow* parent, ToolWorldDefinition& world, ToolSymbol& symbol)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+              "panel"),
+      world(world),
+      symbol(symbol) {
+    BuildControls();
+    for (const Production* production : symbol.EngineSymbol()->OwnProductions()) {
+        AppendEntry(productionsList, production);
+    }
+    RefillUses();
+    RefreshLabels();
+
+    productionAdded.Construct(world.ProductionAdded(),
+                              [this](const ToolProduction* p) { OnProductionAdded(p); });
+    productionRemoved.Construct(world.ProductionRemoved(),
+                                [this](const ToolProduction* p) { OnProductionRemoved(p); });
+    childAdded.Construct(world.ChildAdded(),
+                         [this](const ToolProduction* p, int index) { OnChildAdded(p, index); });
+    childRemoved.Construct(world.ChildRemoved(), [this](const ToolProduction* p, int index) {
+        OnChildRemoved(p, index);
+    });
+    symbolChanged.Construct(world.SymbolChanged(),
+                            [this](const ToolSymbol* s) { OnSymbolChanged(s); });
+
+    Bind(wxEVT_BUTTON, &SymbolPanel::OnChooseModel, this, modelButtonId);
+    Bind(wxEVT_BUTTON, &SymbolPanel::OnClearModel, this, clearButtonId);
+    Bind(wxEVT_BUTTON, &SymbolPanel::OnEditThreshold, this, thresholdButtonId);
+    Bind(wxEVT_BUTTON, &SymbolPanel::OnAddProduction, this, addButtonId);
+    Bind(wxEVT_BUTTON, &SymbolPanel::OnRemoveProduction, this, removeButtonId);
+    Bind(wxEVT_LISTBOX_DCLICK, &SymbolPanel::OnEditProduction, this, productionsListId);
+    Bind(wxEVT_LISTBOX_DCLICK, &SymbolPanel::OnEditProduction, this, usesListId);
+}
+
+SymbolPanel::~SymbolPanel() {
+    // The world outlives the panel; it must not call into a half-destroyed window.
+    symbolChanged.Destroy();
+    childRemoved.Destroy();
+    childAdded.Destroy();
+    productionRemoved.Destroy();
+    productionAdded.Destroy();
+}
+
+void SymbolPanel::BuildControls() {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+
+    auto* modelRow = new wxBoxSizer(wxHORIZONTAL);
+    modelRow->Add(StaticText(this, "Approximate with:"), 0, wxALL | wxALIGN_CENTER_VERTICAL,
+                  border);
+    modelButton = Button(this, modelButtonId, "");
+    modelRow->Add(modelButton, 1, wxEXPAND | wxALL, border);
+    clearButton = Button(this, clearButtonId, "Clear");
+    modelRow->Add(clearButton, 0, wxEXPAND | wxALL, border);
+    sizer->Add(modelRow, 0, wxEXPAND | wxALL, border);
+
+    auto* thresholdRow = new wxBoxSizer(wxHORIZONTAL);
+    thresholdRow->Add(StaticText(this, "Approximation Threshold:"), 0,
+                      wxALL | wxALIGN_CENTER_VERTICAL, border);
+    thresholdButton = Button(this, thresholdButtonId, "");
+    thresholdRow->Add(thresholdButton, 1, wxEXPAND | wxALL, border);
+    sizer->Add(thresholdRow, 0, wxEXPAND | wxALL, border);
+
+    auto* listsRow = new wxBoxSizer(wxHORIZONTAL);
+    auto* productionsBox = new wxStaticBoxSizer(wxVERTICAL, this, "Productions");
+    productionsList = ListBox(productionsBox->GetStaticBox(), productionsListId);
+    productionsBox->Add(productionsList, 1, wxEXPAND | wxALL, border);
+    productionsBox->Add(
+        StaticText(productionsBox->GetStaticBox(), "Double-click a production to edit it"), 0,
+        wxALL | wxALIGN_CENTER_HORIZONTAL, border);
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    addButton = Button(productionsBox->GetStaticBox(), addButtonId, "Add");
+    buttonRow->Add(addButton, 1, wxALL | wxALIGN_CENTER_VERTICAL, border);
+    removeButton = Button(productionsBox->GetStaticBox(), removeButtonId, "Remove");
+    buttonRow->Add(removeButton, 1, wxALL | wxALIGN_CENTER_VERTICAL, border);
+    productionsBox->Add(buttonRow, 0, wxALIGN_CENTER_HORIZONTAL, 0);
+    listsRow->Add(productionsBox, 1, wxEXPAND | wxALL, border);
+
+    auto* usesBox = new wxStaticBoxSizer(wxVERTICAL, this, "Productions Apart Of");
+    usesList = ListBox(usesBox->GetStaticBox(), usesListId);
+    usesBox->Add(usesList, 1, wxEXPAND | wxALL, border);
+    listsRow->Add(usesBox, 1, wxEXPAND | wxALL, border);
+    sizer->Add(listsRow, 1, wxEXPAND | wxALL, border);
+
+    SetSizer(sizer);
+}
+
+void SymbolPanel::RefreshLabels() {
+    thresholdButton->SetLabel(SymbolLabels::Threshold(symbol));
+    // A file name is shown as it is: "&" would otherwise mark a mnemonic.
+    modelButton->SetLabel(wxControl::EscapeMnemonics(WxText::ToWx(SymbolLabels::Model(symbol))));
+}
+
+void SymbolPanel::RefillUses() {
+    usesList->Clear();
+    for (const Production* production : symbol.EngineSymbol()->ReferencingProductions()) {
+        AppendEntry(usesList, production);
+    }
+}
+
+void SymbolPanel::AppendEntry(wxListBox* list, const Production* production) {
+    list->Append(WxText::ToWx(world.DescribeProduction(production)),
+                 const_cast<Production*>(production));
+}
+
+void SymbolPanel::UpdateEntry(wxListBox* list, const Production* production) {
+    const int entry = FindEntry(list, production);
+    if (entry == wxNOT_FOUND) {
+        AppendEntry(list, production);
+        return;
+    }
+    list->SetString(entry, WxText::ToWx(world.DescribeProduction(production)));
+}
+
+void SymbolPanel::DeleteEntry(wxListBox* list, const Production* production) {
+    const int entry = FindEntry(list, production);
+    if (entry != wxNOT_FOUND) {
+        list->Delete(entry);
+    }
+}
+
+bool SymbolPanel::IsOwnProduction(const Production* production) const {
+    return production->Lhs() == symbol.EngineSymbol();
+}
+
+bool SymbolPanel::UsesSymbol(const Production* production) const {
+    return symbol.EngineSymbol()->ReferencingProductionSet().count(
+               const_cast<Production*>(production)) != 0;
+}
+
+void SymbolPanel::OnChooseModel(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        ChosenFileDialog dialog(this, chooseModelMessage, "", "", chooseModelWildcard, wxFD_OPEN,
+                                wxDefaultPosition, wxDefaultSize, "filedlg");
+        if (dialog.ShowModal() == wxID_OK) {
+            world.SetModel(&symbol, dialog.ChosenPath());
+        }
+    });
+}
+
+void SymbolPanel::OnClearModel(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] { world.ClearModel(&symbol); });
+}
+
+void SymbolPanel::OnEditThreshold(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        GetThresholdDialog dialog(this, thresholdButton->GetLabel());
+        if (dialog.ShowModal() != wxID_OK) {
+            return;
+        }
+        if (const std::optional<float> value = dialog.Value()) {
+            world.SetThreshold(&symbol, *value);
+        }
+    });
+}
+
+void SymbolPanel::OnAddProduction(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] { world.CreateProduction(&symbol, FadeType::NoFade); });
+}
+
+void SymbolPanel::OnRemoveProduction(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        const Production* production = SelectedProduction(productionsList);
+        if (!production) {
+            return;
+        }
+        if (ToolProduction* toolProduction = world.ToolProductionOf(production)) {
+            world.RemoveProduction(toolProduction);
+        }
+    });
+}
+
+void SymbolPanel::OnEditProduction(wxCommandEvent& event) {
+    ErrorWall::Run(this, [&] {
+        const auto* list = static_cast<const wxListBox*>(event.GetEventObject());
+        const Production* production = SelectedProduction(list);
+        if (!production) {
+            return;
+        }
+        if (ToolProduction* toolProduction = world.ToolProductionOf(production)) {
+            EditProduction(*toolProduction);
+        }
+    });
+}
+
+void SymbolPanel::EditProduction(ToolProduction& production) {
+    ProductionEditDialog dialog(this, world, production, productionEditorTitle);
+    dialog.ShowModal();
+}
+
+void SymbolPanel::OnProductionAdded(const ToolProduction* production) {
+    if (IsOwnProduction(production->EngineProduction())) {
+        AppendEntry(productionsList, production->EngineProduction());
+    }
+}
+
+void SymbolPanel::OnProductionRemoved(const ToolProduction* production) {
+    DeleteEntry(productionsList, production->EngineProduction());
+    DeleteEntry(usesList, production->EngineProduction());
+}
+
+void SymbolPanel::OnChildAdded(const ToolProduction* production, int) {
+    const Production* engineProduction = production->EngineProduction();
+    if (IsOwnProduction(engineProduction)) {
+        UpdateEntry(productionsList, engineProduction);
+    }
+    if (UsesSymbol(engineProduction)) {
+        UpdateEntry(usesList, engineProduction);
+    }
+}
+
+void SymbolPanel::OnChildRemoved(const ToolProduction* production, int) {
+    const Production* engineProduction = production->EngineProduction();
+    if (IsOwnProduction(engineProduction)) {
+        UpdateEntry(productionsList, engineProduction);
+    }
+    if (UsesSymbol(engineProduction)) {
+        UpdateEntry(usesList, engineProduction);
+    } else {
+        RefillUses();
+    }
+}
+
+void SymbolPanel::OnSymbolChanged(const ToolSymbol* changed) {
+    if (changed == &symbol) {
+        RefreshLabels();
+    }
+}
