@@ -19,7 +19,7 @@ protected:
 };
 
 TEST_F(wxWidgetGraphicsContextTest, FramesBeforeTheStartAreDroppedAndDrawnAfterIt) {
-    GraphicsFrame frameToDraw(GraphicsFrame::explorerMatrices, 16);
+    GraphicsFrame frameToDraw(GraphicsFrame::explorerCapacities.matrices, 16);
     wxWidgetGraphicsContext context(canvas, wxWidgetGraphicsContext::unpaced);
     EXPECT_EQ(context.GetWidth(), 320);
     EXPECT_EQ(context.GetHeight(), 240);
