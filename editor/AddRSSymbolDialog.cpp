@@ -1,0 +1,58 @@
+#include "editor/AddRSSymbolDialog.h"
+
+#include "editor/wx/WxText.h"
+#include "world/ToolWorldDefinition.h"
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+namespace {
+
+const wxSize dialogSize(200, 400);
+constexpr int border = 5;
+
+}  // namespace
+
+AddRSSymbolDialog::AddRSSymbolDialog(wxWindow* parent, ToolWorldDefinition& world)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, dialogSize, wxDEFAULT_DIALOG_STYLE,
+               "dialog"),
+      world(world) {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(new wxStaticText(this, wxID_ANY, "Symbols:", wxDefaultPosition, wxDefaultSize, 0,
+                                "staticText"),
+               0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
+    symbolList = new wxListBox(this, symbolListId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                               wxLB_SINGLE, wxDefaultValidator, "listBox");
+    for (const ToolSymbol* symbol : world.SymbolsByName()) {
+        symbolList->Append(WxText::ToWx(world.SymbolName(symbol)));
+    }
+    sizer->Add(symbolList, 1, wxEXPAND | wxALL, border);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    okayButton = new wxButton(this, wxID_OK, "Okay", wxDefaultPosition, wxDefaultSize, 0,
+                              wxDefaultValidator, "button");
+    okayButton->Disable();
+    buttons->Add(okayButton, 1, wxEXPAND | wxALL, border);
+    auto* cancelButton = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize,
+                                      0, wxDefaultValidator, "button");
+    buttons->Add(cancelButton, 1, wxEXPAND | wxALL, border);
+    sizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
+    SetSizer(sizer);
+    // A list that takes the focus selects its first entry by itself, which would choose a
+    // symbol the user never picked.
+    cancelButton->SetFocus();
+    Bind(wxEVT_LISTBOX, &AddRSSymbolDialog::OnSymbolSelected, this, symbolListId);
+}
+
+ToolSymbol* AddRSSymbolDialog::ChosenSymbol() const {
+    const int selection = symbolList->GetSelection();
+    if (selection == wxNOT_FOUND) {
+        return nullptr;
+    }
+    return world.FindSymbol(WxText::FromWx(symbolList->GetString(selection)));
+}
+
+void AddRSSymbolDialog::OnSymbolSelected(wxCommandEvent&) {
+    okayButton->Enable();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <wx/dialog.h>
+
+class ToolSymbol;
+class ToolWorldDefinition;
+class wxButton;
+class wxListBox;
+
+// Picks the symbol of a new child from the world's symbols, in name order. "Okay" can be
+// pressed once a symbol is chosen.
+class AddRSSymbolDialog : public wxDialog {
+public:
+    static constexpr const char* title = "Add Symbol to Production";
+    static constexpr int symbolListId = 400;
+
+    AddRSSymbolDialog(wxWindow* parent, ToolWorldDefinition& world);
+
+    // The selected entry's symbol, or null without a selection.
+    ToolSymbol* ChosenSymbol() const;
+
+    wxListBox* SymbolList() const { return symbolList; }
+    wxButton* OkayButton() const { return okayButton; }
+
+private:
+    void OnSymbolSelected(wxCommandEvent& event);
+
+    ToolWorldDefinition& world;
+    wxListBox* symbolList;
+    wxButton* okayButton;
+};

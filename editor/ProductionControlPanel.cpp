@@ -1,0 +1,303 @@
+#include "editor/ProductionControlPanel.h"
+
+#include "editor/AddRSSymbolDialog.h"
+#include "editor/wx/ErrorWall.h"
+#include "editor/wx/WxText.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/listbox.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int border = 5;
+// Around and inside the transform boxes, which share the column's width.
+constexpr int narrowBorder = 2;
+constexpr const char* axisLabels[3] = {"X:", "Y:", "Z:"};
+constexpr const char* modeLabels[3] = {"Approximations", "Wireframe", "None"};
+
+wxStaticText* StaticText(wxWindow* parent, const char* label) {
+    return new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
+                            "staticText");
+}
+
+wxButton* Button(wxWindow* parent, int id, const char* label) {
+    return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                        "button");
+}
+
+wxTextCtrl* TextField(wxWindow* parent) {
+    return new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0,
+                          wxDefaultValidator, "text");
+}
+
+void ShowInputError(const ProductionEditCommands::InputError& error) {
+    wxMessageBox(WxText::ToWx(error.message), WxText::ToWx(error.caption), wxOK | wxICON_ERROR,
+                 nullptr);
+}
+
+}  // namespace
+
+ProductionControlPanel::ProductionControlPanel(wxWindow* parent, ToolWorldDefinition& world,
+                                               ToolProduction& production,
+                                               ProductionEditScene& scene)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+              "panel"),
+      world(world),
+      production(production),
+      scene(scene),
+      commands(world, production, scene) {
+    sceneChanged.Construct(scene.Changed(), [this] { RefreshFields(); });
+    BuildControls();
+    RefreshFields();
+    ShowPreviewOptions();
+    for (const std::string& name : commands.ChildNames()) {
+        childList->Append(WxText::ToWx(name));
+    }
+    childAdded.Construct(world.ChildAdded(),
+                         [this](const ToolProduction* p, int index) { OnChildAdded(p, index); });
+    childRemoved.Construct(world.ChildRemoved(), [this](const ToolProduction* p, int index) {
+        OnChildRemoved(p, index);
+    });
+    selectionChanged.Construct(scene.SelectionChanged(), [this] { OnSelectionChanged(); });
+
+    Bind(wxEVT_LISTBOX, &ProductionControlPanel::OnChildSelected, this, childListId);
+    Bind(wxEVT_BUTTON, &ProductionControlPanel::OnAddChild, this, addButtonId);
+    Bind(wxEVT_BUTTON, &ProductionControlPanel::OnDuplicateChild, this, duplicateButtonId);
+    Bind(wxEVT_BUTTON, &ProductionControlPanel::OnRemoveChild, this, removeButtonId);
+    Bind(wxEVT_BUTTON, &ProductionControlPanel::OnSetPosition, this, setPositionButtonId);
+    Bind(wxEVT_BUTTON, &ProductionControlPanel::OnSetScale, this, setScaleButtonId);
+    Bind(wxEVT_BUTTON, &ProductionControlPanel::OnResetRotation, this, resetRotationButtonId);
+    Bind(wxEVT_RADIOBUTTON, &ProductionControlPanel::OnMode, this, approximationsButtonId,
+         noModelsButtonId);
+    Bind(wxEVT_COMBOBOX, &ProductionControlPanel::OnFade, this, fadeBoxId);
+    Bind(wxEVT_CHECKBOX, &ProductionControlPanel::OnBoxes, this, boxesCheckId);
+}
+
+ProductionControlPanel::~ProductionControlPanel() {
+    DisconnectWorldListeners();
+    DisconnectSceneListener();
+}
+
+void ProductionControlPanel::DisconnectWorldListeners() {
+    selectionChanged.Destroy();
+    childRemoved.Destroy();
+    childAdded.Destroy();
+}
+
+void ProductionControlPanel::DisconnectSceneListener() {
+    sceneChanged.Destroy();
+}
+
+void ProductionControlPanel::BuildControls() {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(StaticText(this, "Fade Type:"), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
+    wxArrayString fades;
+    for (const auto& entry : ProductionEditCommands::fadeEntries) {
+        fades.Add(entry.label);
+    }
+    fadeBox = new wxComboBox(this, fadeBoxId, WxText::ToWx(commands.FadeLabel()), wxDefaultPosition,
+                             wxDefaultSize, fades, wxCB_READONLY, wxDefaultValidator, "comboBox");
+    sizer->Add(fadeBox, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
+    sizer->Add(BuildChildControls(), 1, wxEXPAND | wxALL, border);
+    sizer->Add(BuildTransformControls(), 0, wxEXPAND | wxALL, border);
+    sizer->Add(BuildViewOptions(), 0, wxEXPAND | wxALL, border);
+    SetSizer(sizer);
+}
+
+wxSizer* ProductionControlPanel::BuildChildControls() {
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Productions");
+    wxWindow* inside = box->GetStaticBox();
+    childList = new wxListBox(inside, childListId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                              wxLB_SINGLE, wxDefaultValidator, "listBox");
+    box->Add(childList, 1, wxEXPAND | wxALL, border);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    addButton = Button(inside, addButtonId, "Add");
+    duplicateButton = Button(inside, duplicateButtonId, "Dup");
+    removeButton = Button(inside, removeButtonId, "Remove");
+    for (wxButton* button : {addButton, duplicateButton, removeButton}) {
+        buttons->Add(button, 0, wxALIGN_CENTER_VERTICAL, border);
+    }
+    duplicateButton->Disable();
+    removeButton->Disable();
+    box->Add(buttons, 0, 0, 0);
+    return box;
+}
+
+wxSizer* ProductionControlPanel::BuildTransformControls() {
+    auto* outer = new wxStaticBoxSizer(wxVERTICAL, this, "");
+    wxWindow* outerBox = outer->GetStaticBox();
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+
+    auto* translation = new wxStaticBoxSizer(wxVERTICAL, outerBox, "Translation");
+    wxWindow* translationBox = translation->GetStaticBox();
+    auto* grid = new wxFlexGridSizer(3, 2, 0, 1);
+    for (int axis = 0; axis < 3; ++axis) {
+        grid->Add(StaticText(translationBox, axisLabels[axis]), 0, wxEXPAND | wxALL, border);
+        positionFields[axis] = TextField(translationBox);
+        grid->Add(positionFields[axis], 0, wxEXPAND | wxALL, border);
+    }
+    translation->Add(grid, 0, wxEXPAND | wxALL, narrowBorder);
+    setPositionButton = Button(translationBox, setPositionButtonId, "Set");
+    translation->Add(setPositionButton, 0, wxEXPAND | wxALL, narrowBorder);
+    row->Add(translation, 1, wxEXPAND | wxALL, narrowBorder);
+
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* scaleBox = new wxStaticBoxSizer(wxVERTICAL, outerBox, "Scale");
+    scaleField = TextField(scaleBox->GetStaticBox());
+    scaleBox->Add(scaleField, 0, wxEXPAND | wxALL, border);
+    setScaleButton = Button(scaleBox->GetStaticBox(), setScaleButtonId, "Set");
+    scaleBox->Add(setScaleButton, 0, wxEXPAND | wxALL, border);
+    column->Add(scaleBox, 0, wxALL, narrowBorder);
+    auto* rotationBox = new wxStaticBoxSizer(wxVERTICAL, outerBox, "Rotation");
+    resetRotationButton = Button(rotationBox->GetStaticBox(), resetRotationButtonId, "Reset");
+    rotationBox->Add(resetRotationButton, 0, wxEXPAND | wxALL, border);
+    column->Add(rotationBox, 0, wxALL, narrowBorder);
+    row->Add(column, 0, wxEXPAND | wxALL, narrowBorder);
+
+    outer->Add(row, 1, wxEXPAND | wxALL, border);
+    return outer;
+}
+
+wxSizer* ProductionControlPanel::BuildViewOptions() {
+    auto* options = new wxStaticBoxSizer(wxVERTICAL, this, "View Options");
+    wxWindow* optionsBox = options->GetStaticBox();
+    auto* modes = new wxStaticBoxSizer(wxVERTICAL, optionsBox, "Preview Mode");
+    for (int mode = 0; mode < 3; ++mode) {
+        modeButtons[mode] =
+            new wxRadioButton(modes->GetStaticBox(), approximationsButtonId + mode,
+                              modeLabels[mode], wxDefaultPosition, wxDefaultSize,
+                              mode == 0 ? wxRB_GROUP : 0, wxDefaultValidator, "radioButton");
+        modes->Add(modeButtons[mode], 0, wxEXPAND | wxALL, narrowBorder);
+    }
+    options->Add(modes, 0, wxEXPAND | wxALL, border);
+    boxesCheck = new wxCheckBox(optionsBox, boxesCheckId, "Draw Bounding Boxes", wxDefaultPosition,
+                                wxDefaultSize, 0, wxDefaultValidator, "check");
+    options->Add(boxesCheck, 0, wxEXPAND | wxALL, border);
+    return options;
+}
+
+void ProductionControlPanel::ShowPreviewOptions() {
+    modeButtons[static_cast<int>(scene.Mode())]->SetValue(true);
+    boxesCheck->SetValue(scene.BoundingBoxes());
+}
+
+void ProductionControlPanel::RefreshFields() {
+    const std::optional<ProductionEditCommands::Fields> fields = commands.CurrentFields();
+    const bool enabled = fields.has_value();
+    for (wxWindow* control : std::initializer_list<wxWindow*>{
+             positionFields[0], positionFields[1], positionFields[2], setPositionButton, scaleField,
+             setScaleButton, resetRotationButton}) {
+        control->Enable(enabled);
+    }
+    if (!fields) {
+        return;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        positionFields[axis]->ChangeValue(WxText::ToWx(fields->position[axis]));
+    }
+    scaleField->ChangeValue(WxText::ToWx(fields->scale));
+}
+
+void ProductionControlPanel::OnChildSelected(wxCommandEvent&) {
+    // wxNOT_FOUND is the scene's "none".
+    ErrorWall::Run(this, [&] { scene.Select(childList->GetSelection()); });
+}
+
+void ProductionControlPanel::OnAddChild(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        AddRSSymbolDialog dialog(wxGetTopLevelParent(this), world);
+        if (dialog.ShowModal() != wxID_OK) {
+            return;
+        }
+        if (ToolSymbol* symbol = dialog.ChosenSymbol()) {
+            commands.AddChild(*symbol);
+        }
+    });
+}
+
+void ProductionControlPanel::OnDuplicateChild(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] { commands.DuplicateSelected(); });
+}
+
+void ProductionControlPanel::OnRemoveChild(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] { commands.RemoveSelected(); });
+}
+
+void ProductionControlPanel::OnSetPosition(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        std::array<std::string, 3> texts;
+        for (int axis = 0; axis < 3; ++axis) {
+            texts[axis] = WxText::FromWx(positionFields[axis]->GetValue());
+        }
+        if (const auto error = commands.SetPosition(texts)) {
+            ShowInputError(*error);
+        }
+    });
+}
+
+void ProductionControlPanel::OnSetScale(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] {
+        if (const auto error = commands.SetScale(WxText::FromWx(scaleField->GetValue()))) {
+            ShowInputError(*error);
+        }
+    });
+}
+
+void ProductionControlPanel::OnResetRotation(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] { commands.ResetRotation(); });
+}
+
+void ProductionControlPanel::OnMode(wxCommandEvent& event) {
+    ErrorWall::Run(this, [&] {
+        scene.SetMode(
+            static_cast<ProductionEditScene::PreviewMode>(event.GetId() - approximationsButtonId));
+    });
+}
+
+void ProductionControlPanel::OnFade(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] { commands.SetFade(WxText::FromWx(fadeBox->GetValue())); });
+}
+
+void ProductionControlPanel::OnBoxes(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] { scene.SetBoundingBoxes(boxesCheck->GetValue()); });
+}
+
+void ProductionControlPanel::OnChildAdded(const ToolProduction* changed, int index) {
+    if (changed == &production) {
+        childList->Append(WxText::ToWx(commands.ChildName(index)));
+    }
+}
+
+void ProductionControlPanel::OnChildRemoved(const ToolProduction* changed, int index) {
+    if (changed != &production) {
+        return;
+    }
+    if (index >= 0 && index < static_cast<int>(childList->GetCount())) {
+        childList->Delete(index);
+    }
+    const int selection = commands.FollowChildRemoval();
+    if (selection != ProductionEditScene::noSelection) {
+        childList->SetSelection(selection);
+    }
+}
+
+void ProductionControlPanel::OnSelectionChanged() {
+    const int selected = scene.Selected();
+    if (childList->GetSelection() != selected) {
+        childList->SetSelection(selected);
+    }
+    duplicateButton->Enable(commands.HasSelection());
+    removeButton->Enable(commands.HasSelection());
+    RefreshFields();
+}
