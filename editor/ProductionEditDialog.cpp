@@ -1,8 +1,8 @@
 #include "editor/ProductionEditDialog.h"
 
+#include "editor/ProductionControlPanel.h"
 #include "editor/QuadViewPanel.h"
 
-#include <wx/panel.h>
 #include <wx/sizer.h>
 
 ProductionEditDialog::ProductionEditDialog(wxWindow* parent, ToolWorldDefinition& world,
@@ -13,13 +13,14 @@ ProductionEditDialog::ProductionEditDialog(wxWindow* parent, ToolWorldDefinition
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     views = new QuadViewPanel(scene, this);
     sizer->Add(views, 1, wxEXPAND | wxALL, border);
-    controls = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                           wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
-    controls->SetSizer(new wxBoxSizer(wxVERTICAL));
+    controls = new ProductionControlPanel(this, world, production, scene);
     sizer->Add(controls, 0, wxEXPAND | wxALL, border);
     SetSizer(sizer);
 }
 
 ProductionEditDialog::~ProductionEditDialog() {
+    // The toolkit destroys the child windows only after the scene, a member, is gone.
+    controls->DisconnectWorldListeners();
     delete views;
+    controls->DisconnectSceneListener();
 }

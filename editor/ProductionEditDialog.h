@@ -4,10 +4,10 @@
 
 #include <wx/dialog.h>
 
+class ProductionControlPanel;
 class QuadViewPanel;
 class ToolProduction;
 class ToolWorldDefinition;
-class wxPanel;
 
 // Edits one production of a world in four 3-D views; every change goes to the world at once.
 // Opened modally, from anywhere that has the world and the production.
@@ -22,16 +22,17 @@ public:
     // The production must belong to the world; both must outlive the dialog.
     ProductionEditDialog(wxWindow* parent, ToolWorldDefinition& world, ToolProduction& production,
                          const wxString& title = defaultTitle);
-    // Ends the views' render threads before the scene whose frames they draw goes.
+    // Disconnects the controls from the world, ends the views' render threads, then lets go of
+    // the scene whose frames they draw and whose notices the controls follow.
     ~ProductionEditDialog() override;
 
     ProductionEditScene& Scene() { return scene; }
     QuadViewPanel& Views() { return *views; }
     // The column beside the views that holds the dialog's controls.
-    wxPanel& Controls() { return *controls; }
+    ProductionControlPanel& Controls() { return *controls; }
 
 private:
     ProductionEditScene scene;
     QuadViewPanel* views = nullptr;
-    wxPanel* controls = nullptr;
+    ProductionControlPanel* controls = nullptr;
 };

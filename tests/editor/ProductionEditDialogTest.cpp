@@ -2,6 +2,7 @@
 
 #include "XClient.h"
 #include "editor/EditPanel.h"
+#include "editor/ProductionControlPanel.h"
 #include "editor/ProductionEditDialog.h"
 #include "editor/QuadViewPanel.h"
 #include "editor/core/TransformModifier.h"
@@ -10,6 +11,11 @@
 #include "resources/ResourceManager.h"
 #include "world/ToolWorldDefinition.h"
 
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <unistd.h>
@@ -254,6 +260,34 @@ TEST_F(ProductionEditDialogTest, DoubleClickRestoresTheHomeView) {
     DoubleClickAt(&View(0), wxPoint(view.Width() / 2, view.Height() / 2));
     EXPECT_EQ(view.Camera().orientation, quadViewHomes[0].orientation);
     EXPECT_EQ(view.Zoom(), 1.0f);
+}
+
+// The controls beside the views share the views' selection and choose what they draw.
+TEST_F(ProductionEditDialogTest, PickInAViewSelectsInTheListAndNoneWithoutBoxesDrawsTheParentBox) {
+    OpenDialog();
+    ProductionControlPanel& controls = dialog->Controls();
+    EXPECT_EQ(controls.ChildList()->GetCount(), cube->Transforms().size());
+    EXPECT_FALSE(controls.DuplicateButton()->IsEnabled());
+    ClickAt(OnScreen(1, {0.5f, 0.5f, 0.5f}));
+    ASSERT_EQ(dialog->Scene().Selected(), orb);
+    EXPECT_EQ(controls.ChildList()->GetSelection(), orb);
+    EXPECT_TRUE(controls.DuplicateButton()->IsEnabled());
+    EXPECT_EQ(controls.PositionField(0)->GetValue(), "0.5");
+
+    Click(controls.ModeButton(2));
+    Click(controls.BoxesCheck());
+    ASSERT_FALSE(dialog->Scene().BoundingBoxes());
+    for (int i = 0; i < QuadViewPanel::views; ++i) {
+        SCOPED_TRACE(i);
+        // Grey, and the parent box's white, red, green and blue edges.
+        const auto pixels = Pixels(i);
+        int others = static_cast<int>(pixels.size());
+        for (const std::uint32_t colour : {grey, 0xFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu}) {
+            others -= Count(pixels, colour);
+        }
+        EXPECT_EQ(others, 0);
+        EXPECT_GT(Count(pixels, 0xFFFFFF), 50);
+    }
 }
 
 // Each view has a render thread of its own; closing the dialog joins all four.
