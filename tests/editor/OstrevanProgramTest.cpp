@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,17 @@ const std::string thresholdButton = "650 110";
 const std::string secondProduction = "400 206";
 const std::string addButton = "406 563";
 const std::string removeButton = "504 563";
+const std::string orbEntry = "40 98";
+const std::string firstProduction = "400 182";
+// Inside the production editor and its add dialog, from their top left corners.
+const std::string firstChild = "600 115";
+const std::string addChildButton = "568 199";
+const std::string positionFields[3] = {"614 288", "614 325", "614 362"};
+const std::string setPositionButton = "602 402";
+const std::string resetRotationButton = "723 394";
+const std::string fadeBox = "657 54";
+const std::string pyramidEntry = "100 90";
+const std::string okayButton = "52 373";
 
 std::size_t DifferentPixels(const Pixels& a, const Pixels& b) {
     if (a.size() != b.size()) {
@@ -97,6 +109,12 @@ protected:
     void Xdotool(const std::string& arguments) {
         const std::string command = "DISPLAY=" + server.Name() + " xdotool " + arguments;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // A click at a point of `window`, counted from its top left corner.
+    void ClickIn(Window window, const std::string& point, const std::string& then = "") {
+        Xdotool("mousemove --window " + std::to_string(window) + " " + point +
+                " click 1 sleep 0.5" + then);
     }
 
     void Focus(Window window) { Xdotool("windowfocus --sync " + std::to_string(window)); }
@@ -303,6 +321,92 @@ TEST_F(OstrevanProgramTest, ChangesMadeInTheSymbolPanelAreSavedAndReadBack) {
     // The other symbols are as they were.
     EXPECT_EQ(saved.FindSymbol("Pyramid")->EngineSymbol()->Threshold(), 0.03f);
     EXPECT_EQ(saved.Productions().size(), 4u);
+}
+
+// A person's round in the production editor: open Orb's production, turn its first child
+// square, add a Pyramid and type where it goes, change the fade, close, save.
+TEST_F(OstrevanProgramTest, ChangesMadeInTheProductionEditorAreSavedAndReadBack) {
+    const fs::path world = ExampleWorldCopy("self-similar.tsy");
+    const ToolWorldDefinition before(nullptr, world);
+    const auto orbProduction = [](const ToolWorldDefinition& w) {
+        return w.ToolProductionOf(w.FindSymbol("Orb")->EngineSymbol()->OwnProductions().front());
+    };
+    const ToolProduction* original = orbProduction(before);
+    ASSERT_NE(original->Transforms()[0].rotation[3], 1.0f) << "the first child starts turned";
+    const int fade = original->EngineProduction()->Fade();
+    const int chosenFade = fade == FadeInAndOut ? FadeIn : FadeInAndOut;
+
+    auto program = Start({world.string()});
+    const Window window = client->WaitForWindow("Ostrevan - " + world.string());
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+    const Pixels empty = DrawnPixels(window);
+    Xdotool("mousemove " + orbEntry + " click 1");
+    ASSERT_TRUE(ChangesFrom(window, empty)) << "selecting Orb showed no panel";
+    Xdotool("sleep 0.7 mousemove " + firstProduction + " click --repeat 2 --delay 80 1");
+    const Window editor = client->WaitForWindow("Production Editor");
+    ASSERT_NE(editor, 0u) << program->Errors();
+    Focus(editor);
+    Xdotool("sleep 1");
+
+    ClickIn(editor, firstChild);
+    ClickIn(editor, resetRotationButton);
+
+    ClickIn(editor, addChildButton);
+    const Window add = client->WaitForWindow("Add Symbol to Production");
+    ASSERT_NE(add, 0u) << program->Errors();
+    ClickIn(add, pyramidEntry);
+    ClickIn(add, okayButton);
+    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Add Symbol to Production") == 0; }));
+
+    // The new child is the last: End in the list selects it.
+    ClickIn(editor, firstChild, " key End sleep 0.5");
+    const char* typed[3] = {"0.3", "0.7", ".5"};
+    for (int axis = 0; axis < 3; ++axis) {
+        ClickIn(editor, positionFields[axis],
+                " key ctrl+a type --delay 50 '" + std::string(typed[axis]) + "'");
+    }
+    ClickIn(editor, setPositionButton);
+
+    // The fade box opens its list at the current entry; the arrow keys walk to the chosen one.
+    const std::string arrow = chosenFade > fade ? " Down" : " Up";
+    std::string keys = " key --delay 100";
+    for (int step = 0; step < std::abs(chosenFade - fade); ++step) {
+        keys += arrow;
+    }
+    ClickIn(editor, fadeBox, keys + " Return sleep 0.5");
+
+    client->RequestClose(editor);
+    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Production Editor") == 0; }));
+    Focus(window);
+    const std::vector<char> originalBytes = ReadBytes(world);
+    ChooseMenuItem(fileMenuX, 3);
+    ASSERT_TRUE(Eventually([&] { return ReadBytes(world) != originalBytes; }))
+        << "Save wrote nothing";
+    CloseAndExpectCleanEnd(*program, window);
+
+    const ToolWorldDefinition saved(nullptr, world);
+    const ToolProduction* edited = orbProduction(saved);
+    EXPECT_EQ(static_cast<int>(edited->EngineProduction()->Fade()), chosenFade);
+    const auto& children = edited->EngineProduction()->Children();
+    ASSERT_EQ(children.size(), original->Transforms().size() + 1);
+    EXPECT_EQ(saved.SymbolName(saved.ToolSymbolOf(children.back().symbol)), "Pyramid");
+
+    const Transform& squared = edited->Transforms()[0];
+    EXPECT_NEAR(std::abs(squared.rotation[3]), 1.0f, 1e-6f);
+    EXPECT_EQ(squared.translation, original->Transforms()[0].translation);
+    EXPECT_EQ(squared.scale, original->Transforms()[0].scale);
+
+    const Transform& added = edited->Transforms().back();
+    EXPECT_FLOAT_EQ(added.translation[0], 0.3f);
+    EXPECT_FLOAT_EQ(added.translation[1], 0.7f);
+    EXPECT_FLOAT_EQ(added.translation[2], 0.5f);
+    EXPECT_EQ(added.scale, Transform{}.scale);
+    EXPECT_EQ(added.rotation, Transform{}.rotation);
+    // The children between are as they were.
+    for (std::size_t i = 1; i < original->Transforms().size(); ++i) {
+        EXPECT_EQ(edited->Transforms()[i], original->Transforms()[i]) << i;
+    }
 }
 
 }  // namespace
