@@ -3,6 +3,8 @@
 #include "GuiTest.h"
 #include "editor/GetThresholdDialog.h"
 #include "editor/MainSystemFrame.h"
+#include "editor/ProductionControlPanel.h"
+#include "editor/ProductionEditDialog.h"
 #include "foundation/StandardAllocator.h"
 #include "rendering/GraphicsFrame.h"
 #include "resources/FileFetcher.h"
@@ -74,6 +76,34 @@ protected:
 private:
     std::string title;
     bool* shown;
+};
+
+// The production editor, opened for real on top of the panel: a click on its first child and
+// "Dup". While it is still open, the panel's entry for the production must read `expected`.
+class ExpectEditorDuplicating
+    : public wxExpectModalBase<ProductionEditDialog, ExpectEditorDuplicating> {
+public:
+    ExpectEditorDuplicating(const wxListBox* entries, std::string expected, bool* checked)
+        : entries(entries), expected(std::move(expected)), checked(checked) {}
+
+protected:
+    int OnInvoked(ProductionEditDialog* dialog) const override {
+        dialog->Show();
+        EXPECT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen(); }));
+        PumpFor(0.5);
+        ProductionControlPanel& controls = dialog->Controls();
+        ClickAt(controls.ChildList(), wxPoint(20, 8));
+        Click(controls.DuplicateButton());
+        EXPECT_EQ(entries->GetString(0).utf8_string(), expected);
+        *checked = true;
+        dialog->Hide();
+        return wxID_CANCEL;
+    }
+
+private:
+    const wxListBox* entries;
+    std::string expected;
+    bool* checked;
 };
 
 class SymbolPanelTest : public GuiTest {
@@ -236,6 +266,23 @@ TEST_F(SymbolPanelTest, FollowsChildrenAddedAndRemovedElsewhere) {
     EXPECT_EQ(shown.ThresholdButton()->GetLabel(), "0.02");
     world.SetThreshold(a, 0.25f);
     EXPECT_EQ(shown.ThresholdButton()->GetLabel(), "0.25");
+}
+
+TEST_F(SymbolPanelTest, EntryFollowsTheProductionEditorWhileItIsOpen) {
+    ToolProduction* own = world.CreateProduction(a, FadeType::NoFade);
+    world.AddChild(own, b);
+    SymbolPanel& shown = ShowPanel(a);
+    bool checked = false;
+    const auto doubleClick = [&] {
+        DoubleClickAt(shown.ProductionsList(), wxPoint(20, 8));
+        PumpUntil([&] { return checked; });
+    };
+    wxTEST_DIALOG(doubleClick(),
+                  ExpectEditorDuplicating(shown.ProductionsList(), "A -> B B", &checked));
+    EXPECT_TRUE(checked);
+    // Closing the editor keeps what it changed.
+    EXPECT_EQ(own->Transforms().size(), 2u);
+    EXPECT_EQ(shown.ProductionsList()->GetString(0), "A -> B B");
 }
 
 TEST_F(SymbolPanelTest, DoubleClickOnEitherListOpensTheProductionEditor) {
