@@ -1,11 +1,10 @@
 // Loads a set of files through the resource manager and, in the same run, reads the same
-// files with plain sequential reads, then prints the throughputs and their ratios. The
-// manager's reads bypass the page cache by design, so the plain reads are timed twice: from
-// the cache, and with the files evicted from it first, which compares like with like. Each
-// round starts a fresh manager, so nothing is found again in its cache; the fetcher lives
-// for the whole run, as it does in the programs. Rounds of the three
-// kinds alternate and the best of each kind is kept, which filters out most of the noise of
-// a shared machine.
+// files with plain sequential reads, then prints the throughputs and their ratios. Both ways
+// are timed twice: from the page cache, as when a world is opened again or a model reloaded,
+// and with the files evicted from it first, as on the first opening. Each round starts a
+// fresh manager, so nothing is found again in its cache; the fetcher lives for the whole run,
+// as it does in the programs. Rounds of the four kinds alternate and the best of each kind is
+// kept, which filters out most of the noise of a shared machine.
 
 #include <chrono>
 #include <cstdint>
@@ -127,7 +126,8 @@ std::uint64_t ReadPlainly(const FileSet& set) {
 }
 
 struct Timings {
-    double manager = 1e30;
+    double managerCached = 1e30;
+    double managerUncached = 1e30;
     double plainCached = 1e30;
     double plainUncached = 1e30;
 };
@@ -144,15 +144,15 @@ double Seconds(Run run, std::uint64_t expected) {
 Timings BestOfRounds(const FileSet& set, FileFetcher& fetcher) {
     const std::uint64_t expected = ReadPlainly(set);
     Timings best;
+    const auto plainly = [&] { return ReadPlainly(set); };
+    const auto throughManager = [&] { return LoadThroughManager(set, fetcher); };
     for (int r = 0; r < rounds; ++r) {
-        best.plainCached =
-            std::min(best.plainCached, Seconds([&] { return ReadPlainly(set); }, expected));
         EvictFromPageCache(set);
-        best.plainUncached =
-            std::min(best.plainUncached, Seconds([&] { return ReadPlainly(set); }, expected));
+        best.plainUncached = std::min(best.plainUncached, Seconds(plainly, expected));
+        best.plainCached = std::min(best.plainCached, Seconds(plainly, expected));
+        best.managerCached = std::min(best.managerCached, Seconds(throughManager, expected));
         EvictFromPageCache(set);
-        best.manager = std::min(
-            best.manager, Seconds([&] { return LoadThroughManager(set, fetcher); }, expected));
+        best.managerUncached = std::min(best.managerUncached, Seconds(throughManager, expected));
     }
     return best;
 }
@@ -179,30 +179,36 @@ int main() {
     // One fetcher for the whole run, as in the programs; each round gets a fresh manager.
     FileFetcher fetcher(fetcherBudget);
     Timings total;
-    total.manager = total.plainCached = total.plainUncached = 0;
+    total.managerCached = total.managerUncached = total.plainCached = total.plainUncached = 0;
     std::uint64_t bytes = 0;
     for (const FileSet& set : sets) {
         const Timings best = BestOfRounds(set, fetcher);
         std::printf(
-            "%s files (%zu x %.1f kB): manager %.1f MB/s, plain reads %.1f MB/s uncached, "
-            "%.1f MB/s cached\n",
+            "%s files (%zu x %.1f kB): manager %.1f MB/s uncached, %.1f MB/s cached; "
+            "plain reads %.1f MB/s uncached, %.1f MB/s cached\n",
             set.label.c_str(), set.paths.size(),
             static_cast<double>(set.bytes) / set.paths.size() / 1e3,
-            MegabytesPerSecond(set.bytes, best.manager),
+            MegabytesPerSecond(set.bytes, best.managerUncached),
+            MegabytesPerSecond(set.bytes, best.managerCached),
             MegabytesPerSecond(set.bytes, best.plainUncached),
             MegabytesPerSecond(set.bytes, best.plainCached));
-        total.manager += best.manager;
+        total.managerCached += best.managerCached;
+        total.managerUncached += best.managerUncached;
         total.plainUncached += best.plainUncached;
         total.plainCached += best.plainCached;
         bytes += set.bytes;
     }
     std::filesystem::remove_all(folder);
 
-    std::printf("all files: manager %.1f MB/s, plain reads %.1f MB/s uncached, %.1f MB/s cached\n",
-                MegabytesPerSecond(bytes, total.manager),
-                MegabytesPerSecond(bytes, total.plainUncached),
-                MegabytesPerSecond(bytes, total.plainCached));
-    std::printf("ratio to plain reads of cached files: %.2f\n", total.plainCached / total.manager);
-    std::printf("ratio to plain reads: %.2f\n", total.plainUncached / total.manager);
+    std::printf(
+        "all files: manager %.1f MB/s uncached, %.1f MB/s cached; plain reads %.1f MB/s "
+        "uncached, %.1f MB/s cached\n",
+        MegabytesPerSecond(bytes, total.managerUncached),
+        MegabytesPerSecond(bytes, total.managerCached),
+        MegabytesPerSecond(bytes, total.plainUncached),
+        MegabytesPerSecond(bytes, total.plainCached));
+    std::printf("ratio to plain reads of cached files: %.2f\n",
+                total.plainCached / total.managerCached);
+    std::printf("ratio to plain reads: %.2f\n", total.plainUncached / total.managerUncached);
     return 0;
 }
