@@ -12,13 +12,14 @@
 #include "foundation/Thread.h"
 
 struct FileFetcher::ReadJob {
-    FileLoad* load;  // null once the requester has withdrawn
+    FileLoad* load = nullptr;  // null once the requester has withdrawn
     std::string path;
-    char* buffer = nullptr;
+    Buffer buffer;
     std::int64_t size = -1;
 };
 
-// Owns one loader thread.
+// Owns one loader thread and the one read it works on at a time, which it reuses: taking a
+// load costs no allocation.
 class FileFetcherLoadWorker {
 public:
     explicit FileFetcherLoadWorker(FileFetcher* fetcher)
@@ -26,15 +27,19 @@ public:
     virtual ~FileFetcherLoadWorker() { thread->Join(); }
 
 private:
+    friend class FileFetcher;
+
     void Run() {
-        while (std::unique_ptr<FileFetcher::ReadJob> read = fetcher->TakeNextRead()) {
-            fetcher->ReadWholeFile(*read);
-            fetcher->CompleteRead(std::move(read));
+        while (fetcher->TakeNextLoad(*this, read) != nullptr) {
+            fetcher->ReadWholeFile(read);
+            fetcher->CompleteRead(read);
         }
     }
 
     FileFetcher* fetcher;
-    std::unique_ptr<Thread> thread;
+    FileFetcher::ReadJob read;
+    ConditionVariable wake;          // waited on with the fetcher's queue lock while idle
+    std::unique_ptr<Thread> thread;  // last: the thread uses the members above at once
 };
 
 namespace {
@@ -58,33 +63,17 @@ private:
     int descriptor;
 };
 
-int OpenForReading(const std::string& path, bool unbuffered) {
-    int flags = O_RDONLY | O_CLOEXEC;
-    if (unbuffered) {
-        flags |= O_DIRECT;
-    }
+int OpenForReading(const std::string& path) {
     int descriptor;
     do {
-        descriptor = open(path.c_str(), flags);
+        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (descriptor < 0 && errno == EINTR);
     return descriptor;
 }
 
-// Unbuffered reads keep loaded models out of the page cache; filesystems that refuse them
-// (tmpfs, some overlays) are read through the cache instead.
-int OpenWholeFile(const std::string& path, bool& unbuffered) {
-    unbuffered = true;
-    int descriptor = OpenForReading(path, unbuffered);
-    if (descriptor < 0 && errno == EINVAL) {
-        unbuffered = false;
-        descriptor = OpenForReading(path, unbuffered);
-    }
-    return descriptor;
-}
-
 // Reads the first `size` bytes of the file into `buffer`, which has room for `length`; returns
-// the byte count or -1 with errno set. Each request asks for all the room left, as unbuffered
-// reads need whole pages; stops early at the end of the file.
+// the byte count or -1 with errno set. A file in the page cache comes in one request; the
+// loop serves a file that shrinks, and files whose reported size is not their length.
 std::int64_t ReadFully(int descriptor, char* buffer, std::size_t size, std::size_t length) {
     std::size_t done = 0;
     while (done < size) {
@@ -103,6 +92,10 @@ std::int64_t ReadFully(int descriptor, char* buffer, std::size_t size, std::size
     return static_cast<std::int64_t>(done);
 }
 
+// Up to this size a file comes in whole with the kernel's first read-ahead, and a
+// sequential-read hint would be one more system call for nothing.
+constexpr std::int64_t readAheadWindow = 128 * 1024;
+
 std::size_t PageSize() {
     static const std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     return pageSize;
@@ -111,20 +104,22 @@ std::size_t PageSize() {
 }  // namespace
 
 FileFetcher::FileFetcher(std::int64_t bufferBudget) : bufferBudget(bufferBudget) {
+    idleLoaders.reserve(loaderCount);
     for (int i = 0; i < loaderCount; ++i) {
         workers.push_back(std::make_unique<FileFetcherLoadWorker>(this));
     }
 }
 
 FileFetcher::~FileFetcher() {
-    ScopedLock hold(queueLock);
-    runningWorkers = static_cast<int>(workers.size());
-    queue.insert(queue.end(), workers.size(), nullptr);
-    workAvailable.NotifyAll();
-    while (runningWorkers > 0) {
-        workersStopped.Wait(queueLock);
+    {
+        ScopedLock hold(queueLock);
+        stopping = true;
+        for (FileFetcherLoadWorker* idle : idleLoaders) {
+            idle->wake.NotifyAll();
+        }
+        idleLoaders.clear();
     }
-    // The loaders have all returned from their loops; joining them cannot block on queueLock.
+    // Each loader leaves its loop only once the queue is empty.
     while (!workers.empty()) {
         workers.pop_back();
     }
@@ -137,54 +132,71 @@ std::int64_t FileFetcher::BufferBytesInUse() {
     return bufferBytesInUse;
 }
 
-void FileFetcher::Enqueue(FileLoad* load) {
-    ScopedLock holdQueue(queueLock);
-    ScopedLock holdLoad(load->lock);
-    load->queuePosition = queue.insert(queue.end(), load);
+void FileFetcher::PushBack(FileLoad* load) {
+    load->previous = queueBack;
+    load->next = nullptr;
+    (queueBack != nullptr ? queueBack->next : queueFront) = load;
+    queueBack = load;
     load->queued = true;
-    workAvailable.NotifyAll();
+}
+
+void FileFetcher::Unlink(FileLoad* load) {
+    (load->previous != nullptr ? load->previous->next : queueFront) = load->next;
+    (load->next != nullptr ? load->next->previous : queueBack) = load->previous;
+    load->previous = load->next = nullptr;
+    load->queued = false;
+}
+
+void FileFetcher::Enqueue(FileLoad* load) {
+    ScopedLock hold(queueLock);
+    PushBack(load);
+    // A loader goes idle only when the queue is empty, so while loads wait at least one
+    // loader is awake and will take them.
+    if (!idleLoaders.empty()) {
+        idleLoaders.back()->wake.NotifyAll();
+        idleLoaders.pop_back();
+    }
 }
 
 void FileFetcher::Withdraw(FileLoad* load, bool releaseBuffer) {
     ScopedLock holdQueue(queueLock);
     ScopedLock holdLoad(load->lock);
-    if (releaseBuffer && load->buffer != nullptr) {
+    if (releaseBuffer && load->buffer.data != nullptr) {
         ReleaseBuffer(load->buffer);
-        load->buffer = nullptr;
+        load->buffer = Buffer{};
     }
     if (load->read != nullptr) {
         load->read->load = nullptr;
         load->read = nullptr;
     }
     if (load->queued) {
-        queue.erase(load->queuePosition);
-        load->queued = false;
+        Unlink(load);
     }
 }
 
-std::unique_ptr<FileFetcher::ReadJob> FileFetcher::TakeNextRead() {
+FileFetcher::FileLoad* FileFetcher::TakeNextLoad(FileFetcherLoadWorker& worker, ReadJob& read) {
     ScopedLock hold(queueLock);
-    while (queue.empty()) {
-        workAvailable.Wait(queueLock);
+    while (queueFront == nullptr && !stopping) {
+        // Whoever wakes this loader takes it off the idle list first.
+        idleLoaders.push_back(&worker);
+        worker.wake.Wait(queueLock);
     }
-    FileLoad* load = queue.front();
-    queue.pop_front();
+    FileLoad* load = queueFront;
     if (load == nullptr) {
-        if (--runningWorkers == 0) {
-            workersStopped.NotifyAll();
-        }
         return nullptr;
     }
+    Unlink(load);
     ScopedLock holdLoad(load->lock);
-    auto read = std::make_unique<ReadJob>(ReadJob{load, load->path});
-    load->read = read.get();
-    load->queued = false;
-    return read;
+    read.load = load;
+    read.path.assign(load->path);
+    read.buffer = Buffer{};
+    read.size = -1;
+    load->read = &read;
+    return load;
 }
 
 void FileFetcher::ReadWholeFile(ReadJob& read) {
-    bool unbuffered = false;
-    FileDescriptor file(OpenWholeFile(read.path, unbuffered));
+    FileDescriptor file(OpenForReading(read.path));
     if (!file.IsOpen()) {
         return;
     }
@@ -192,28 +204,21 @@ void FileFetcher::ReadWholeFile(ReadJob& read) {
     if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return;
     }
-    if (!unbuffered) {
+    const std::int64_t size = status.st_size;
+    if (size > readAheadWindow) {
         posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 
-    // Unbuffered reads must cover whole pages; rounding up strictly past the size also
-    // guarantees a zero byte after the data.
-    const std::int64_t size = status.st_size;
+    // Rounding up to the next page boundary strictly past the size leaves room for a zero
+    // byte after the data.
     const std::int64_t pageSize = static_cast<std::int64_t>(PageSize());
     const std::int64_t length = size - size % pageSize + pageSize;
-    char* buffer = AcquireBuffer(size, static_cast<std::size_t>(length));
-    if (buffer == nullptr) {
+    const Buffer buffer = AcquireBuffer(size, static_cast<std::size_t>(length));
+    if (buffer.data == nullptr) {
         return;
     }
-    std::int64_t got = ReadFully(file.Get(), buffer, static_cast<std::size_t>(size),
-                                 static_cast<std::size_t>(length));
-    // Some filesystems accept the unbuffered open and refuse the read itself.
-    if (got < 0 && errno == EINVAL && unbuffered) {
-        FileDescriptor buffered(OpenForReading(read.path, false));
-        got = buffered.IsOpen() ? ReadFully(buffered.Get(), buffer, static_cast<std::size_t>(size),
-                                            static_cast<std::size_t>(length))
-                                : -1;
-    }
+    const std::int64_t got = ReadFully(file.Get(), buffer.data, static_cast<std::size_t>(size),
+                                       static_cast<std::size_t>(length));
     if (got < 0) {
         ReleaseBuffer(buffer);
         return;
@@ -221,25 +226,25 @@ void FileFetcher::ReadWholeFile(ReadJob& read) {
     // A file that changed size since it was measured: keep what was measured, and keep the
     // terminating zero even if more arrived.
     const std::int64_t kept = got < size ? got : size;
-    std::memset(buffer + kept, 0, static_cast<std::size_t>(length - kept));
+    std::memset(buffer.data + kept, 0, static_cast<std::size_t>(length - kept));
     read.buffer = buffer;
     read.size = kept;
 }
 
-void FileFetcher::CompleteRead(std::unique_ptr<ReadJob> read) {
+void FileFetcher::CompleteRead(ReadJob& read) {
     ScopedLock hold(queueLock);
-    FileLoad* load = read->load;
+    FileLoad* load = std::exchange(read.load, nullptr);
     if (load == nullptr) {
-        if (read->buffer != nullptr) {
-            ReleaseBuffer(read->buffer);
+        if (read.buffer.data != nullptr) {
+            ReleaseBuffer(read.buffer);
         }
         return;
     }
     {
         ScopedLock holdLoad(load->lock);
-        if (read->buffer != nullptr) {
-            load->buffer = read->buffer;
-            load->size = read->size;
+        if (read.buffer.data != nullptr) {
+            load->buffer = read.buffer;
+            load->size = read.size;
         } else {
             load->failed = true;
         }
@@ -250,53 +255,47 @@ void FileFetcher::CompleteRead(std::unique_ptr<ReadJob> read) {
     }
 }
 
-char* FileFetcher::AcquireBuffer(std::int64_t size, std::size_t length) {
+FileFetcher::Buffer FileFetcher::AcquireBuffer(std::int64_t size, std::size_t length) {
     ScopedLock hold(bufferLock);
     // A file larger than the whole budget is admitted once no other buffer is held; waiting
     // for more room would never end.
     while (bufferBytesInUse > 0 && size > bufferBudget - bufferBytesInUse) {
         bufferReleased.Wait(bufferLock);
     }
-    std::size_t capacity = length;
-    char* buffer = TakeSpareBuffer(capacity);
-    if (buffer == nullptr) {
+    Buffer buffer = TakeSpareBuffer(length);
+    if (buffer.data == nullptr) {
         TrimSpareBuffers(bufferBudget - bufferBytesInUse - size);
         void* memory = nullptr;
         if (posix_memalign(&memory, PageSize(), length) != 0) {
-            return nullptr;
+            return Buffer{};
         }
-        buffer = static_cast<char*>(memory);
+        buffer = Buffer{static_cast<char*>(memory), 0, length};
     }
+    buffer.chargedSize = size;
     bufferBytesInUse += size;
-    bufferSizes[buffer] = Buffer{size, capacity};
     return buffer;
 }
 
-void FileFetcher::ReleaseBuffer(char* buffer) {
+void FileFetcher::ReleaseBuffer(const Buffer& buffer) {
     ScopedLock hold(bufferLock);
-    const auto record = bufferSizes.find(buffer);
-    const Buffer released = record->second;
-    bufferSizes.erase(record);
-    bufferBytesInUse -= released.chargedSize;
-    const std::int64_t capacity = static_cast<std::int64_t>(released.capacity);
+    bufferBytesInUse -= buffer.chargedSize;
+    const std::int64_t capacity = static_cast<std::int64_t>(buffer.capacity);
     if (spareBytes + capacity <= bufferBudget - bufferBytesInUse) {
-        spareBuffers.emplace(released.capacity, buffer);
+        spareBuffers.emplace(buffer.capacity, buffer.data);
         spareBytes += capacity;
     } else {
-        std::free(buffer);
+        std::free(buffer.data);
     }
     bufferReleased.NotifyAll();
 }
 
-char* FileFetcher::TakeSpareBuffer(std::size_t& capacity) {
+FileFetcher::Buffer FileFetcher::TakeSpareBuffer(std::size_t length) {
     // A spare at most twice the length needed, so that small files do not hold large buffers.
-    const std::size_t length = capacity;
     const auto spare = spareBuffers.lower_bound(length);
     if (spare == spareBuffers.end() || spare->first / 2 > length) {
-        return nullptr;
+        return Buffer{};
     }
-    char* buffer = spare->second;
-    capacity = spare->first;
+    const Buffer buffer{spare->second, 0, spare->first};
     spareBytes -= static_cast<std::int64_t>(spare->first);
     spareBuffers.erase(spare);
     return buffer;
@@ -322,7 +321,7 @@ FileFetcher::FileLoad::~FileLoad() {
 
 bool FileFetcher::FileLoad::IsDone() {
     ScopedLock hold(lock);
-    return buffer != nullptr || failed;
+    return buffer.data != nullptr || failed;
 }
 
 bool FileFetcher::FileLoad::HasFailed() {
@@ -332,7 +331,7 @@ bool FileFetcher::FileLoad::HasFailed() {
 
 const char* FileFetcher::FileLoad::GetBuffer() {
     ScopedLock hold(lock);
-    return buffer;
+    return buffer.data;
 }
 
 std::int64_t FileFetcher::FileLoad::GetSize() {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +16,9 @@ class FileFetcherLoadWorker;
 // Reads whole files into memory on four loader threads, so that a file can be requested by
 // name from any thread and its bytes arrive later. The buffers alive at once are limited to
 // a byte budget: a loader waits for buffers to be released rather than fail.
+//
+// Files are read through the page cache: a world opened again or a model reloaded is found
+// there, which is the usual case, and the kernel reads ahead on a first reading.
 //
 // Lock order: queueLock, then a load's lock; bufferLock is taken alone or inside those two.
 class FileFetcher {
@@ -38,39 +41,47 @@ private:
     friend class FileFetcherLoadWorker;
 
     struct ReadJob;
+    // A page-aligned block and what the budget was charged for it; it travels with the read
+    // and the load that hold it, so that no table of buffers is kept.
     struct Buffer {
-        std::int64_t chargedSize;  // the file size
-        std::size_t capacity;
+        char* data = nullptr;
+        std::int64_t chargedSize = 0;  // the file size
+        std::size_t capacity = 0;
     };
 
     void Enqueue(FileLoad* load);
     void Withdraw(FileLoad* load, bool releaseBuffer);
-    std::unique_ptr<ReadJob> TakeNextRead();
+    // Null once the fetcher is stopping and no load is left.
+    FileLoad* TakeNextLoad(FileFetcherLoadWorker& worker, ReadJob& read);
     void ReadWholeFile(ReadJob& read);
-    void CompleteRead(std::unique_ptr<ReadJob> read);
-    char* AcquireBuffer(std::int64_t size, std::size_t length);
-    void ReleaseBuffer(char* buffer);
-
-    std::int64_t bufferBudget;
-    // Takes a spare of at least `capacity` bytes and sets `capacity` to its size; null if none
-    // fits.
-    char* TakeSpareBuffer(std::size_t& capacity);
+    void CompleteRead(ReadJob& read);
+    Buffer AcquireBuffer(std::int64_t size, std::size_t length);
+    void ReleaseBuffer(const Buffer& buffer);
+    // Takes a spare of at least `length` bytes; an empty Buffer if none fits.
+    Buffer TakeSpareBuffer(std::size_t length);
     void TrimSpareBuffers(std::int64_t room);
 
+    // Loads in request order, linked through the loads themselves: queueing costs no
+    // allocation.
+    void PushBack(FileLoad* load);
+    void Unlink(FileLoad* load);
+
+    std::int64_t bufferBudget;
     Mutex bufferLock;  // guards the buffer fields below
     std::int64_t bufferBytesInUse = 0;
     ConditionVariable bufferReleased;
-    std::map<char*, Buffer> bufferSizes;
     // Released buffers kept for reuse, by capacity, within what the budget leaves free:
     // fresh memory costs a page fault for every page on its first read.
     std::multimap<std::size_t, char*> spareBuffers;
     std::int64_t spareBytes = 0;
 
-    Mutex queueLock;             // guards queue, runningWorkers and every load's link to its read
-    std::list<FileLoad*> queue;  // in request order; null is a stop marker
-    ConditionVariable workAvailable;
-    int runningWorkers = 0;
-    ConditionVariable workersStopped;
+    Mutex queueLock;  // guards the queue, the idle loaders, stopping and every load's read
+    FileLoad* queueFront = nullptr;
+    FileLoad* queueBack = nullptr;
+    // Loaders asleep for want of work. A new load wakes one of them rather than all: the
+    // others would only find the queue empty again.
+    std::vector<FileFetcherLoadWorker*> idleLoaders;
+    bool stopping = false;
     std::vector<std::unique_ptr<FileFetcherLoadWorker>> workers;
 };
 
@@ -103,11 +114,13 @@ private:
     FileFetcher* fetcher;
     std::string path;
     Mutex lock;  // guards the fields below
-    char* buffer = nullptr;
+    Buffer buffer;
     std::int64_t size = -1;
     bool failed = false;
     ReadJob* read = nullptr;
-    std::list<FileLoad*>::iterator queuePosition;
+    // The queue's links, guarded by the fetcher's queue lock.
     bool queued = false;
+    FileLoad* previous = nullptr;
+    FileLoad* next = nullptr;
     Callback onDone;
 };

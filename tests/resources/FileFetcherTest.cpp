@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,8 +31,7 @@ bool WaitDone(FileFetcher::FileLoad& load) {
 
 const long pageSize = sysconf(_SC_PAGESIZE);
 
-// Every test runs on a disk filesystem, which takes unbuffered reads, and on tmpfs, which
-// may refuse them.
+// Every test runs on a disk filesystem and on tmpfs, whose pages live only in the page cache.
 class FileFetcherTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
@@ -186,8 +187,8 @@ TEST_P(FileFetcherTest, ManyConcurrentLoadsAllComplete) {
     EXPECT_EQ(calls, fileCount);
 }
 
-// Kernel attribute files refuse unbuffered opens and report a size larger than their text.
-TEST(FileFetcherFallbackTest, FileRefusingUnbufferedReadsIsReadThroughTheCache) {
+// Kernel attribute files report a size larger than their text.
+TEST(FileFetcherSysfsTest, FileShorterThanItsReportedSizeIsReadToItsEnd) {
     const std::string path = "/sys/kernel/mm/transparent_hugepage/enabled";
     std::ifstream plain(path);
     std::string expected;
@@ -200,6 +201,56 @@ TEST(FileFetcherFallbackTest, FileRefusingUnbufferedReadsIsReadThroughTheCache) 
     ASSERT_FALSE(load.HasFailed());
     EXPECT_EQ(std::string(load.GetBuffer()), expected + "\n");
     EXPECT_EQ(load.GetSize(), static_cast<std::int64_t>(expected.size() + 1));
+}
+
+// How many of the file's pages are in the page cache; -1 where that cannot be told.
+long ResidentPages(const std::string& path, std::size_t size) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return -1;
+    }
+    void* mapping = mmap(nullptr, size, PROT_READ, MAP_SHARED, file, 0);
+    close(file);
+    if (mapping == MAP_FAILED) {
+        return -1;
+    }
+    std::vector<unsigned char> pages((size + pageSize - 1) / pageSize);
+    long resident = -1;
+    if (mincore(mapping, size, pages.data()) == 0) {
+        resident = 0;
+        for (unsigned char page : pages) {
+            resident += page & 1;
+        }
+    }
+    munmap(mapping, size);
+    return resident;
+}
+
+bool EvictFromPageCache(const std::string& path) {
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    const bool evicted =
+        fdatasync(file) == 0 && posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    close(file);
+    return evicted;
+}
+
+// A file read once is found in the page cache by the next reader: a world opened again does
+// not go back to the disk.
+TEST(FileFetcherPageCacheTest, ReadLeavesTheFileInThePageCache) {
+    ScratchDirectory folder;
+    const std::size_t size = 64 * static_cast<std::size_t>(pageSize) + 5;
+    const std::string path = folder.Write("model.obj", std::string(size, 'v'));
+    if (!EvictFromPageCache(path) || ResidentPages(path, size) != 0) {
+        GTEST_SKIP() << "the page cache cannot be emptied of a file here";
+    }
+    FileFetcher fetcher(10000000);
+    FileFetcher::FileLoad load(&fetcher, path);
+    ASSERT_TRUE(WaitDone(load));
+    ASSERT_EQ(load.GetSize(), static_cast<std::int64_t>(size));
+    EXPECT_EQ(ResidentPages(path, size), static_cast<long>((size + pageSize - 1) / pageSize));
 }
 
 INSTANTIATE_TEST_SUITE_P(Filesystems, FileFetcherTest,
