@@ -96,6 +96,18 @@ std::int64_t ReadFully(int descriptor, char* buffer, std::size_t size, std::size
 // sequential-read hint would be one more system call for nothing.
 constexpr std::int64_t readAheadWindow = 128 * 1024;
 
+// Spare buffers of one capacity are chained through their own first bytes, so that keeping
+// a buffer for reuse costs no allocation.
+char* NextSpare(const char* spare) {
+    char* next;
+    std::memcpy(&next, spare, sizeof next);
+    return next;
+}
+
+void SetNextSpare(char* spare, char* next) {
+    std::memcpy(spare, &next, sizeof next);
+}
+
 std::size_t PageSize() {
     static const std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     return pageSize;
@@ -281,7 +293,9 @@ void FileFetcher::ReleaseBuffer(const Buffer& buffer) {
     bufferBytesInUse -= buffer.chargedSize;
     const std::int64_t capacity = static_cast<std::int64_t>(buffer.capacity);
     if (spareBytes + capacity <= bufferBudget - bufferBytesInUse) {
-        spareBuffers.emplace(buffer.capacity, buffer.data);
+        char*& first = spareBuffers[buffer.capacity];
+        SetNextSpare(buffer.data, first);
+        first = buffer.data;
         spareBytes += capacity;
     } else {
         std::free(buffer.data);
@@ -297,7 +311,10 @@ FileFetcher::Buffer FileFetcher::TakeSpareBuffer(std::size_t length) {
     }
     const Buffer buffer{spare->second, 0, spare->first};
     spareBytes -= static_cast<std::int64_t>(spare->first);
-    spareBuffers.erase(spare);
+    spare->second = NextSpare(buffer.data);
+    if (spare->second == nullptr) {
+        spareBuffers.erase(spare);
+    }
     return buffer;
 }
 
@@ -305,8 +322,12 @@ void FileFetcher::TrimSpareBuffers(std::int64_t room) {
     while (!spareBuffers.empty() && spareBytes > room) {
         const auto largest = std::prev(spareBuffers.end());
         spareBytes -= static_cast<std::int64_t>(largest->first);
-        std::free(largest->second);
-        spareBuffers.erase(largest);
+        char* spare = largest->second;
+        largest->second = NextSpare(spare);
+        std::free(spare);
+        if (largest->second == nullptr) {
+            spareBuffers.erase(largest);
+        }
     }
 }
 

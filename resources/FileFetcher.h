@@ -70,9 +70,9 @@ private:
     Mutex bufferLock;  // guards the buffer fields below
     std::int64_t bufferBytesInUse = 0;
     ConditionVariable bufferReleased;
-    // Released buffers kept for reuse, by capacity, within what the budget leaves free:
-    // fresh memory costs a page fault for every page on its first read.
-    std::multimap<std::size_t, char*> spareBuffers;
+    // Released buffers kept for reuse within what the budget leaves free, as one chain per
+    // capacity: fresh memory costs a page fault for every page on its first read.
+    std::map<std::size_t, char*> spareBuffers;
     std::int64_t spareBytes = 0;
 
     Mutex queueLock;  // guards the queue, the idle loaders, stopping and every load's read
