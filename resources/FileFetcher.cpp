@@ -291,15 +291,12 @@ FileFetcher::Buffer FileFetcher::AcquireBuffer(std::int64_t size, std::size_t le
 void FileFetcher::ReleaseBuffer(const Buffer& buffer) {
     ScopedLock hold(bufferLock);
     bufferBytesInUse -= buffer.chargedSize;
-    const std::int64_t capacity = static_cast<std::int64_t>(buffer.capacity);
-    if (spareBytes + capacity <= bufferBudget - bufferBytesInUse) {
-        char*& first = spareBuffers[buffer.capacity];
-        SetNextSpare(buffer.data, first);
-        first = buffer.data;
-        spareBytes += capacity;
-    } else {
-        std::free(buffer.data);
-    }
+    char*& first = spareBuffers[buffer.capacity];
+    SetNextSpare(buffer.data, first);
+    first = buffer.data;
+    spareBytes += static_cast<std::int64_t>(buffer.capacity);
+    // The buffer just released may go at once if it is the smallest spare.
+    TrimSpareBuffers(bufferBudget - bufferBytesInUse);
     bufferReleased.NotifyAll();
 }
 
@@ -319,14 +316,19 @@ FileFetcher::Buffer FileFetcher::TakeSpareBuffer(std::size_t length) {
 }
 
 void FileFetcher::TrimSpareBuffers(std::int64_t room) {
+    // The smallest go first: the heap keeps a small block's pages and hands them out again,
+    // while a large block goes back to the system whole, and the next one costs a page fault
+    // for every page. Trimming the largest first let a crowd of small spares from a folder of
+    // small files push out every large buffer, so that each large file after them was read
+    // into fresh memory.
     while (!spareBuffers.empty() && spareBytes > room) {
-        const auto largest = std::prev(spareBuffers.end());
-        spareBytes -= static_cast<std::int64_t>(largest->first);
-        char* spare = largest->second;
-        largest->second = NextSpare(spare);
+        const auto smallest = spareBuffers.begin();
+        spareBytes -= static_cast<std::int64_t>(smallest->first);
+        char* spare = smallest->second;
+        smallest->second = NextSpare(spare);
         std::free(spare);
-        if (largest->second == nullptr) {
-            spareBuffers.erase(largest);
+        if (smallest->second == nullptr) {
+            spareBuffers.erase(smallest);
         }
     }
 }

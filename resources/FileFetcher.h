@@ -71,7 +71,8 @@ private:
     std::int64_t bufferBytesInUse = 0;
     ConditionVariable bufferReleased;
     // Released buffers kept for reuse within what the budget leaves free, as one chain per
-    // capacity: fresh memory costs a page fault for every page on its first read.
+    // capacity, the smallest given up first: fresh memory costs a page fault for every page
+    // on its first read.
     std::map<std::size_t, char*> spareBuffers;
     std::int64_t spareBytes = 0;
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -201,6 +202,53 @@ TEST(FileFetcherSysfsTest, FileShorterThanItsReportedSizeIsReadToItsEnd) {
     ASSERT_FALSE(load.HasFailed());
     EXPECT_EQ(std::string(load.GetBuffer()), expected + "\n");
     EXPECT_EQ(load.GetSize(), static_cast<std::int64_t>(expected.size() + 1));
+}
+
+long MinorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// A folder of small files leaves many small spare buffers behind; the large buffer released
+// after them must still be kept, or every large file that follows is read into fresh memory
+// at a page fault per page.
+TEST(FileFetcherSpareTest, LargeBufferIsReusedAfterManySmallOnes) {
+    constexpr std::int64_t budget = 4000000;
+    constexpr int smallCount = 600;  // their buffers outgrow half the budget together
+    constexpr std::size_t largeSize = 2000000;
+    ScratchDirectory folder;
+    FileFetcher fetcher(budget);
+    std::vector<std::unique_ptr<FileFetcher::FileLoad>> smallLoads;
+    for (int i = 0; i < smallCount; ++i) {
+        const std::string path = folder.Write(std::to_string(i) + ".obj", std::string(3000, 's'));
+        smallLoads.push_back(std::make_unique<FileFetcher::FileLoad>(&fetcher, path));
+    }
+    for (const auto& load : smallLoads) {
+        ASSERT_TRUE(WaitDone(*load));
+    }
+    smallLoads.clear();
+
+    std::string content(largeSize, '\0');
+    for (std::size_t i = 0; i < largeSize; ++i) {
+        content[i] = static_cast<char>('a' + i % 26);
+    }
+    const std::string large = folder.Write("large.obj", content);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const long faultsBefore = MinorPageFaults();
+        FileFetcher::FileLoad load(&fetcher, large);
+        ASSERT_TRUE(WaitDone(load));
+        const long faults = MinorPageFaults() - faultsBefore;
+        ASSERT_EQ(load.GetSize(), static_cast<std::int64_t>(largeSize));
+        EXPECT_EQ(std::memcmp(load.GetBuffer(), content.data(), largeSize), 0);
+        EXPECT_EQ(load.GetBuffer()[largeSize], '\0');
+        if (round == 1) {
+            EXPECT_LT(faults, static_cast<long>(largeSize / pageSize / 4))
+                << "the large buffer was read into fresh memory again";
+        }
+    }
+    EXPECT_EQ(fetcher.BufferBytesInUse(), 0);
 }
 
 // How many of the file's pages are in the page cache; -1 where that cannot be told.
