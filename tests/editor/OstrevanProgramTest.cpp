@@ -2,11 +2,15 @@
 #include "ProgramRun.h"
 #include "VirtualDisplay.h"
 #include "XClient.h"
+#include "math/Matrix.h"
 #include "world/ToolWorldDefinition.h"
+#include "world/Transform.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -39,6 +43,7 @@ constexpr int menuY = 12;
 const std::string cubeEntry = "40 74";
 const std::string modelButton = "578 56";
 const std::string thresholdButton = "650 110";
+const std::string firstProduction = "400 188";
 const std::string secondProduction = "400 206";
 const std::string addButton = "406 563";
 const std::string removeButton = "504 563";
@@ -67,6 +72,92 @@ std::size_t DifferentPixels(const Pixels& a, const Pixels& b) {
 
 std::size_t ColourCount(const Pixels& pixels) {
     return std::set<std::uint32_t>(pixels.begin(), pixels.end()).size();
+}
+
+// One of the production editor's four views as its window shows it: the box of its grey
+// background within its quarter of the window, and what is drawn there.
+struct ViewArea {
+    int left = 0;
+    int top = 0;
+    int right = -1;
+    int bottom = -1;
+    std::size_t grey = 0;
+    std::size_t white = 0;
+    std::size_t magenta = 0;
+
+    int CentreX() const { return (left + right) / 2; }
+    int CentreY() const { return (top + bottom) / 2; }
+    std::size_t Area() const {
+        return static_cast<std::size_t>(std::max(0, right - left + 1)) *
+               static_cast<std::size_t>(std::max(0, bottom - top + 1));
+    }
+};
+
+constexpr std::uint32_t viewGrey = 0x999999;
+constexpr std::uint32_t boxWhite = 0xFFFFFF;
+constexpr std::uint32_t selectedMagenta = 0xFF00FF;
+// The orb in the middle of the example's cube production; the eight cubes fill its corners.
+constexpr std::size_t orb = 8;
+
+// The views in grid order (top left, top right, bottom left, bottom right).
+std::array<ViewArea, 4> ViewAreas(const Pixels& pixels, int width) {
+    std::array<ViewArea, 4> views;
+    for (ViewArea& view : views) {
+        view.left = width;
+        view.top = static_cast<int>(pixels.size());
+    }
+    const int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            ViewArea& view = views[(y >= height / 2) * 2 + (x >= width / 2)];
+            const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * width + x];
+            view.white += pixel == boxWhite;
+            view.magenta += pixel == selectedMagenta;
+            if (pixel == viewGrey) {
+                ++view.grey;
+                view.left = std::min(view.left, x);
+                view.top = std::min(view.top, y);
+                view.right = std::max(view.right, x);
+                view.bottom = std::max(view.bottom, y);
+            }
+        }
+    }
+    return views;
+}
+
+// Grey all round, and the boxes' white lines in between.
+bool ShowsBoxes(const ViewArea& view) {
+    return view.Area() > 10000 && view.grey > view.Area() / 4 && view.white > 50;
+}
+
+std::size_t MagentaPixels(const std::array<ViewArea, 4>& views) {
+    std::size_t magenta = 0;
+    for (const ViewArea& view : views) {
+        magenta += view.magenta;
+    }
+    return magenta;
+}
+
+// The children of the Cube symbol's production as the world file stores them.
+std::vector<Transform> CubeChildren(const fs::path& file) {
+    ToolWorldDefinition world(nullptr, file);
+    const ToolSymbol* cube = world.FindSymbol("Cube");
+    if (cube == nullptr || cube->EngineSymbol()->OwnProductions().empty()) {
+        return {};
+    }
+    return world.ToolProductionOf(cube->EngineSymbol()->OwnProductions().front())->Transforms();
+}
+
+// The corners of a child's cube in its parent's space.
+std::array<Vector4, 8> Corners(const Transform& transform) {
+    const Matrix4 matrix = transform.ToMatrix();
+    std::array<Vector4, 8> corners;
+    for (int corner = 0; corner < 8; ++corner) {
+        corners[corner] =
+            matrix * Vector4{static_cast<float>(corner & 1), static_cast<float>((corner >> 1) & 1),
+                             static_cast<float>((corner >> 2) & 1), 1.0f};
+    }
+    return corners;
 }
 
 std::vector<char> ReadBytes(const fs::path& file) {
@@ -166,6 +257,39 @@ protected:
         return Eventually(
             [&] { return DifferentPixels(client->Pixels(window), before) > before.size() / 100; },
             seconds);
+    }
+
+    std::array<ViewArea, 4> ViewsOf(Window window) {
+        return ViewAreas(client->Pixels(window), client->GetSize(window).width);
+    }
+
+    // A left click at a point of the window, spaced from any earlier click so that the two do
+    // not make a double click.
+    void ClickIn(Window window, int x, int y) {
+        Xdotool("sleep 0.7 mousemove --window " + std::to_string(window) + " " + std::to_string(x) +
+                " " + std::to_string(y) + " click 1");
+    }
+
+    // A right-button drag in steps between points of the window, with `key` held if it is not
+    // empty.
+    void RightDrag(Window window, const std::string& key, int fromX, int fromY, int toX, int toY) {
+        const std::string to = "mousemove --window " + std::to_string(window) + " ";
+        std::string command =
+            "sleep 0.7 " + to + std::to_string(fromX) + " " + std::to_string(fromY) + " sleep 0.2";
+        if (!key.empty()) {
+            command += " keydown " + key;
+        }
+        command += " mousedown 3";
+        constexpr int steps = 8;
+        for (int i = 1; i <= steps; ++i) {
+            command += " sleep 0.05 " + to + std::to_string(fromX + (toX - fromX) * i / steps) +
+                       " " + std::to_string(fromY + (toY - fromY) * i / steps);
+        }
+        command += " sleep 0.2 mouseup 3";
+        if (!key.empty()) {
+            command += " keyup " + key;
+        }
+        Xdotool(command);
     }
 
     void CloseAndExpectCleanEnd(ProgramRun& program, Window mainWindow) {
@@ -407,6 +531,96 @@ TEST_F(OstrevanProgramTest, ChangesMadeInTheProductionEditorAreSavedAndReadBack)
     for (std::size_t i = 1; i < original->Transforms().size(); ++i) {
         EXPECT_EQ(edited->Transforms()[i], original->Transforms()[i]) << i;
     }
+}
+
+TEST_F(OstrevanProgramTest, ChildDraggedInTheProductionEditorStaysInItsCubeAndIsSaved) {
+    const fs::path world = ExampleWorldCopy("self-similar.tsy");
+    const std::vector<Transform> original = CubeChildren(world);
+    ASSERT_EQ(original.size(), 9u);
+    auto program = Start({world.string()});
+    const Window window = client->WaitForWindow("Ostrevan - " + world.string());
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+
+    const Pixels empty = DrawnPixels(window);
+    Xdotool("mousemove " + cubeEntry + " click 1");
+    ASSERT_TRUE(ChangesFrom(window, empty)) << "selecting Cube showed no panel";
+    Xdotool("sleep 0.7 mousemove " + firstProduction + " click --repeat 2 --delay 80 1");
+    const Window editor = client->WaitForWindow("Production Editor");
+    ASSERT_NE(editor, 0u) << "double-clicking the production opened no editor" << program->Errors();
+    Focus(editor);
+
+    std::array<ViewArea, 4> views;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            views = ViewsOf(editor);
+            return std::all_of(views.begin(), views.end(), ShowsBoxes);
+        },
+        programSeconds))
+        << "the four views do not all show boxes on grey";
+    EXPECT_EQ(MagentaPixels(views), 0u) << "a box is selected before any click";
+
+    // View 1 looks up from below with +x to the right; the orb sits in its middle.
+    const ViewArea below = views[1];
+    ClickIn(editor, below.CentreX(), below.CentreY());
+    EXPECT_TRUE(Eventually([&] { return ViewsOf(editor)[1].magenta > 50; }))
+        << "clicking the orb did not turn its box magenta";
+    ClickIn(editor, below.left + 6, below.top + 6);
+    EXPECT_TRUE(Eventually([&] { return MagentaPixels(ViewsOf(editor)) == 0; }))
+        << "clicking empty space kept a box selected";
+    ClickIn(editor, below.CentreX(), below.CentreY());
+    ASSERT_TRUE(Eventually([&] { return ViewsOf(editor)[1].magenta > 50; }));
+
+    // Turned and then enlarged in view 2 while the orb has room all round: a larger child has
+    // less room to turn. A drag out from the centre by a quarter of the view's width enlarges
+    // by 2^(1/4).
+    const ViewArea side = views[2];
+    RightDrag(editor, "", side.CentreX() - 60, side.CentreY() - 40, side.CentreX() + 80,
+              side.CentreY() + 30);
+    RightDrag(editor, "ctrl", side.CentreX(), side.CentreY(),
+              side.CentreX() + (side.right - side.left) / 4, side.CentreY());
+    // Carried far past the window's right edge: the orb stops where it touches x = 1.
+    RightDrag(editor, "shift", below.CentreX(), below.CentreY(), below.right + 2000,
+              below.CentreY());
+
+    client->RequestClose(editor);
+    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Production Editor") == 0; }))
+        << "the production editor did not close";
+    const std::vector<char> before = ReadBytes(world);
+    Focus(window);
+    ChooseMenuItem(fileMenuX, 3);
+    ASSERT_TRUE(Eventually([&] { return ReadBytes(world) != before; })) << "Save wrote nothing";
+    CloseAndExpectCleanEnd(*program, window);
+
+    const std::vector<Transform> saved = CubeChildren(world);
+    ASSERT_EQ(saved.size(), original.size());
+    constexpr float tolerance = 1e-4f;
+    for (std::size_t child = 0; child < saved.size(); ++child) {
+        SCOPED_TRACE(child);
+        for (const Vector4& corner : Corners(saved[child])) {
+            for (const float coordinate : {corner.x, corner.y, corner.z}) {
+                EXPECT_GE(coordinate, -tolerance);
+                EXPECT_LE(coordinate, 1.0f + tolerance);
+            }
+        }
+        if (child != orb) {
+            EXPECT_EQ(saved[child], original[child]) << "a child that was not dragged changed";
+        }
+    }
+    const Transform& dragged = saved[orb];
+    EXPECT_LT(std::abs(dragged.rotation[3]), 0.9999f) << "the orb did not turn";
+    EXPECT_NEAR(dragged.scale, original[orb].scale * std::pow(2.0f, 0.25f), 0.02f)
+        << "the orb was not enlarged";
+    EXPECT_GT(dragged.translation[0], original[orb].translation[0] + 0.05f)
+        << "the orb did not move";
+    const std::array<Vector4, 8> corners = Corners(dragged);
+    const float farthest =
+        std::max_element(corners.begin(), corners.end(), [](const Vector4& a, const Vector4& b) {
+            return a.x < b.x;
+        })->x;
+    EXPECT_NEAR(farthest, 1.0f, 1e-3f) << "the orb does not touch the face x = 1";
+    EXPECT_NEAR(dragged.translation[1], original[orb].translation[1], 1e-5f);
+    EXPECT_NEAR(dragged.translation[2], original[orb].translation[2], 1e-5f);
 }
 
 }  // namespace
