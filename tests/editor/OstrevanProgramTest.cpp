@@ -270,22 +270,37 @@ protected:
                 " " + std::to_string(y) + " click 1");
     }
 
-    // A right-button drag in steps between points of the window, with `key` held if it is not
-    // empty.
-    void RightDrag(Window window, const std::string& key, int fromX, int fromY, int toX, int toY) {
+    // The part of the window's picture a view covers.
+    Pixels ViewPixels(Window window, const ViewArea& view) {
+        const Pixels pixels = client->Pixels(window);
+        const int width = client->GetSize(window).width;
+        Pixels area;
+        for (int y = view.top; y <= view.bottom; ++y) {
+            for (int x = view.left; x <= view.right; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * width + x;
+                area.push_back(at < pixels.size() ? pixels[at] : 0);
+            }
+        }
+        return area;
+    }
+
+    // A drag with mouse button `button` in steps between points of the window, with `key` held
+    // if it is not empty.
+    void Drag(Window window, int button, const std::string& key, int fromX, int fromY, int toX,
+              int toY) {
         const std::string to = "mousemove --window " + std::to_string(window) + " ";
         std::string command =
             "sleep 0.7 " + to + std::to_string(fromX) + " " + std::to_string(fromY) + " sleep 0.2";
         if (!key.empty()) {
             command += " keydown " + key;
         }
-        command += " mousedown 3";
+        command += " mousedown " + std::to_string(button);
         constexpr int steps = 8;
         for (int i = 1; i <= steps; ++i) {
             command += " sleep 0.05 " + to + std::to_string(fromX + (toX - fromX) * i / steps) +
                        " " + std::to_string(fromY + (toY - fromY) * i / steps);
         }
-        command += " sleep 0.2 mouseup 3";
+        command += " sleep 0.2 mouseup " + std::to_string(button);
         if (!key.empty()) {
             command += " keyup " + key;
         }
@@ -560,6 +575,28 @@ TEST_F(OstrevanProgramTest, ChildDraggedInTheProductionEditorStaysInItsCubeAndIs
         << "the four views do not all show boxes on grey";
     EXPECT_EQ(MagentaPixels(views), 0u) << "a box is selected before any click";
 
+    // A left drag orbits the perspective view and a double click brings back its home view: the
+    // very picture it first showed. Both start on empty space, where a click selects nothing.
+    const ViewArea perspective = views[0];
+    Pixels home = ViewPixels(editor, perspective);
+    ASSERT_TRUE(Eventually([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        Pixels now = ViewPixels(editor, perspective);
+        const bool settled = now == home;
+        home = std::move(now);
+        return settled;
+    }));
+    const int cornerX = perspective.left + 6;
+    const int cornerY = perspective.top + 6;
+    Drag(editor, 1, "", cornerX, cornerY, cornerX + 80, cornerY + 40);
+    EXPECT_TRUE(Eventually([&] { return ViewPixels(editor, perspective) != home; }))
+        << "a left drag did not orbit the perspective view";
+    Xdotool("sleep 0.7 mousemove --window " + std::to_string(editor) + " " +
+            std::to_string(cornerX) + " " + std::to_string(cornerY) +
+            " click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(Eventually([&] { return ViewPixels(editor, perspective) == home; }))
+        << "a double click did not restore the home view";
+
     // View 1 looks up from below with +x to the right; the orb sits in its middle.
     const ViewArea below = views[1];
     ClickIn(editor, below.CentreX(), below.CentreY());
@@ -575,13 +612,12 @@ TEST_F(OstrevanProgramTest, ChildDraggedInTheProductionEditorStaysInItsCubeAndIs
     // less room to turn. A drag out from the centre by a quarter of the view's width enlarges
     // by 2^(1/4).
     const ViewArea side = views[2];
-    RightDrag(editor, "", side.CentreX() - 60, side.CentreY() - 40, side.CentreX() + 80,
-              side.CentreY() + 30);
-    RightDrag(editor, "ctrl", side.CentreX(), side.CentreY(),
-              side.CentreX() + (side.right - side.left) / 4, side.CentreY());
+    Drag(editor, 3, "", side.CentreX() - 60, side.CentreY() - 40, side.CentreX() + 80,
+         side.CentreY() + 30);
+    Drag(editor, 3, "ctrl", side.CentreX(), side.CentreY(),
+         side.CentreX() + (side.right - side.left) / 4, side.CentreY());
     // Carried far past the window's right edge: the orb stops where it touches x = 1.
-    RightDrag(editor, "shift", below.CentreX(), below.CentreY(), below.right + 2000,
-              below.CentreY());
+    Drag(editor, 3, "shift", below.CentreX(), below.CentreY(), below.right + 2000, below.CentreY());
 
     client->RequestClose(editor);
     ASSERT_TRUE(Eventually([&] { return client->FindWindow("Production Editor") == 0; }))
