@@ -43,7 +43,6 @@ constexpr int menuY = 12;
 const std::string cubeEntry = "40 74";
 const std::string modelButton = "578 56";
 const std::string thresholdButton = "650 110";
-const std::string firstProduction = "400 188";
 const std::string secondProduction = "400 206";
 const std::string addButton = "406 563";
 const std::string removeButton = "504 563";
@@ -100,16 +99,31 @@ constexpr std::uint32_t selectedMagenta = 0xFF00FF;
 constexpr std::size_t orb = 8;
 
 // The views in grid order (top left, top right, bottom left, bottom right).
+// The four views fill a two-by-two grid beside the dialog's controls: the grid is where the
+// views' grey is, and each view is the grey of one quarter of it.
 std::array<ViewArea, 4> ViewAreas(const Pixels& pixels, int width) {
+    const int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
+    ViewArea grid;
+    grid.left = width;
+    grid.top = height;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (pixels[static_cast<std::size_t>(y) * width + x] == viewGrey) {
+                grid.left = std::min(grid.left, x);
+                grid.top = std::min(grid.top, y);
+                grid.right = std::max(grid.right, x);
+                grid.bottom = std::max(grid.bottom, y);
+            }
+        }
+    }
     std::array<ViewArea, 4> views;
     for (ViewArea& view : views) {
         view.left = width;
-        view.top = static_cast<int>(pixels.size());
+        view.top = height;
     }
-    const int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            ViewArea& view = views[(y >= height / 2) * 2 + (x >= width / 2)];
+    for (int y = grid.top; y <= grid.bottom; ++y) {
+        for (int x = grid.left; x <= grid.right; ++x) {
+            ViewArea& view = views[(y > grid.CentreY()) * 2 + (x > grid.CentreX())];
             const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * width + x];
             view.white += pixel == boxWhite;
             view.magenta += pixel == selectedMagenta;
