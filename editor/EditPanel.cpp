@@ -6,13 +6,6 @@
 
 namespace {
 
-wxGLAttributes CanvasAttributes() {
-    constexpr int depthBits = 24;
-    wxGLAttributes attributes;
-    attributes.PlatformDefaults().RGBA().DoubleBuffer().Depth(depthBits).EndList();
-    return attributes;
-}
-
 PixelPosition PositionOf(const wxMouseEvent& event) {
     return {event.GetX(), event.GetY()};
 }
@@ -20,8 +13,9 @@ PixelPosition PositionOf(const wxMouseEvent& event) {
 }  // namespace
 
 EditPanel::EditPanel(ProductionEditScene& scene, wxWindow* parent, const HomeView& home)
-    : wxGLCanvas(parent, CanvasAttributes(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                 wxSUNKEN_BORDER | wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE, "GLCanvas"),
+    : wxGLCanvas(parent, wxWidgetGraphicsContext::CanvasAttributes(), wxID_ANY, wxDefaultPosition,
+                 wxDefaultSize, wxSUNKEN_BORDER | wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE,
+                 "GLCanvas"),
       view(scene, home) {
     const wxSize client = GetClientSize();
     view.Resize(client.GetWidth(), client.GetHeight());

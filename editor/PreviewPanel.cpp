@@ -4,17 +4,6 @@
 
 #include <wx/dcclient.h>
 
-namespace {
-
-wxGLAttributes CanvasAttributes() {
-    constexpr int depthBits = 24;
-    wxGLAttributes attributes;
-    attributes.PlatformDefaults().RGBA().DoubleBuffer().Depth(depthBits).EndList();
-    return attributes;
-}
-
-}  // namespace
-
 // The canvas's own handling of the left button, pushed onto the canvas's handler stack after
 // the adapters so that it sees each event before them: the gate opens before a press reaches
 // the mouse adapter and closes before a release does, so only motion between the two (and
@@ -57,8 +46,9 @@ private:
 };
 
 PreviewWindow::PreviewPanel::PreviewPanel(wxWindow* owner)
-    : wxGLCanvas(owner, CanvasAttributes(), wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                 wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS, "GLCanvas"),
+    : wxGLCanvas(owner, wxWidgetGraphicsContext::CanvasAttributes(), wxID_ANY, wxDefaultPosition,
+                 wxDefaultSize, wxCLIP_CHILDREN | wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS,
+                 "GLCanvas"),
       owner(owner) {
     graphics.Construct(this, wxWidgetGraphicsContext::paced);
     keyboard.Construct(this);

@@ -19,6 +19,13 @@ std::unique_ptr<RenderThread> MakeRenderThread(RenderSurface& surface, wxGLCanva
 
 }  // namespace
 
+wxGLAttributes wxWidgetGraphicsContext::CanvasAttributes() {
+    constexpr int depthBits = 24;
+    wxGLAttributes attributes;
+    attributes.PlatformDefaults().RGBA().DoubleBuffer().Depth(depthBits).EndList();
+    return attributes;
+}
+
 wxWidgetGraphicsContext::wxWidgetGraphicsContext(wxGLCanvas* canvas, int swapInterval)
     : canvas(canvas),
       glContext(std::make_unique<wxGLContext>(canvas)),

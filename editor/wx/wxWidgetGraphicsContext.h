@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class wxGLAttributes;
 class wxGLCanvas;
 class wxGLContext;
 typedef struct _XDisplay Display;
@@ -21,6 +22,10 @@ public:
     // the preview draws continuously, paced by the display as the explorer is (interval 1).
     static constexpr int unpaced = 0;
     static constexpr int paced = 1;
+
+    // What every canvas drawn through this context asks for: RGBA, double buffering and a
+    // 24-bit depth buffer, as the frame renderer needs.
+    static wxGLAttributes CanvasAttributes();
 
     wxWidgetGraphicsContext(wxGLCanvas* canvas, int swapInterval);
     // Draws what is queued; the render thread gives the context up and ends before the

@@ -10,9 +10,8 @@ namespace {
 class wxWidgetGraphicsContextTest : public GuiTest {
 protected:
     wxWidgetGraphicsContextTest() {
-        wxGLAttributes attributes;
-        attributes.PlatformDefaults().RGBA().DoubleBuffer().Depth(24).EndList();
-        canvas = new wxGLCanvas(frame, attributes, wxID_ANY, wxDefaultPosition, wxSize(320, 240));
+        canvas = new wxGLCanvas(frame, wxWidgetGraphicsContext::CanvasAttributes(), wxID_ANY,
+                                wxDefaultPosition, wxSize(320, 240));
     }
 
     wxGLCanvas* canvas;
