@@ -1,12 +1,10 @@
 #include "editor/AddRSSymbolDialog.h"
 
+#include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
 #include "world/ToolWorldDefinition.h"
 
-#include <wx/button.h>
-#include <wx/listbox.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 
 namespace {
 
@@ -20,22 +18,17 @@ AddRSSymbolDialog::AddRSSymbolDialog(wxWindow* parent, ToolWorldDefinition& worl
                "dialog"),
       world(world) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, wxID_ANY, "Symbols:", wxDefaultPosition, wxDefaultSize, 0,
-                                "staticText"),
-               0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
-    symbolList = new wxListBox(this, symbolListId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                               wxLB_SINGLE, wxDefaultValidator, "listBox");
+    sizer->Add(WxControls::Label(this, "Symbols:"), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
+    symbolList = WxControls::SingleList(this, symbolListId);
     for (const ToolSymbol* symbol : world.SymbolsByName()) {
         symbolList->Append(WxText::ToWx(world.SymbolName(symbol)));
     }
     sizer->Add(symbolList, 1, wxEXPAND | wxALL, border);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    okayButton = new wxButton(this, wxID_OK, "Okay", wxDefaultPosition, wxDefaultSize, 0,
-                              wxDefaultValidator, "button");
+    okayButton = WxControls::Button(this, wxID_OK, "Okay");
     okayButton->Disable();
     buttons->Add(okayButton, 1, wxEXPAND | wxALL, border);
-    auto* cancelButton = new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize,
-                                      0, wxDefaultValidator, "button");
+    auto* cancelButton = WxControls::Button(this, wxID_CANCEL, "Cancel");
     buttons->Add(cancelButton, 1, wxEXPAND | wxALL, border);
     sizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
     SetSizer(sizer);

@@ -4,7 +4,6 @@
 #include "editor/wx/ErrorWall.h"
 #include "editor/wx/WxText.h"
 
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -48,6 +47,6 @@ void GetThresholdDialog::OnOk(wxCommandEvent& event) {
             event.Skip();
             return;
         }
-        wxMessageBox(invalidMessage, invalidCaption, wxOK | wxICON_ERROR, nullptr);
+        ErrorWall::ShowError(nullptr, invalidMessage, invalidCaption);
     });
 }

@@ -6,16 +6,14 @@
 #include "editor/WorldFileDialog.h"
 #include "editor/core/EditorText.h"
 #include "editor/wx/ErrorWall.h"
+#include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
 #include "world/Symbol.h"
 
-#include <wx/button.h>
-#include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 
 namespace {
 
@@ -35,17 +33,12 @@ constexpr const char* symbolInUseCaption = "Error removing symbol";
 constexpr const char* openFailedCaption = "Error opening world";
 constexpr const char* saveFailedCaption = "Error saving world";
 
-wxWindow* MakeSymbolPanel(wxWindow* parent, ToolWorldDefinition& world, ToolSymbol& symbol) {
-    return new SymbolPanel(parent, world, symbol);
-}
-
 }  // namespace
 
-MainSystemFrame::MainSystemFrame(ResourceManager* resources, SymbolPanelMaker makeSymbolPanel)
+MainSystemFrame::MainSystemFrame(ResourceManager* resources)
     : wxFrame(nullptr, wxID_ANY, "Ostrevan", wxDefaultPosition, frameSize, wxDEFAULT_FRAME_STYLE,
               "frame"),
-      resources(resources),
-      makeSymbolPanel(makeSymbolPanel ? std::move(makeSymbolPanel) : MakeSymbolPanel) {
+      resources(resources) {
     BuildMenus();
     BuildPanels();
     Bind(wxEVT_CLOSE_WINDOW, &MainSystemFrame::OnClose, this);
@@ -86,21 +79,17 @@ void MainSystemFrame::BuildPanels() {
 
     auto* left = new wxPanel(top);
     auto* leftSizer = new wxBoxSizer(wxVERTICAL);
-    leftSizer->Add(new wxStaticText(left, wxID_ANY, "Symbols:", wxDefaultPosition, wxDefaultSize, 0,
-                                    "staticText"),
-                   0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
-    symbolList = new wxListBox(left, SymbolListId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                               wxLB_SINGLE, wxDefaultValidator, "listBox");
+    leftSizer->Add(WxControls::Label(left, "Symbols:"), 0, wxALL | wxALIGN_CENTER_HORIZONTAL,
+                   border);
+    symbolList = WxControls::SingleList(left, SymbolListId);
     leftSizer->Add(symbolList, 1, wxEXPAND | wxALL, border);
 
     auto* buttons = new wxPanel(left);
     auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
-    buttonSizer->Add(new wxButton(buttons, AddSymbolId, "Add Symbol", wxDefaultPosition,
-                                  wxDefaultSize, 0, wxDefaultValidator, "button"),
-                     1, wxALL | wxALIGN_CENTER_VERTICAL, border);
-    buttonSizer->Add(new wxButton(buttons, RemoveSymbolId, "Remove Symbol", wxDefaultPosition,
-                                  wxDefaultSize, 0, wxDefaultValidator, "button"),
-                     1, wxALL | wxALIGN_CENTER_VERTICAL, border);
+    buttonSizer->Add(WxControls::Button(buttons, AddSymbolId, "Add Symbol"), 1,
+                     wxALL | wxALIGN_CENTER_VERTICAL, border);
+    buttonSizer->Add(WxControls::Button(buttons, RemoveSymbolId, "Remove Symbol"), 1,
+                     wxALL | wxALIGN_CENTER_VERTICAL, border);
     buttons->SetSizer(buttonSizer);
     leftSizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
     left->SetSizer(leftSizer);
@@ -165,8 +154,6 @@ void MainSystemFrame::RemoveSymbolPanel() {
     panelSizer->Detach(symbolPanel);
     symbolPanel->Destroy();
     symbolPanel = nullptr;
-    symbolPanelName.clear();
-    symbolPanelSymbol = nullptr;
     panelArea->Layout();
 }
 
@@ -190,7 +177,7 @@ void MainSystemFrame::OnSymbolAdded(const ToolSymbol* symbol) {
 
 void MainSystemFrame::OnSymbolRemoved(const ToolSymbol* symbol) {
     // The panel holds on to its symbol, so it goes with it whichever entry is selected.
-    if (symbol == symbolPanelSymbol) {
+    if (symbolPanel && &symbolPanel->Symbol() == symbol) {
         RemoveSymbolPanel();
     }
     for (std::size_t index = 0; index < listedNames.size(); ++index) {
@@ -311,20 +298,16 @@ void MainSystemFrame::OnRemoveSymbol(wxCommandEvent&) {
 void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
     ErrorWall::Run(this, [&] {
         const std::string name = SelectedName();
-        if (symbolPanel && symbolPanelName == name) {
+        // The symbol with the empty name shows no panel.
+        ToolSymbol* symbol = name.empty() ? nullptr : world->FindSymbol(name);
+        if (symbolPanel && &symbolPanel->Symbol() == symbol) {
             return;
         }
         RemoveSymbolPanel();
-        if (name.empty()) {
-            return;
-        }
-        ToolSymbol* symbol = world->FindSymbol(name);
         if (!symbol) {
             return;
         }
-        symbolPanel = makeSymbolPanel(panelArea, *world, *symbol);
-        symbolPanelName = name;
-        symbolPanelSymbol = symbol;
+        symbolPanel = new ::SymbolPanel(panelArea, *world, *symbol);
         panelSizer->Add(symbolPanel, 1, wxEXPAND, 0);
         panelArea->Layout();
     });

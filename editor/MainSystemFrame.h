@@ -6,12 +6,12 @@
 #include <wx/frame.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class ResourceManager;
+class SymbolPanel;
 class wxBoxSizer;
 class wxCommandEvent;
 class wxCloseEvent;
@@ -35,13 +35,8 @@ public:
         PreviewId = 108,
     };
 
-    // Makes the panel that shows the selected symbol, as a child of `parent`.
-    using SymbolPanelMaker =
-        std::function<wxWindow*(wxWindow* parent, ToolWorldDefinition& world, ToolSymbol& symbol)>;
-
-    // Starts with a new empty world. Without a panel maker, a selected symbol shows the symbol
-    // panel; tests give one of their own.
-    explicit MainSystemFrame(ResourceManager* resources, SymbolPanelMaker makeSymbolPanel = {});
+    // Starts with a new empty world.
+    explicit MainSystemFrame(ResourceManager* resources);
     ~MainSystemFrame() override;
 
     // Reads the world file and puts it in place of the current world. A file that cannot be
@@ -52,7 +47,7 @@ public:
 
     ToolWorldDefinition& World() { return *world; }
     // The panel of the selected symbol, or null.
-    wxWindow* SymbolPanel() const { return symbolPanel; }
+    ::SymbolPanel* SymbolPanel() const { return symbolPanel; }
 
 private:
     void BuildMenus();
@@ -82,7 +77,6 @@ private:
     void SaveAs();
 
     ResourceManager* resources;
-    SymbolPanelMaker makeSymbolPanel;
 
     // Declared so that the listeners go before the world they listen to.
     std::unique_ptr<ToolWorldDefinition> world;
@@ -95,7 +89,5 @@ private:
     std::vector<std::string> listedNames;
     wxPanel* panelArea = nullptr;
     wxBoxSizer* panelSizer = nullptr;
-    wxWindow* symbolPanel = nullptr;
-    std::string symbolPanelName;
-    const ToolSymbol* symbolPanelSymbol = nullptr;
+    ::SymbolPanel* symbolPanel = nullptr;
 };

@@ -2,17 +2,14 @@
 
 #include "editor/AddRSSymbolDialog.h"
 #include "editor/wx/ErrorWall.h"
+#include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
 
-#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
-#include <wx/listbox.h>
-#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <optional>
@@ -26,24 +23,13 @@ constexpr int narrowBorder = 2;
 constexpr const char* axisLabels[3] = {"X:", "Y:", "Z:"};
 constexpr const char* modeLabels[3] = {"Approximations", "Wireframe", "None"};
 
-wxStaticText* StaticText(wxWindow* parent, const char* label) {
-    return new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
-                            "staticText");
-}
-
-wxButton* Button(wxWindow* parent, int id, const char* label) {
-    return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                        "button");
-}
-
 wxTextCtrl* TextField(wxWindow* parent) {
     return new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0,
                           wxDefaultValidator, "text");
 }
 
 void ShowInputError(const ProductionEditCommands::InputError& error) {
-    wxMessageBox(WxText::ToWx(error.message), WxText::ToWx(error.caption), wxOK | wxICON_ERROR,
-                 nullptr);
+    ErrorWall::ShowError(nullptr, error.message, error.caption.c_str());
 }
 
 }  // namespace
@@ -101,7 +87,7 @@ void ProductionControlPanel::DisconnectSceneListener() {
 
 void ProductionControlPanel::BuildControls() {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(StaticText(this, "Fade Type:"), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
+    sizer->Add(WxControls::Label(this, "Fade Type:"), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
     wxArrayString fades;
     for (const auto& entry : ProductionEditCommands::fadeEntries) {
         fades.Add(entry.label);
@@ -118,13 +104,12 @@ void ProductionControlPanel::BuildControls() {
 wxSizer* ProductionControlPanel::BuildChildControls() {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Productions");
     wxWindow* inside = box->GetStaticBox();
-    childList = new wxListBox(inside, childListId, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                              wxLB_SINGLE, wxDefaultValidator, "listBox");
+    childList = WxControls::SingleList(inside, childListId);
     box->Add(childList, 1, wxEXPAND | wxALL, border);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    addButton = Button(inside, addButtonId, "Add");
-    duplicateButton = Button(inside, duplicateButtonId, "Dup");
-    removeButton = Button(inside, removeButtonId, "Remove");
+    addButton = WxControls::Button(inside, addButtonId, "Add");
+    duplicateButton = WxControls::Button(inside, duplicateButtonId, "Dup");
+    removeButton = WxControls::Button(inside, removeButtonId, "Remove");
     for (wxButton* button : {addButton, duplicateButton, removeButton}) {
         buttons->Add(button, 0, wxALIGN_CENTER_VERTICAL, border);
     }
@@ -143,12 +128,12 @@ wxSizer* ProductionControlPanel::BuildTransformControls() {
     wxWindow* translationBox = translation->GetStaticBox();
     auto* grid = new wxFlexGridSizer(3, 2, 0, 1);
     for (int axis = 0; axis < 3; ++axis) {
-        grid->Add(StaticText(translationBox, axisLabels[axis]), 0, wxEXPAND | wxALL, border);
+        grid->Add(WxControls::Label(translationBox, axisLabels[axis]), 0, wxEXPAND | wxALL, border);
         positionFields[axis] = TextField(translationBox);
         grid->Add(positionFields[axis], 0, wxEXPAND | wxALL, border);
     }
     translation->Add(grid, 0, wxEXPAND | wxALL, narrowBorder);
-    setPositionButton = Button(translationBox, setPositionButtonId, "Set");
+    setPositionButton = WxControls::Button(translationBox, setPositionButtonId, "Set");
     translation->Add(setPositionButton, 0, wxEXPAND | wxALL, narrowBorder);
     row->Add(translation, 1, wxEXPAND | wxALL, narrowBorder);
 
@@ -156,11 +141,12 @@ wxSizer* ProductionControlPanel::BuildTransformControls() {
     auto* scaleBox = new wxStaticBoxSizer(wxVERTICAL, outerBox, "Scale");
     scaleField = TextField(scaleBox->GetStaticBox());
     scaleBox->Add(scaleField, 0, wxEXPAND | wxALL, border);
-    setScaleButton = Button(scaleBox->GetStaticBox(), setScaleButtonId, "Set");
+    setScaleButton = WxControls::Button(scaleBox->GetStaticBox(), setScaleButtonId, "Set");
     scaleBox->Add(setScaleButton, 0, wxEXPAND | wxALL, border);
     column->Add(scaleBox, 0, wxALL, narrowBorder);
     auto* rotationBox = new wxStaticBoxSizer(wxVERTICAL, outerBox, "Rotation");
-    resetRotationButton = Button(rotationBox->GetStaticBox(), resetRotationButtonId, "Reset");
+    resetRotationButton =
+        WxControls::Button(rotationBox->GetStaticBox(), resetRotationButtonId, "Reset");
     rotationBox->Add(resetRotationButton, 0, wxEXPAND | wxALL, border);
     column->Add(rotationBox, 0, wxALL, narrowBorder);
     row->Add(column, 0, wxEXPAND | wxALL, narrowBorder);

@@ -5,16 +5,14 @@
 #include "editor/ProductionEditDialog.h"
 #include "editor/core/SymbolLabels.h"
 #include "editor/wx/ErrorWall.h"
+#include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
 #include "world/FadeType.h"
 #include "world/ToolProduction.h"
 #include "world/ToolSymbol.h"
 
-#include <wx/button.h>
-#include <wx/listbox.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
-#include <wx/stattext.h>
 
 #include <filesystem>
 #include <string>
@@ -25,19 +23,8 @@ constexpr int border = 5;
 // Small, so that the two lists share the panel's width evenly however long their entries are.
 const wxSize listMinimumSize(120, 80);
 
-wxStaticText* StaticText(wxWindow* parent, const char* label) {
-    return new wxStaticText(parent, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0,
-                            "staticText");
-}
-
-wxButton* Button(wxWindow* parent, int id, const char* label) {
-    return new wxButton(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                        "button");
-}
-
 wxListBox* ListBox(wxWindow* parent, int id) {
-    return new wxListBox(parent, id, wxDefaultPosition, listMinimumSize, 0, nullptr,
-                         wxLB_SINGLE | wxLB_HSCROLL, wxDefaultValidator, "listBox");
+    return WxControls::SingleList(parent, id, listMinimumSize, wxLB_HSCROLL);
 }
 
 // The entry's Production, or null without a selection.
@@ -69,7 +56,9 @@ SymbolPanel::SymbolPanel(wxWindow* parent, ToolWorldDefinition& world, ToolSymbo
     for (const Production* production : symbol.EngineSymbol()->OwnProductions()) {
         AppendEntry(productionsList, production);
     }
-    RefillUses();
+    for (const Production* production : symbol.EngineSymbol()->ReferencingProductions()) {
+        AppendEntry(usesList, production);
+    }
     RefreshLabels();
 
     productionAdded.Construct(world.ProductionAdded(),
@@ -77,10 +66,9 @@ SymbolPanel::SymbolPanel(wxWindow* parent, ToolWorldDefinition& world, ToolSymbo
     productionRemoved.Construct(world.ProductionRemoved(),
                                 [this](const ToolProduction* p) { OnProductionRemoved(p); });
     childAdded.Construct(world.ChildAdded(),
-                         [this](const ToolProduction* p, int index) { OnChildAdded(p, index); });
-    childRemoved.Construct(world.ChildRemoved(), [this](const ToolProduction* p, int index) {
-        OnChildRemoved(p, index);
-    });
+                         [this](const ToolProduction* p, int) { OnChildrenChanged(p); });
+    childRemoved.Construct(world.ChildRemoved(),
+                           [this](const ToolProduction* p, int) { OnChildrenChanged(p); });
     symbolChanged.Construct(world.SymbolChanged(),
                             [this](const ToolSymbol* s) { OnSymbolChanged(s); });
 
@@ -106,18 +94,18 @@ void SymbolPanel::BuildControls() {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
 
     auto* modelRow = new wxBoxSizer(wxHORIZONTAL);
-    modelRow->Add(StaticText(this, "Approximate with:"), 0, wxALL | wxALIGN_CENTER_VERTICAL,
+    modelRow->Add(WxControls::Label(this, "Approximate with:"), 0, wxALL | wxALIGN_CENTER_VERTICAL,
                   border);
-    modelButton = Button(this, modelButtonId, "");
+    modelButton = WxControls::Button(this, modelButtonId, "");
     modelRow->Add(modelButton, 1, wxEXPAND | wxALL, border);
-    clearButton = Button(this, clearButtonId, "Clear");
+    clearButton = WxControls::Button(this, clearButtonId, "Clear");
     modelRow->Add(clearButton, 0, wxEXPAND | wxALL, border);
     sizer->Add(modelRow, 0, wxEXPAND | wxALL, border);
 
     auto* thresholdRow = new wxBoxSizer(wxHORIZONTAL);
-    thresholdRow->Add(StaticText(this, "Approximation Threshold:"), 0,
+    thresholdRow->Add(WxControls::Label(this, "Approximation Threshold:"), 0,
                       wxALL | wxALIGN_CENTER_VERTICAL, border);
-    thresholdButton = Button(this, thresholdButtonId, "");
+    thresholdButton = WxControls::Button(this, thresholdButtonId, "");
     thresholdRow->Add(thresholdButton, 1, wxEXPAND | wxALL, border);
     sizer->Add(thresholdRow, 0, wxEXPAND | wxALL, border);
 
@@ -126,12 +114,12 @@ void SymbolPanel::BuildControls() {
     productionsList = ListBox(productionsBox->GetStaticBox(), productionsListId);
     productionsBox->Add(productionsList, 1, wxEXPAND | wxALL, border);
     productionsBox->Add(
-        StaticText(productionsBox->GetStaticBox(), "Double-click a production to edit it"), 0,
-        wxALL | wxALIGN_CENTER_HORIZONTAL, border);
+        WxControls::Label(productionsBox->GetStaticBox(), "Double-click a production to edit it"),
+        0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    addButton = Button(productionsBox->GetStaticBox(), addButtonId, "Add");
+    addButton = WxControls::Button(productionsBox->GetStaticBox(), addButtonId, "Add");
     buttonRow->Add(addButton, 1, wxALL | wxALIGN_CENTER_VERTICAL, border);
-    removeButton = Button(productionsBox->GetStaticBox(), removeButtonId, "Remove");
+    removeButton = WxControls::Button(productionsBox->GetStaticBox(), removeButtonId, "Remove");
     buttonRow->Add(removeButton, 1, wxALL | wxALIGN_CENTER_VERTICAL, border);
     productionsBox->Add(buttonRow, 0, wxALIGN_CENTER_HORIZONTAL, 0);
     listsRow->Add(productionsBox, 1, wxEXPAND | wxALL, border);
@@ -149,13 +137,6 @@ void SymbolPanel::RefreshLabels() {
     thresholdButton->SetLabel(SymbolLabels::Threshold(symbol));
     // A file name is shown as it is: "&" would otherwise mark a mnemonic.
     modelButton->SetLabel(wxControl::EscapeMnemonics(WxText::ToWx(SymbolLabels::Model(symbol))));
-}
-
-void SymbolPanel::RefillUses() {
-    usesList->Clear();
-    for (const Production* production : symbol.EngineSymbol()->ReferencingProductions()) {
-        AppendEntry(usesList, production);
-    }
 }
 
 void SymbolPanel::AppendEntry(wxListBox* list, const Production* production) {
@@ -259,25 +240,16 @@ void SymbolPanel::OnProductionRemoved(const ToolProduction* production) {
     DeleteEntry(usesList, production->EngineProduction());
 }
 
-void SymbolPanel::OnChildAdded(const ToolProduction* production, int) {
+void SymbolPanel::OnChildrenChanged(const ToolProduction* production) {
     const Production* engineProduction = production->EngineProduction();
     if (IsOwnProduction(engineProduction)) {
         UpdateEntry(productionsList, engineProduction);
     }
-    if (UsesSymbol(engineProduction)) {
-        UpdateEntry(usesList, engineProduction);
-    }
-}
-
-void SymbolPanel::OnChildRemoved(const ToolProduction* production, int) {
-    const Production* engineProduction = production->EngineProduction();
-    if (IsOwnProduction(engineProduction)) {
-        UpdateEntry(productionsList, engineProduction);
-    }
+    // A change of children may start or end the production's use of the symbol.
     if (UsesSymbol(engineProduction)) {
         UpdateEntry(usesList, engineProduction);
     } else {
-        RefillUses();
+        DeleteEntry(usesList, engineProduction);
     }
 }
 

@@ -47,7 +47,6 @@ public:
 private:
     void BuildControls();
     void RefreshLabels();
-    void RefillUses();
 
     void AppendEntry(wxListBox* list, const Production* production);
     void UpdateEntry(wxListBox* list, const Production* production);
@@ -65,8 +64,8 @@ private:
 
     void OnProductionAdded(const ToolProduction* production);
     void OnProductionRemoved(const ToolProduction* production);
-    void OnChildAdded(const ToolProduction* production, int index);
-    void OnChildRemoved(const ToolProduction* production, int index);
+    // A child was added to or removed from the production.
+    void OnChildrenChanged(const ToolProduction* production);
     void OnSymbolChanged(const ToolSymbol* changed);
 
     ToolWorldDefinition& world;

@@ -1,8 +1,7 @@
 #include "models/Model.h"
 
-#include "foundation/Fnv1a.h"
-
 #include "foundation/Exceptions.h"
+#include "foundation/Fnv1a.h"
 
 #include <atomic>
 #include <cmath>
@@ -123,6 +122,20 @@ private:
     std::vector<std::int32_t> meshIndex;
 };
 
+// Orders draw items by mesh alike in every run: a 61-bit digest of the material's key and the
+// geometry.
+std::uint64_t MeshOrderKey(const Model::Mesh& mesh) {
+    constexpr int keyBits = 61;
+    Fnv1a digest;
+    digest.AddValue(mesh.material != nullptr ? mesh.material->orderKey : 0);
+    digest.Add(mesh.vertices.data(), mesh.vertices.size() * sizeof(Model::Position));
+    for (const Model::Triangle& triangle : mesh.triangles) {
+        digest.AddValue(triangle.indices);
+        digest.AddValue(triangle.normals);
+    }
+    return digest.Value() >> (64 - keyBits);
+}
+
 }  // namespace
 
 Model::Model(const OBJFile::Object& object) {
@@ -155,20 +168,8 @@ Model::Model(const OBJFile::Object& object) {
     for (std::size_t m = 0; m < meshes.size(); ++m) {
         meshes[m].triangles.reserve(trianglesOfMesh[m]);
         builder.Build(static_cast<int>(m), facesOfMesh[m], meshes[m]);
-        meshes[m].orderKey = OrderKey(meshes[m]);
+        meshes[m].orderKey = MeshOrderKey(meshes[m]);
     }
-}
-
-std::uint64_t Model::OrderKey(const Mesh& mesh) {
-    constexpr int keyBits = 61;
-    Fnv1a digest;
-    digest.AddValue(mesh.material != nullptr ? mesh.material->orderKey : 0);
-    digest.Add(mesh.vertices.data(), mesh.vertices.size() * sizeof(Position));
-    for (const Triangle& triangle : mesh.triangles) {
-        digest.AddValue(triangle.indices);
-        digest.AddValue(triangle.normals);
-    }
-    return digest.Value() >> (64 - keyBits);
 }
 
 std::uint64_t Model::NewMeshSerial() {

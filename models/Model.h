@@ -35,8 +35,6 @@ public:
 
     // A number no mesh of this process had before.
     static std::uint64_t NewMeshSerial();
-    // The mesh's orderKey for its material and geometry.
-    static std::uint64_t OrderKey(const Mesh& mesh);
 
     // Throws ParseException when a face refers to a vertex or normal the object lacks.
     explicit Model(const OBJFile::Object& object);

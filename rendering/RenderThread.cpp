@@ -119,10 +119,7 @@ void RenderThread::Launch() {
         renderThread = std::make_unique<Thread>([this, &served = *queue] { ThreadMain(served); });
         accepting = true;
     }
-    ScopedLock hold(startLock);
-    while (!startupDone) {
-        started.Wait(startLock);
-    }
+    started.Wait();
 }
 
 void RenderThread::RenderFrame(GraphicsFrame* frame, const Matrix4& projection) {
@@ -158,11 +155,7 @@ RenderThread::TimeSpent RenderThread::GetTimeSpent() const {
 
 void RenderThread::ThreadMain(CommandQueue& served) {
     const bool current = TakeContext();
-    {
-        ScopedLock hold(startLock);
-        startupDone = true;
-        started.NotifyAll();
-    }
+    started.Signal();
     served.Run();
     if (current) {
         surface.ReleaseCurrent();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/ConditionVariable.h"
 #include "foundation/Mutex.h"
+#include "foundation/Semaphore.h"
 #include "rendering/GraphicsContext.h"
 
 #include <atomic>
@@ -132,10 +132,9 @@ private:
     int viewportWidth = 0;
     int viewportHeight = 0;
 
-    Mutex startLock;
-    ConditionVariable started;
-    // Becomes true even when no context can be made, so the start-up wait always ends.
-    bool startupDone = false;
+    // Signalled once the render thread has taken the context, or found that it cannot, so the
+    // start-up wait always ends.
+    Semaphore started{0};
 
     std::unique_ptr<CommandQueue> queue;
     std::unique_ptr<Thread> renderThread;

@@ -1,6 +1,7 @@
 #include "world/PlacementBox.h"
 
-#include <charconv>
+#include "world/detail/PlacementNote.h"
+
 #include <cmath>
 
 namespace PlacementBox {
@@ -37,9 +38,7 @@ Vec Cross(const Vec& a, const Vec& b) {
 }
 
 std::string Number(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, static_cast<float>(value));
-    return std::string(text, result.ptr);
+    return PlacementNote::FloatText(static_cast<float>(value));
 }
 
 // The unit quaternion (x, y, z, w) of a rotation matrix given by its columns, with w >= 0.

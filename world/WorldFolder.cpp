@@ -89,7 +89,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 WorldFolder::ConversionException::ConversionException(std::vector<std::string> problems)
-    : problems(std::move(problems)), text(JoinLines(this->problems)) {}
+    : MessageException(JoinLines(problems)), problems(std::move(problems)) {}
 
 WorldFolder::WorldFolder(const std::filesystem::path& folder)
     : folder(SymbolsDirectory::WithoutTrailingSlashes(folder.string())),

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "foundation/Exceptions.h"
 #include "math/Matrix.h"
 #include "world/SymbolsFile.h"
 #include "world/Transform.h"
 
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,15 +20,13 @@ class ToolWorldDefinition;
 class WorldFolder {
 public:
     // What one form holds that the other cannot, one line per problem; nothing is converted.
-    class ConversionException : public std::exception {
+    class ConversionException : public MessageException {
     public:
         explicit ConversionException(std::vector<std::string> problems);
-        const char* what() const noexcept override { return text.c_str(); }
         const std::vector<std::string>& Problems() const { return problems; }
 
     private:
         std::vector<std::string> problems;
-        std::string text;
     };
 
     struct Child {

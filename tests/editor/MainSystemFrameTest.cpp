@@ -2,6 +2,7 @@
 
 #include "editor/AddSymbolDialog.h"
 #include "editor/MainSystemFrame.h"
+#include "editor/SymbolPanel.h"
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
@@ -9,7 +10,6 @@
 
 #include <wx/button.h>
 #include <wx/listbox.h>
-#include <wx/panel.h>
 
 #include <filesystem>
 #include <fstream>
@@ -63,14 +63,13 @@ std::vector<char> ReadBytes(const fs::path& file) {
 class MainSystemFrameTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::path(testing::TempDir()) /
-                 ("ostrevan-frame-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
+        folder = MakeTestFolder("ostrevan-frame");
         fetcher = std::make_unique<FileFetcher>(20000000);
         resources =
             std::make_unique<ResourceManager>(&StandardAllocator::Instance(), 100000000, *fetcher);
-        MakeFrame({});
+        frame = new MainSystemFrame(resources.get());
+        frame->Show();
+        PumpFor(0.05);
     }
 
     void TearDown() override {
@@ -82,12 +81,6 @@ protected:
         resources.reset();
         fetcher.reset();
         fs::remove_all(folder);
-    }
-
-    void MakeFrame(MainSystemFrame::SymbolPanelMaker maker) {
-        frame = new MainSystemFrame(resources.get(), std::move(maker));
-        frame->Show();
-        PumpFor(0.05);
     }
 
     void Command(MainSystemFrame::Id id) {
@@ -310,29 +303,15 @@ TEST_F(MainSystemFrameTest, ClosingTheFrameLetsGoOfTheWorldsModelsBeforeTheWindo
     PumpFor(0.1);
 }
 
-class MainSystemFramePanelTest : public MainSystemFrameTest {
-protected:
-    void SetUp() override {
-        MainSystemFrameTest::SetUp();
-        frame->Close(true);
-        PumpFor(0.05);
-        MakeFrame([this](wxWindow* parent, ToolWorldDefinition&, ToolSymbol& symbol) {
-            panelsMade.push_back(symbol.Name());
-            return new wxPanel(parent);
-        });
-    }
-
-    std::vector<std::string> panelsMade;
-};
-
-TEST_F(MainSystemFramePanelTest, SelectionShowsTheSymbolsPanelAndRemovalTakesItAway) {
+TEST_F(MainSystemFrameTest, SelectionShowsTheSymbolsPanelAndRemovalTakesItAway) {
     AddSymbol("a");
     AddSymbol("b");
     AddSymbol("");
 
     Select(0);
-    wxWindow* panelOfA = frame->SymbolPanel();
+    SymbolPanel* panelOfA = frame->SymbolPanel();
     ASSERT_NE(panelOfA, nullptr);
+    EXPECT_EQ(panelOfA->Symbol().Name(), "a");
     Select(0);
     EXPECT_EQ(frame->SymbolPanel(), panelOfA) << "selecting the same symbol keeps its panel";
 
@@ -341,7 +320,7 @@ TEST_F(MainSystemFramePanelTest, SelectionShowsTheSymbolsPanelAndRemovalTakesItA
 
     Select(1);
     ASSERT_NE(frame->SymbolPanel(), nullptr);
-    EXPECT_EQ(panelsMade, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(frame->SymbolPanel()->Symbol().Name(), "b");
 
     // Removing another symbol leaves the panel; removing the selected one takes it away.
     frame->World().RemoveSymbol(frame->World().FindSymbol("a"));
@@ -352,7 +331,7 @@ TEST_F(MainSystemFramePanelTest, SelectionShowsTheSymbolsPanelAndRemovalTakesItA
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{""}));
 }
 
-TEST_F(MainSystemFramePanelTest, NewAndOpenTakeThePanelAway) {
+TEST_F(MainSystemFrameTest, NewAndOpenTakeThePanelAway) {
     AddSymbol("a");
     Select(0);
     ASSERT_NE(frame->SymbolPanel(), nullptr);

@@ -1,6 +1,7 @@
 #include "Eventually.h"
 #include "ProgramRun.h"
 #include "VirtualDisplay.h"
+#include "WindowPictures.h"
 #include "XClient.h"
 #include "math/Matrix.h"
 #include "world/ToolWorldDefinition.h"
@@ -19,7 +20,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,21 +57,6 @@ const std::string resetRotationButton = "723 394";
 const std::string fadeBox = "657 54";
 const std::string pyramidEntry = "100 90";
 const std::string okayButton = "52 373";
-
-std::size_t DifferentPixels(const Pixels& a, const Pixels& b) {
-    if (a.size() != b.size()) {
-        return std::max(a.size(), b.size());
-    }
-    std::size_t different = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        different += a[i] != b[i];
-    }
-    return different;
-}
-
-std::size_t ColourCount(const Pixels& pixels) {
-    return std::set<std::uint32_t>(pixels.begin(), pixels.end()).size();
-}
 
 // One of the production editor's four views as its window shows it: the box of its grey
 // background within its quarter of the window, and what is drawn there.
@@ -194,10 +179,29 @@ protected:
         fs::create_directories(folder);
     }
 
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override {
+        program.reset();
+        fs::remove_all(folder);
+    }
 
-    std::unique_ptr<ProgramRun> Start(const std::vector<std::string>& arguments = {}) {
-        return std::make_unique<ProgramRun>(OSTREVAN_PROGRAM, arguments, server.Name());
+    // Starts the editor on the world file (or on none) and waits for its main window, which
+    // gets the keyboard.
+    void StartOn(const fs::path& world = {}) {
+        const std::string title = world.empty() ? "[untitled]" : world.string();
+        program = std::make_unique<ProgramRun>(
+            OSTREVAN_PROGRAM,
+            world.empty() ? std::vector<std::string>{} : std::vector<std::string>{world.string()},
+            server.Name());
+        window = client->WaitForWindow("Ostrevan - " + title);
+        ASSERT_NE(window, 0u) << program->Errors();
+        Focus(window);
+    }
+
+    // Selects the symbol list's entry at `entry` and waits for the symbol's panel to show.
+    void ShowSymbolPanel(const std::string& entry, const std::string& symbol) {
+        const Pixels empty = DrawnPixels(window);
+        Xdotool("mousemove " + entry + " click 1");
+        ASSERT_TRUE(ChangesFrom(window, empty)) << "selecting " << symbol << " showed no panel";
     }
 
     // A copy of the example world with its models, in the test's own folder.
@@ -246,31 +250,14 @@ protected:
         EXPECT_TRUE(Eventually([&] { return client->FindWindow(title) == 0; }));
     }
 
-    // The first picture waits for the models; then a picture is taken once two grabs a moment
-    // apart agree, so it shows the frame drawn after the last input.
+    // Two grabs a second and a half apart that agree show the frame drawn after the last input.
     Pixels DrawnPixels(Window window) {
-        Pixels last;
-        Eventually(
-            [&] {
-                last = client->Pixels(window);
-                return ColourCount(last) > drawnColours;
-            },
-            programSeconds);
-        Eventually([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            Pixels now = client->Pixels(window);
-            const bool settled = DifferentPixels(now, last) == 0;
-            last = std::move(now);
-            return settled;
-        });
-        return last;
+        return ::DrawnPixels(*client, window, drawnColours, programSeconds,
+                             std::chrono::milliseconds(1500));
     }
 
-    // Whether the picture comes to differ from `before` in more than one pixel in a hundred.
     bool ChangesFrom(Window window, const Pixels& before, double seconds = programSeconds) {
-        return Eventually(
-            [&] { return DifferentPixels(client->Pixels(window), before) > before.size() / 100; },
-            seconds);
+        return ::ChangesFrom(*client, window, before, seconds);
     }
 
     std::array<ViewArea, 4> ViewsOf(Window window) {
@@ -330,12 +317,13 @@ protected:
     VirtualDisplay server;
     std::unique_ptr<XClient> client;
     fs::path folder;
+    // The editor started by StartOn, and its main window.
+    std::unique_ptr<ProgramRun> program;
+    Window window = 0;
 };
 
 TEST_F(OstrevanProgramTest, StartsUntitledAt800By600AndTheCloseButtonEndsIt) {
-    auto program = Start();
-    const Window window = client->WaitForWindow("Ostrevan - [untitled]");
-    ASSERT_NE(window, 0u) << program->Errors();
+    ASSERT_NO_FATAL_FAILURE(StartOn());
     EXPECT_TRUE(client->WaitForSize(window, 800, 600));
     CloseAndExpectCleanEnd(*program, window);
 }
@@ -355,10 +343,7 @@ TEST_F(OstrevanProgramTest, HelpAndABadCommandLineSaySoWithoutAWindow) {
 
 TEST_F(OstrevanProgramTest, OpenThenSaveAsWritesTheSameBytes) {
     const fs::path world = ExampleWorldCopy("self-similar.tsy");
-    auto program = Start();
-    const Window window = client->WaitForWindow("Ostrevan - [untitled]");
-    ASSERT_NE(window, 0u) << program->Errors();
-    Focus(window);
+    ASSERT_NO_FATAL_FAILURE(StartOn());
 
     ChooseMenuItem(fileMenuX, 4);
     AnswerFileDialog("Open", world);
@@ -380,10 +365,7 @@ TEST_F(OstrevanProgramTest, PreviewDrawsTheWorldTurnsOnlyWhileDraggingMovesWithW
     // The lightest example world: the software renderer draws it many times a second, so a
     // picture that stays the same really is one the view does not change.
     const fs::path world = ExampleWorldCopy("surroundings.tsy");
-    auto program = Start({world.string()});
-    const Window window = client->WaitForWindow("Ostrevan - " + world.string());
-    ASSERT_NE(window, 0u) << program->Errors();
-    Focus(window);
+    ASSERT_NO_FATAL_FAILURE(StartOn(world));
 
     ChooseMenuItem(viewMenuX, 1);
     const Window preview = client->WaitForWindow("Preview");
@@ -425,15 +407,10 @@ TEST_F(OstrevanProgramTest, PreviewDrawsTheWorldTurnsOnlyWhileDraggingMovesWithW
 TEST_F(OstrevanProgramTest, ChangesMadeInTheSymbolPanelAreSavedAndReadBack) {
     const fs::path world = ExampleWorldCopy("self-similar.tsy");
     const std::vector<char> original = ReadBytes(world);
-    auto program = Start({world.string()});
-    const Window window = client->WaitForWindow("Ostrevan - " + world.string());
-    ASSERT_NE(window, 0u) << program->Errors();
-    Focus(window);
+    ASSERT_NO_FATAL_FAILURE(StartOn(world));
 
     // Cube stands first in the symbol list; selecting it fills the right half with its panel.
-    const Pixels empty = DrawnPixels(window);
-    Xdotool("mousemove " + cubeEntry + " click 1");
-    ASSERT_TRUE(ChangesFrom(window, empty)) << "selecting Cube showed no panel";
+    ASSERT_NO_FATAL_FAILURE(ShowSymbolPanel(cubeEntry, "Cube"));
 
     // The threshold dialog starts with the label's text: a 5 typed after it gives 0.025 only if
     // the label read 0.02.
@@ -489,13 +466,8 @@ TEST_F(OstrevanProgramTest, ChangesMadeInTheProductionEditorAreSavedAndReadBack)
     const int fade = original->EngineProduction()->Fade();
     const int chosenFade = fade == FadeInAndOut ? FadeIn : FadeInAndOut;
 
-    auto program = Start({world.string()});
-    const Window window = client->WaitForWindow("Ostrevan - " + world.string());
-    ASSERT_NE(window, 0u) << program->Errors();
-    Focus(window);
-    const Pixels empty = DrawnPixels(window);
-    Xdotool("mousemove " + orbEntry + " click 1");
-    ASSERT_TRUE(ChangesFrom(window, empty)) << "selecting Orb showed no panel";
+    ASSERT_NO_FATAL_FAILURE(StartOn(world));
+    ASSERT_NO_FATAL_FAILURE(ShowSymbolPanel(orbEntry, "Orb"));
     Xdotool("sleep 0.7 mousemove " + firstProduction + " click --repeat 2 --delay 80 1");
     const Window editor = client->WaitForWindow("Production Editor");
     ASSERT_NE(editor, 0u) << program->Errors();
@@ -566,14 +538,9 @@ TEST_F(OstrevanProgramTest, ChildDraggedInTheProductionEditorStaysInItsCubeAndIs
     const fs::path world = ExampleWorldCopy("self-similar.tsy");
     const std::vector<Transform> original = CubeChildren(world);
     ASSERT_EQ(original.size(), 9u);
-    auto program = Start({world.string()});
-    const Window window = client->WaitForWindow("Ostrevan - " + world.string());
-    ASSERT_NE(window, 0u) << program->Errors();
-    Focus(window);
+    ASSERT_NO_FATAL_FAILURE(StartOn(world));
 
-    const Pixels empty = DrawnPixels(window);
-    Xdotool("mousemove " + cubeEntry + " click 1");
-    ASSERT_TRUE(ChangesFrom(window, empty)) << "selecting Cube showed no panel";
+    ASSERT_NO_FATAL_FAILURE(ShowSymbolPanel(cubeEntry, "Cube"));
     Xdotool("sleep 0.7 mousemove " + firstProduction + " click --repeat 2 --delay 80 1");
     const Window editor = client->WaitForWindow("Production Editor");
     ASSERT_NE(editor, 0u) << "double-clicking the production opened no editor" << program->Errors();

@@ -18,7 +18,6 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -43,10 +42,7 @@ int ThreadCount() {
 class ProductionEditDialogTest : public GuiTest {
 protected:
     void SetUp() override {
-        folder = fs::path(testing::TempDir()) /
-                 ("ostrevan-production-" + std::to_string(::getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
+        folder = MakeTestFolder("ostrevan-production");
         fetcher = std::make_unique<FileFetcher>(20000000);
         resources =
             std::make_unique<ResourceManager>(&StandardAllocator::Instance(), 100000000, *fetcher);

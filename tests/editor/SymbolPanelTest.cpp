@@ -16,7 +16,6 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -328,9 +327,7 @@ TEST_F(SymbolPanelTest, DestroyedPanelNoLongerListens) {
 // A model file that cannot be read still becomes the model: its name shows and drawing the
 // symbol draws nothing.
 TEST(SymbolPanelModelTest, UnreadableModelBecomesTheModelAndDrawsNothing) {
-    const std::filesystem::path directory =
-        std::filesystem::temp_directory_path() / ("tessary-panel-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory);
+    const std::filesystem::path directory = MakeTestFolder("tessary-panel");
     const std::filesystem::path broken = directory / "broken.obj";
     std::ofstream(broken) << "v 0 0 0\nf 1 2 3\n";
     {
@@ -359,13 +356,9 @@ TEST(SymbolPanelModelTest, UnreadableModelBecomesTheModelAndDrawsNothing) {
 // The panel inside the main frame, on a copy of an example world.
 class SymbolPanelInFrameTest : public testing::Test {
 protected:
-    SymbolPanelInFrameTest()
-        : folder(std::filesystem::temp_directory_path() /
-                 ("tessary-panel-frame-" + std::to_string(getpid()))) {
+    SymbolPanelInFrameTest() : folder(MakeTestFolder("tessary-panel-frame")) {
         const std::filesystem::path examples =
             std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         std::filesystem::copy(examples / "models", folder / "models",
                               std::filesystem::copy_options::recursive);
         std::filesystem::copy_file(examples / "self-similar.tsy", folder / "self-similar.tsy");

@@ -2,6 +2,7 @@
 
 #include "exploration/Controls.h"
 #include "tests/exploration/RecordingGraphicsContext.h"
+#include "tests/exploration/ScriptedFlight.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldFolder.h"
 
@@ -18,9 +19,7 @@ constexpr float FrameSeconds = 0.1f;
 
 std::vector<std::filesystem::path> ExampleWorlds() {
     std::vector<std::filesystem::path> worlds;
-    const std::filesystem::path folder =
-        std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    for (const auto& entry : std::filesystem::directory_iterator(ExampleWorldsFolder())) {
         const bool isFolderWorld =
             entry.is_directory() && std::filesystem::exists(entry.path() / "symbols.txt");
         if (entry.path().extension() == ".tsy" || isFolderWorld) {
@@ -31,32 +30,11 @@ std::vector<std::filesystem::path> ExampleWorlds() {
 }
 
 // In, out, sideways and turning: each phase holds some keys and moves the mouse every frame.
-void Script(int frame, Controls& controls) {
-    struct Phase {
-        int frames;
-        KeyboardInput::KeyCode key;
-        MouseInput::MoveEvent turn;
-    };
-    static constexpr Phase phases[] = {
-        {120, KeyboardInput::W, {0, 0}}, {60, KeyboardInput::W, {8, 3}},
-        {80, KeyboardInput::D, {-5, 0}}, {60, KeyboardInput::A, {0, -6}},
-        {100, KeyboardInput::S, {2, 2}}, {80, KeyboardInput::W, {-3, 7}},
-    };
-    int start = 0;
-    for (const Phase& phase : phases) {
-        if (frame == start) {
-            for (KeyboardInput::KeyCode key :
-                 {KeyboardInput::W, KeyboardInput::A, KeyboardInput::S, KeyboardInput::D}) {
-                controls.OnKey({key, key == phase.key});
-            }
-        }
-        if (frame >= start && frame < start + phase.frames) {
-            controls.OnMouseMove(phase.turn);
-            return;
-        }
-        start += phase.frames;
-    }
-}
+constexpr FlightPhase Phases[] = {
+    {120, KeyboardInput::W, {0, 0}}, {60, KeyboardInput::W, {8, 3}},
+    {80, KeyboardInput::D, {-5, 0}}, {60, KeyboardInput::A, {0, -6}},
+    {100, KeyboardInput::S, {2, 2}}, {80, KeyboardInput::W, {-3, 7}},
+};
 
 // A world file, or a folder world read with the same transforms a packed copy would hold.
 std::unique_ptr<ToolWorldDefinition> LoadWorld(const std::filesystem::path& path) {
@@ -82,7 +60,7 @@ TEST(ExampleFlightTest, ScriptedFlightOverTheExampleWorldsStaysNearItsCameraNode
         Controls controls;
         Flight flight(&world->World());
         for (int frame = 0; frame < 500; ++frame) {
-            Script(frame, controls);
+            PlayScript(Phases, frame, controls);
             ASSERT_NO_THROW(flight.Advance(FrameSeconds, controls, graphics)) << "frame " << frame;
 
             const Vector4& position = flight.GetCamera().position;

@@ -53,7 +53,6 @@ TEST(FlightTest, StandingStillKeepsCameraAndLight) {
 }
 
 TEST(FlightTest, PoolsTooSmallForTheWorldAreNoticedOnce) {
-    std::srand(1);
     WorldDefinition world(nullptr);
     Symbol* a = world.AddSymbol(std::make_unique<Symbol>());
     auto production = std::make_unique<Production>(a, NoFade);

@@ -5,17 +5,17 @@
 
 #include "exploration/Controls.h"
 #include "exploration/Flight.h"
+#include "foundation/Fnv1a.h"
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
 #include "tests/exploration/RecordingGraphicsContext.h"
+#include "tests/exploration/ScriptedFlight.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -29,48 +29,12 @@ constexpr int CheckpointEvery = 10;
 constexpr std::int64_t FetcherBudget = 10000000;
 constexpr std::size_t ResourceBudget = 100000000;
 
-// FNV-1a over the bytes of 32-bit words.
-class Digest {
-public:
-    void Add(std::uint32_t word) {
-        for (int byte = 0; byte < 4; ++byte) {
-            value = (value ^ ((word >> (8 * byte)) & 0xFF)) * 0x100000001B3ull;
-        }
-    }
-    void Add(float number) { Add(std::bit_cast<std::uint32_t>(number)); }
-    std::uint64_t Value() const { return value; }
-
-private:
-    std::uint64_t value = 0xCBF29CE484222325ull;
-};
-
 // Into the detail, turning, sideways and back out; the mouse moves every frame.
-void Script(int frame, Controls& controls) {
-    struct Phase {
-        int frames;
-        KeyboardInput::KeyCode key;
-        MouseInput::MoveEvent turn;
-    };
-    static constexpr Phase phases[] = {
-        {30, KeyboardInput::W, {0, 0}},  {20, KeyboardInput::W, {9, 4}},
-        {15, KeyboardInput::D, {-6, 0}}, {10, KeyboardInput::A, {0, -7}},
-        {15, KeyboardInput::S, {3, 2}},
-    };
-    int start = 0;
-    for (const Phase& phase : phases) {
-        if (frame == start) {
-            for (KeyboardInput::KeyCode key :
-                 {KeyboardInput::W, KeyboardInput::A, KeyboardInput::S, KeyboardInput::D}) {
-                controls.OnKey({key, key == phase.key});
-            }
-        }
-        if (frame >= start && frame < start + phase.frames) {
-            controls.OnMouseMove(phase.turn);
-            return;
-        }
-        start += phase.frames;
-    }
-}
+constexpr FlightPhase Phases[] = {
+    {30, KeyboardInput::W, {0, 0}},  {20, KeyboardInput::W, {9, 4}},
+    {15, KeyboardInput::D, {-6, 0}}, {10, KeyboardInput::A, {0, -7}},
+    {15, KeyboardInput::S, {3, 2}},
+};
 
 // Meshes are named by the position of their symbol in the world and their own position in the
 // symbol's model, which, unlike their addresses, are the same in every run.
@@ -92,28 +56,28 @@ std::map<const Model::Mesh*, std::uint32_t> MeshNames(const ToolWorldDefinition&
 }
 
 void AddFrame(GraphicsFrame& frame, const std::map<const Model::Mesh*, std::uint32_t>& meshNames,
-              Digest& digest) {
+              Fnv1a& digest) {
     EXPECT_EQ(frame.DroppedItems(), 0u);
-    digest.Add(frame.ItemCount());
-    digest.Add(frame.MatrixCount());
-    digest.Add(frame.DroppedItems());
-    digest.Add(frame.DroppedMatrices());
+    digest.AddValue(frame.ItemCount());
+    digest.AddValue(frame.MatrixCount());
+    digest.AddValue(frame.DroppedItems());
+    digest.AddValue(frame.DroppedMatrices());
     for (float component : {frame.Light().x, frame.Light().y, frame.Light().z, frame.Light().w}) {
-        digest.Add(component);
+        digest.AddValue(component);
     }
     for (std::uint32_t i = 0; i < frame.ItemCount(); ++i) {
         const DrawItem& item = frame.GetItem(i);
         const auto name = meshNames.find(item.mesh);
         ASSERT_NE(name, meshNames.end()) << "item " << i << " draws a mesh of no symbol";
-        digest.Add(name->second);
-        digest.Add(static_cast<std::uint32_t>(item.kind));
-        digest.Add(item.alpha);
-        digest.Add(static_cast<std::uint32_t>(item.scaleLevel));
-        digest.Add(std::uint32_t{item.asLines} << 1 | std::uint32_t{item.lighting});
-        digest.Add(item.matrixIndex);
+        digest.AddValue(name->second);
+        digest.AddValue(static_cast<std::uint32_t>(item.kind));
+        digest.AddValue(item.alpha);
+        digest.AddValue(static_cast<std::uint32_t>(item.scaleLevel));
+        digest.AddValue(std::uint32_t{item.asLines} << 1 | std::uint32_t{item.lighting});
+        digest.AddValue(item.matrixIndex);
         const Matrix4& matrix = frame.GetMatrix(item.matrixIndex);
         for (int e = 0; e < 16; ++e) {
-            digest.Add(matrix[e]);
+            digest.AddValue(matrix[e]);
         }
     }
 }
@@ -135,13 +99,11 @@ struct Recorded {
 Recorded Fly(const std::string& worldFile, int frames) {
     FileFetcher fetcher(FetcherBudget);
     ResourceManager resources(&StandardAllocator::Instance(), ResourceBudget, fetcher);
-    std::srand(1);
-    ToolWorldDefinition world(
-        &resources, std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds" / worldFile);
+    ToolWorldDefinition world(&resources, ExampleWorldsFolder() / worldFile);
     const auto meshNames = MeshNames(world);
 
     Recorded recorded;
-    Digest digest;
+    Fnv1a digest;
     RecordingGraphicsContext graphics([&](GraphicsFrame& frame) {
         AddFrame(frame, meshNames, digest);
         ExpectDrawOrder(frame);
@@ -151,7 +113,7 @@ Recorded Fly(const std::string& worldFile, int frames) {
     {
         Flight flight(&world.World());
         for (int frame = 0; frame < frames; ++frame) {
-            Script(frame, controls);
+            PlayScript(Phases, frame, controls);
             flight.Advance(FrameSeconds, controls, graphics);
             if ((frame + 1) % CheckpointEvery == 0) {
                 recorded.checkpoints.push_back(digest.Value());

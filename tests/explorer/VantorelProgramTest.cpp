@@ -2,6 +2,7 @@
 #include "Eventually.h"
 #include "ProgramRun.h"
 #include "VirtualDisplay.h"
+#include "WindowPictures.h"
 #include "XClient.h"
 
 #include "exploration/FlightFile.h"
@@ -17,9 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -35,21 +34,6 @@ constexpr const char* usageLine =
 
 std::string ExampleWorld(const std::string& name) {
     return std::string(TESSARY_SOURCE_DIR) + "/examples/worlds/" + name;
-}
-
-std::size_t DifferentPixels(const Pixels& a, const Pixels& b) {
-    if (a.size() != b.size()) {
-        return std::max(a.size(), b.size());
-    }
-    std::size_t different = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        different += a[i] != b[i];
-    }
-    return different;
-}
-
-std::size_t ColourCount(const Pixels& pixels) {
-    return std::set<std::uint32_t>(pixels.begin(), pixels.end()).size();
 }
 
 class VantorelProgramTest : public testing::Test {
@@ -76,31 +60,14 @@ protected:
         Xdotool("mousemove 512 384 windowfocus --sync " + std::to_string(window));
     }
 
-    // The first picture waits for the models; then a picture is taken once two grabs a moment
-    // apart agree, so it shows the frame drawn after the last input.
+    // Two grabs half a second apart that agree show the frame drawn after the last input.
     Pixels DrawnPixels(Window window) {
-        Pixels last;
-        Eventually(
-            [&] {
-                last = client->Pixels(window);
-                return ColourCount(last) > drawnColours;
-            },
-            programSeconds);
-        Eventually([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            Pixels now = client->Pixels(window);
-            const bool settled = DifferentPixels(now, last) == 0;
-            last = std::move(now);
-            return settled;
-        });
-        return last;
+        return ::DrawnPixels(*client, window, drawnColours, programSeconds,
+                             std::chrono::milliseconds(500));
     }
 
-    // Whether the picture comes to differ from `before` in more than one pixel in a hundred.
     bool ChangesFrom(Window window, const Pixels& before) {
-        return Eventually(
-            [&] { return DifferentPixels(client->Pixels(window), before) > before.size() / 100; },
-            programSeconds);
+        return ::ChangesFrom(*client, window, before, programSeconds);
     }
 
     VirtualDisplay server;

@@ -1,10 +1,9 @@
 #include "rendering/RenderThread.h"
 
-#include "OffscreenContext.h"
 #include "SquareModels.h"
 #include "models/Model.h"
+#include "platform/egl/EGLRenderSurface.h"
 #include "rendering/GraphicsFrame.h"
-#include "rendering/RenderSurface.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -14,7 +13,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,20 +21,13 @@ namespace {
 constexpr int pictureWidth = 8;
 constexpr int pictureHeight = 6;
 
-// Mesa's off-screen context, made on the render thread as a window's would be.
-class OffscreenSurface : public RenderSurface {
+// The explorer's off-screen surface, which counts what it presents.
+class OffscreenSurface : public EGLRenderSurface {
 public:
-    bool MakeCurrent() override {
-        context.emplace(pictureWidth, pictureHeight);
-        return true;
-    }
-    void ReleaseCurrent() override { context.reset(); }
+    OffscreenSurface() : EGLRenderSurface(pictureWidth, pictureHeight) {}
     void Present() override { ++presented; }
 
     std::atomic<int> presented{0};
-
-private:
-    std::optional<OffscreenContext> context;
 };
 
 struct Picture {

@@ -1,9 +1,9 @@
 #include "tests/world/ModelFixture.h"
+#include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,16 +42,14 @@ TEST_P(ExampleWorldsTest, LoadsWithItsModelsAndSavesUnchanged) {
     }
 
     // A copy beside the same relative models folder must come out identical.
-    const std::filesystem::path copy = std::filesystem::temp_directory_path() /
-                                       ("tessary-example-" + std::to_string(getpid())) / GetParam();
-    std::filesystem::create_directories(copy.parent_path());
+    const ScratchFolder scratch("tessary-example");
+    const std::filesystem::path copy = scratch.Path() / GetParam();
     std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
     {
         ToolWorldDefinition reloaded(nullptr, copy);
         reloaded.Save(copy);
     }
     EXPECT_EQ(ReadAll(copy), ReadAll(file));
-    std::filesystem::remove_all(copy.parent_path());
 }
 
 class ExampleModelsTest : public ModelFixture, public testing::WithParamInterface<const char*> {};

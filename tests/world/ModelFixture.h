@@ -3,10 +3,10 @@
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/world/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,15 +16,6 @@ class ModelFixture : public testing::Test {
 protected:
     static constexpr std::int64_t FetcherBudget = 10000000;
     static constexpr std::size_t ManagerBudget = 100000000;
-
-    ModelFixture()
-        : directory(std::filesystem::temp_directory_path() /
-                    ("tessary-world-" + std::to_string(getpid()) + "-" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
-    }
-    ~ModelFixture() override { std::filesystem::remove_all(directory); }
 
     // Writes `content` to `name` under the scratch folder and returns the full path.
     std::string Write(const std::string& name, const std::string& content) const {
@@ -48,7 +39,8 @@ protected:
         Write(folder + "colours.mtl", "newmtl m0\nKd 1 0 0\nnewmtl m1\nKd 0 1 0\n");
     }
 
-    std::filesystem::path directory;
+    ScratchFolder scratch{"tessary-world"};
+    const std::filesystem::path& directory = scratch.Path();
     FileFetcher fetcher{FetcherBudget};
     ResourceManager resources{&StandardAllocator::Instance(), ManagerBudget, fetcher};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -12,8 +13,7 @@ class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& prefix)
         : path(std::filesystem::temp_directory_path() /
-               (prefix + "-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name())) {
+               (prefix + "-" + std::to_string(getpid()) + "-" + TestName())) {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
     }
@@ -24,5 +24,12 @@ public:
     const std::filesystem::path& Path() const { return path; }
 
 private:
+    // Parameterised tests are named "Name/0"; the "/" would leave a folder behind.
+    static std::string TestName() {
+        std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        return name;
+    }
+
     std::filesystem::path path;
 };

@@ -1,6 +1,7 @@
 #include "world/WorldDigest.h"
 
 #include "foundation/Exceptions.h"
+#include "tests/world/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ void Write(const fs::path& path, const std::string& bytes) {
 }
 
 TEST(WorldDigestTest, DigestFollowsTheBytesNotTheFileName) {
-    const fs::path folder = fs::path(testing::TempDir()) / "world-digest-files";
+    const ScratchFolder scratch("tessary-world-digest");
+    const fs::path& folder = scratch.Path();
     Write(folder / "a.tsy", std::string("\x01\0\0\0", 4));
     Write(folder / "b.tsy", std::string("\x01\0\0\0", 4));
     Write(folder / "c.tsy", std::string("\x01\0\0\x01", 4));
@@ -28,8 +30,8 @@ TEST(WorldDigestTest, DigestFollowsTheBytesNotTheFileName) {
 }
 
 TEST(WorldDigestTest, FolderDigestCoversEveryFileNameAndContent) {
-    const fs::path folder = fs::path(testing::TempDir()) / "world-digest-folder";
-    fs::remove_all(folder);
+    const ScratchFolder scratch("tessary-world-digest");
+    const fs::path& folder = scratch.Path();
     Write(folder / "symbols.txt", "A\n");
     Write(folder / "models" / "a.obj", "o a\n");
     const std::uint64_t before = WorldDigest(folder);

@@ -1,8 +1,8 @@
+#include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,15 +23,6 @@ const Bytes exampleWorld = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01
 
 class WorldFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        directory = std::filesystem::temp_directory_path() /
-                    ("tessary-world-file-" + std::to_string(getpid()) + "-" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(directory);
-        std::filesystem::create_directories(directory);
-    }
-    void TearDown() override { std::filesystem::remove_all(directory); }
-
     std::filesystem::path File(const std::string& name) const { return directory / name; }
 
     static Bytes Read(const std::filesystem::path& file) {
@@ -44,7 +35,8 @@ protected:
                   static_cast<std::streamsize>(bytes.size()));
     }
 
-    std::filesystem::path directory;
+    ScratchFolder scratch{"tessary-world-file"};
+    const std::filesystem::path& directory = scratch.Path();
 };
 
 TEST_F(WorldFileTest, ExampleWorldIsWrittenByteForByte) {
