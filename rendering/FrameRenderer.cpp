@@ -41,6 +41,7 @@ bool CornersInRange(const Model::Mesh& mesh, const Model::Triangle& triangle) {
 
 void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
     ++frameNumber;
+    drawCalls = 0;
     currentScaleLevel.reset();
     // A material freed since the last frame may share its address with a new one.
     currentMaterial = nullptr;
@@ -171,6 +172,7 @@ void FrameRenderer::DrawLine(GraphicsFrame& frame, const DrawItem& item) {
     glVertex3f(from.x, from.y, from.z);
     glVertex3f(to.x, to.y, to.z);
     glEnd();
+    ++drawCalls;
 }
 
 void FrameRenderer::DrawMesh(GraphicsFrame& frame, const DrawItem& item) {
@@ -183,6 +185,7 @@ void FrameRenderer::DrawMesh(GraphicsFrame& frame, const DrawItem& item) {
         glLineWidth(meshLineWidth);
     }
     glCallList(list);
+    ++drawCalls;
 }
 
 unsigned FrameRenderer::ListFor(const Model::Mesh& mesh, bool asLines) {

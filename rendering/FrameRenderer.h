@@ -38,6 +38,8 @@ public:
     // How many meshes have been compiled so far, and how many lists are alive.
     std::uint64_t CompiledCount() const { return compiledCount; }
     std::size_t ListCount() const { return triangleLists.size() + lineLists.size(); }
+    // The OpenGL draw calls the last frame took.
+    std::uint64_t DrawCalls() const { return drawCalls; }
 
 private:
     struct CompiledMesh {
@@ -68,4 +70,5 @@ private:
     bool lighting = false;
     std::uint64_t frameNumber = 0;
     std::uint64_t compiledCount = 0;
+    std::uint64_t drawCalls = 0;
 };
