@@ -18,8 +18,7 @@ bool SameSection(const DrawItem& a, const DrawItem& b) {
 
 bool Instanceable(const DrawItem& a, const DrawItem& b) {
     return a.kind == DrawItem::meshKind && b.kind == DrawItem::meshKind && a.mesh == b.mesh &&
-           a.material == b.material && a.asLines == b.asLines && a.lighting == b.lighting &&
-           a.alpha == b.alpha;
+           a.material == b.material && a.asLines == b.asLines && a.lighting == b.lighting;
 }
 
 }  // namespace
@@ -34,7 +33,7 @@ std::size_t DrawBatches::GroupHash::operator()(const GroupKey& key) const {
 
 void DrawBatches::Plan(GraphicsFrame& frame) {
     batches.clear();
-    instanceMatrices.clear();
+    instanceItems.clear();
     const std::span<const DrawItem* const> ordered = frame.OrderedItems();
     std::size_t start = 0;
     while (start < ordered.size()) {
@@ -71,12 +70,12 @@ void DrawBatches::PlanOpaqueMeshes(std::span<const DrawItem* const> items) {
         ++batches[firstBatch + entry->second].instanceCount;
         itemGroups.push_back(entry->second);
     }
-    auto next = static_cast<std::uint32_t>(instanceMatrices.size());
+    auto next = static_cast<std::uint32_t>(instanceItems.size());
     for (std::size_t b = firstBatch; b < batches.size(); ++b) {
         batches[b].firstInstance = next;
         next += batches[b].instanceCount;
     }
-    instanceMatrices.resize(next);
+    instanceItems.resize(next);
     // Each group's next free place, counted up from its first.
     for (std::size_t b = firstBatch; b < batches.size(); ++b) {
         batches[b].instanceCount = 0;
@@ -86,7 +85,7 @@ void DrawBatches::PlanOpaqueMeshes(std::span<const DrawItem* const> items) {
             continue;
         }
         Batch& batch = batches[firstBatch + itemGroups[i]];
-        instanceMatrices[batch.firstInstance + batch.instanceCount++] = items[i]->matrixIndex;
+        instanceItems[batch.firstInstance + batch.instanceCount++] = items[i];
     }
 }
 
@@ -99,8 +98,8 @@ void DrawBatches::PlanInOrder(std::span<const DrawItem* const> items) {
         if (batches.size() > firstBatch && Instanceable(*batches.back().item, *item)) {
             ++batches.back().instanceCount;
         } else {
-            batches.push_back(Batch{item, static_cast<std::uint32_t>(instanceMatrices.size()), 1});
+            batches.push_back(Batch{item, static_cast<std::uint32_t>(instanceItems.size()), 1});
         }
-        instanceMatrices.push_back(item->matrixIndex);
+        instanceItems.push_back(item);
     }
 }

@@ -14,15 +14,16 @@ struct DrawItem;
 // depth test decides what is seen, so items of one material, mesh, mode and lighting are drawn
 // together, one batch per group in the order the groups first appear. Transparent items blend
 // over what is drawn before them, so they keep their order; a run of consecutive ones alike in
-// material, mesh, mode, lighting and alpha is one batch. Line items are a batch each.
+// material, mesh, mode and lighting is one batch, each instance blending by its own alpha. Line
+// items are a batch each.
 //
-// Every batch draws its items as instances, one model-view matrix each, taken from one stream:
-// the batch's instances are its count of entries from its first.
+// Every batch draws its items as instances taken from one stream: the batch's instances are its
+// count of entries from its first.
 class DrawBatches {
 public:
     struct Batch {
         // The batch's first item in drawing order; it stands for the others in everything but
-        // the matrix.
+        // the matrix and the alpha.
         const DrawItem* item;
         std::uint32_t firstInstance;
         std::uint32_t instanceCount;
@@ -32,8 +33,8 @@ public:
     void Plan(GraphicsFrame& frame);
 
     std::span<const Batch> Batches() const { return batches; }
-    // The frame's matrix index of every instance, batch after batch.
-    std::span<const std::uint32_t> InstanceMatrices() const { return instanceMatrices; }
+    // The item of every instance, batch after batch.
+    std::span<const DrawItem* const> InstanceItems() const { return instanceItems; }
 
 private:
     struct GroupKey {
@@ -52,7 +53,7 @@ private:
     void PlanInOrder(std::span<const DrawItem* const> items);
 
     std::vector<Batch> batches;
-    std::vector<std::uint32_t> instanceMatrices;
+    std::vector<const DrawItem*> instanceItems;
     // Kept from frame to frame so planning allocates nothing once the frames stop growing.
     std::unordered_map<GroupKey, std::uint32_t, GroupHash> groupOf;
     std::vector<std::uint32_t> itemGroups;

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int neededGLVersion = 33;
-constexpr float opaqueAlpha = 1.1f;
 constexpr float lightDiffuse = 0.9f;
 constexpr float lightAmbient = 0.3f;
 // The fixed-function pipeline's own ambient light of the scene, which the pictures include.
@@ -28,10 +27,44 @@ constexpr float meshLineWidth = 1.0f;
 constexpr GLuint positionAt = 0;
 constexpr GLuint normalAt = 1;
 // A matrix attribute takes one location per column.
-constexpr GLuint modelViewAt = 2;
+constexpr GLuint modelViewProjectionAt = 2;
+constexpr GLuint normalMatrixAt = 6;
+constexpr GLuint alphaAt = 9;
 constexpr GLsizei vertexStride = sizeof(IndexedMesh::Vertex);
-constexpr GLsizei instanceStride = sizeof(Matrix4);
-static_assert(sizeof(Matrix4) == 16 * sizeof(float), "matrices are streamed as they are");
+
+// What each instance streams: the projection times its model-view matrix, as the
+// fixed-function pipeline multiplies them before transforming vertices, and the matrix that
+// turns its normals into eye space, and the alpha it blends by when transparent.
+struct Instance {
+    float modelViewProjection[16];
+    float normalMatrix[9];
+    float alpha;
+};
+constexpr GLsizei instanceStride = sizeof(Instance);
+
+// The inverse transpose of the model-view matrix's upper 3x3 block up to a positive factor:
+// the block's cofactors, negated for a mirroring block. Normals are renormalised after it.
+void WriteNormalMatrix(const Matrix4& modelView, float* normalMatrix) {
+    const float* m = modelView.Data();
+    const float c0[3] = {m[0], m[1], m[2]};
+    const float c1[3] = {m[4], m[5], m[6]};
+    const float c2[3] = {m[8], m[9], m[10]};
+    const auto cross = [](const float* a, const float* b, float* out) {
+        out[0] = a[1] * b[2] - a[2] * b[1];
+        out[1] = a[2] * b[0] - a[0] * b[2];
+        out[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    cross(c1, c2, normalMatrix);
+    cross(c2, c0, normalMatrix + 3);
+    cross(c0, c1, normalMatrix + 6);
+    const float determinant =
+        c0[0] * normalMatrix[0] + c0[1] * normalMatrix[1] + c0[2] * normalMatrix[2];
+    if (determinant < 0.0f) {
+        for (int i = 0; i < 9; ++i) {
+            normalMatrix[i] = -normalMatrix[i];
+        }
+    }
+}
 
 // What a mesh without a material is drawn with: the fixed-function pipeline's initial
 // material, so its look does not depend on whichever item happened to be drawn before it.
@@ -49,15 +82,15 @@ ModelMaterial DefaultMaterial() {
 const ModelMaterial defaultMaterial = DefaultMaterial();
 
 // Lighting per vertex as the fixed-function pipeline does it for one directional light and a
-// viewer at infinity: normals through the inverse transpose of the model-view matrix (its
-// cofactors, up to the determinant's size) and renormalised; the scene's and the light's
+// viewer at infinity: normals into eye space and renormalised; the scene's and the light's
 // ambient, the diffuse term, and the specular term where the light reaches the front; the
 // colour clamped per vertex and interpolated.
 constexpr const char* vertexSource = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec3 normal;
-layout(location = 2) in mat4 modelView;
-uniform mat4 projection;
+layout(location = 2) in mat4 modelViewProjection;
+layout(location = 6) in mat3 normalMatrix;
+layout(location = 9) in float instanceAlpha;
 uniform bool lit;
 uniform vec3 toLight;
 uniform vec3 halfway;
@@ -67,19 +100,16 @@ uniform vec3 diffuseProduct;
 uniform vec3 specularProduct;
 uniform float shininess;
 out vec4 colour;
+flat out float alpha;
 
 void main() {
-    gl_Position = projection * (modelView * vec4(position, 1.0));
+    alpha = instanceAlpha;
+    gl_Position = modelViewProjection * vec4(position, 1.0);
     if (!lit) {
         colour = clamp(unlitColour, 0.0, 1.0);
         return;
     }
-    vec3 c0 = modelView[0].xyz;
-    vec3 c1 = modelView[1].xyz;
-    vec3 c2 = modelView[2].xyz;
-    vec3 across = cross(c1, c2);
-    float handedness = dot(c0, across) < 0.0 ? -1.0 : 1.0;
-    vec3 n = normalize(mat3(across, cross(c2, c0), cross(c0, c1)) * normal) * handedness;
+    vec3 n = normalize(normalMatrix * normal);
     float toLightness = dot(n, toLight);
     vec3 rgb = baseColour.rgb + max(toLightness, 0.0) * diffuseProduct;
     float towardsHalfway = dot(n, halfway);
@@ -92,10 +122,11 @@ void main() {
 
 constexpr const char* fragmentSource = R"(#version 330 core
 in vec4 colour;
+flat in float alpha;
 out vec4 fragment;
 
 void main() {
-    fragment = colour;
+    fragment = vec4(colour.rgb, alpha);
 }
 )";
 
@@ -136,7 +167,6 @@ public:
         if (linked != GL_TRUE) {
             return "the shaders do not link";
         }
-        projection = glGetUniformLocation(name, "projection");
         lit = glGetUniformLocation(name, "lit");
         toLight = glGetUniformLocation(name, "toLight");
         halfway = glGetUniformLocation(name, "halfway");
@@ -154,9 +184,8 @@ public:
     }
 
     // The light given as a direction in eye coordinates, w = 0.
-    void SetFrame(const Matrix4& projectionMatrix, const Vector4& light) const {
+    void SetFrame(const Vector4& light) const {
         glUseProgram(name);
-        glUniformMatrix4fv(projection, 1, GL_FALSE, projectionMatrix.Data());
         const Vector4 direction = Normalize4(light);
         glUniform3f(toLight, direction.x, direction.y, direction.z);
         // The viewer at infinity looks along -z: the half-way vector between it and the light.
@@ -190,7 +219,6 @@ public:
 
 private:
     GLuint name = 0;
-    GLint projection = -1;
     GLint lit = -1;
     GLint toLight = -1;
     GLint halfway = -1;
@@ -201,7 +229,7 @@ private:
     GLint shininess = -1;
 };
 
-FrameRenderer::FrameRenderer() = default;
+FrameRenderer::FrameRenderer(std::uint64_t idleFrames) : meshes(idleFrames) {}
 FrameRenderer::~FrameRenderer() = default;
 
 void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
@@ -214,8 +242,8 @@ void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
     const auto& clearColour = frame.ClearColour();
     glClearColor(clearColour[0], clearColour[1], clearColour[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    SetUpState(frame, projection);
-    StreamInstances(frame);
+    SetUpState(frame);
+    StreamInstances(frame, projection);
     StreamLines();
     for (const DrawBatches::Batch& batch : batches.Batches()) {
         Draw(batch);
@@ -263,15 +291,21 @@ bool FrameRenderer::Ready() {
     glEnableVertexAttribArray(positionAt);
     glEnableVertexAttribArray(normalAt);
     for (GLuint column = 0; column < 4; ++column) {
-        glEnableVertexAttribArray(modelViewAt + column);
-        glVertexAttribDivisor(modelViewAt + column, 1);
+        glEnableVertexAttribArray(modelViewProjectionAt + column);
+        glVertexAttribDivisor(modelViewProjectionAt + column, 1);
     }
+    for (GLuint column = 0; column < 3; ++column) {
+        glEnableVertexAttribArray(normalMatrixAt + column);
+        glVertexAttribDivisor(normalMatrixAt + column, 1);
+    }
+    glEnableVertexAttribArray(alphaAt);
+    glVertexAttribDivisor(alphaAt, 1);
     glBindVertexArray(0);
     readiness = Readiness::Ready;
     return true;
 }
 
-void FrameRenderer::SetUpState(const GraphicsFrame& frame, const Matrix4& projection) {
+void FrameRenderer::SetUpState(const GraphicsFrame& frame) {
     levelStarted = false;
     materialApplied = false;
     nextLine = 0;
@@ -280,26 +314,32 @@ void FrameRenderer::SetUpState(const GraphicsFrame& frame, const Matrix4& projec
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     glDisable(GL_SCISSOR_TEST);
-    program->SetFrame(projection, frame.Light());
+    program->SetFrame(frame.Light());
     glBindVertexArray(vertexArray);
 }
 
-void FrameRenderer::StreamInstances(const GraphicsFrame& frame) {
-    const auto matrices = batches.InstanceMatrices();
-    const auto bytes = static_cast<GLsizeiptr>(matrices.size() * sizeof(Matrix4));
+void FrameRenderer::StreamInstances(const GraphicsFrame& frame, const Matrix4& projection) {
+    const auto items = batches.InstanceItems();
+    const auto bytes = static_cast<GLsizeiptr>(items.size() * sizeof(Instance));
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     // A new store each frame, so the driver need not wait for the last frame's drawing.
     glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
     if (bytes == 0) {
         return;
     }
-    auto* stream = static_cast<Matrix4*>(glMapBufferRange(
+    auto* stream = static_cast<Instance*>(glMapBufferRange(
         GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
     if (stream == nullptr) {
         return;
     }
-    for (std::uint32_t index : matrices) {
-        std::memcpy(stream++, &frame.GetMatrix(index), sizeof(Matrix4));
+    for (const DrawItem* item : items) {
+        const Matrix4& modelView = frame.GetMatrix(item->matrixIndex);
+        const Matrix4 modelViewProjection = Multiply(projection, modelView);
+        std::memcpy(stream->modelViewProjection, modelViewProjection.Data(),
+                    sizeof(stream->modelViewProjection));
+        WriteNormalMatrix(modelView, stream->normalMatrix);
+        stream->alpha = std::min(item->alpha, 1.0f);
+        ++stream;
     }
     glUnmapBuffer(GL_ARRAY_BUFFER);
 }
@@ -344,7 +384,7 @@ void FrameRenderer::StartScaleLevel(int scaleLevel) {
     // Each level is drawn over everything of the levels before it.
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    lastAlpha = opaqueAlpha;
+    blending = false;
     glClear(GL_DEPTH_BUFFER_BIT);
     levelStarted = true;
     currentScaleLevel = scaleLevel;
@@ -359,20 +399,18 @@ void FrameRenderer::ApplyMaterial(const ModelMaterial* material, bool itemLighti
 
 void FrameRenderer::SetBlending(float alpha) {
     const bool opaque = alpha >= 1.0f;
-    if (lastAlpha < 1.0f && opaque) {
+    if (blending && opaque) {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    if (lastAlpha >= 1.0f && !opaque) {
-        // Transparent items blend by a constant factor and leave depth alone.
+    if (!blending && !opaque) {
+        // Transparent items leave depth alone and blend by their alpha, the same factor for
+        // every pixel of an item: each instance hands its own to the fragments it draws.
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
-        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
-    if (!opaque && alpha != lastAlpha) {
-        glBlendColor(1.0f, 1.0f, 1.0f, alpha);
-    }
-    lastAlpha = opaque ? opaqueAlpha : alpha;
+    blending = !opaque;
 }
 
 void FrameRenderer::DrawLine(const DrawBatches::Batch& batch) {
@@ -411,7 +449,17 @@ void FrameRenderer::PointInstancesAt(std::uint32_t firstInstance) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     const std::size_t offset = static_cast<std::size_t>(firstInstance) * instanceStride;
     for (GLuint column = 0; column < 4; ++column) {
-        glVertexAttribPointer(modelViewAt + column, 4, GL_FLOAT, GL_FALSE, instanceStride,
-                              reinterpret_cast<const void*>(offset + column * sizeof(float) * 4));
+        glVertexAttribPointer(
+            modelViewProjectionAt + column, 4, GL_FLOAT, GL_FALSE, instanceStride,
+            reinterpret_cast<const void*>(offset + offsetof(Instance, modelViewProjection) +
+                                          column * 4 * sizeof(float)));
     }
+    for (GLuint column = 0; column < 3; ++column) {
+        glVertexAttribPointer(
+            normalMatrixAt + column, 3, GL_FLOAT, GL_FALSE, instanceStride,
+            reinterpret_cast<const void*>(offset + offsetof(Instance, normalMatrix) +
+                                          column * 3 * sizeof(float)));
+    }
+    glVertexAttribPointer(alphaAt, 1, GL_FLOAT, GL_FALSE, instanceStride,
+                          reinterpret_cast<const void*>(offset + offsetof(Instance, alpha)));
 }

@@ -17,8 +17,8 @@ struct ModelMaterial;
 // model-view matrices into one buffer and draws the frame in batches (DrawBatches), each batch
 // one instanced call. The pictures are those of drawing item by item with the fixed-function
 // pipeline: one directional light in eye space, per-vertex lighting with the material's
-// colours, constant-alpha blending for transparent items without depth writes, a depth clear
-// at each new scale level, and unlit lines in the material's ambient colour.
+// colours, transparent items blended by their alpha without depth writes, a depth clear at
+// each new scale level, and unlit lines in the material's ambient colour.
 //
 // A context that cannot give OpenGL 3.3 draws nothing; the renderer says so once on standard
 // error and the program runs on, as without a context.
@@ -27,9 +27,10 @@ struct ModelMaterial;
 // thread. The destructor makes no OpenGL call: the context's objects go with the context.
 class FrameRenderer {
 public:
-    static constexpr std::uint64_t idleFramesBeforeRelease = MeshBuffers::idleFramesBeforeRelease;
+    static constexpr std::uint64_t defaultIdleFrames = MeshBuffers::defaultIdleFrames;
 
-    FrameRenderer();
+    // A mesh not drawn in `idleFrames` frames gives up its buffers.
+    explicit FrameRenderer(std::uint64_t idleFrames = defaultIdleFrames);
     ~FrameRenderer();
     FrameRenderer(const FrameRenderer&) = delete;
     FrameRenderer& operator=(const FrameRenderer&) = delete;
@@ -50,8 +51,8 @@ private:
     enum class Readiness { Unchecked, Ready, Unable };
 
     bool Ready();
-    void SetUpState(const GraphicsFrame& frame, const Matrix4& projection);
-    void StreamInstances(const GraphicsFrame& frame);
+    void SetUpState(const GraphicsFrame& frame);
+    void StreamInstances(const GraphicsFrame& frame, const Matrix4& projection);
     void StreamLines();
     void Draw(const DrawBatches::Batch& batch);
     void StartScaleLevel(int scaleLevel);
@@ -75,8 +76,7 @@ private:
     bool materialApplied = false;
     const ModelMaterial* currentMaterial = nullptr;
     bool lighting = false;
-    // 1.1 stands for opaque drawing, a value below 1 for the last blend alpha.
-    float lastAlpha = 0.0f;
+    bool blending = false;
     bool levelStarted = false;
     int currentScaleLevel = 0;
     std::uint64_t frameNumber = 0;

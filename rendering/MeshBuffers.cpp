@@ -36,8 +36,8 @@ const MeshBuffers::Uploaded& MeshBuffers::For(const Model::Mesh& mesh, std::uint
 }
 
 void MeshBuffers::ReleaseIdle(std::uint64_t frame) {
-    std::erase_if(uploaded, [frame](const auto& entry) {
-        if (frame - entry.second.lastFrame < idleFramesBeforeRelease) {
+    std::erase_if(uploaded, [this, frame](const auto& entry) {
+        if (frame - entry.second.lastFrame < idleFrames) {
             return false;
         }
         Delete(entry.second);

@@ -16,7 +16,7 @@
 class MeshBuffers {
 public:
     // A mesh not drawn in this many frames gives up its buffers (about five seconds at 60 Hz).
-    static constexpr std::uint64_t idleFramesBeforeRelease = 300;
+    static constexpr std::uint64_t defaultIdleFrames = 300;
 
     struct Uploaded {
         std::uint64_t serial;
@@ -28,13 +28,13 @@ public:
         std::uint64_t lastFrame;
     };
 
-    MeshBuffers() = default;
+    explicit MeshBuffers(std::uint64_t idleFrames = defaultIdleFrames) : idleFrames(idleFrames) {}
     MeshBuffers(const MeshBuffers&) = delete;
     MeshBuffers& operator=(const MeshBuffers&) = delete;
 
     // The mesh's buffers, uploaded now unless they already are; marks them used in `frame`.
     const Uploaded& For(const Model::Mesh& mesh, std::uint64_t frame);
-    // Deletes the buffers of meshes last drawn `idleFramesBeforeRelease` or more frames before.
+    // Deletes the buffers of meshes last drawn the idle frames or more before `frame`.
     void ReleaseIdle(std::uint64_t frame);
     void ReleaseAll();
 
@@ -46,6 +46,7 @@ private:
     static Uploaded Upload(const Model::Mesh& mesh, std::uint64_t frame);
     static void Delete(const Uploaded& buffers);
 
+    std::uint64_t idleFrames;
     std::unordered_map<const Model::Mesh*, Uploaded> uploaded;
     std::uint64_t uploadCount = 0;
 };

@@ -205,7 +205,7 @@ TEST_F(FrameRendererTest, BuffersOfMeshesNoLongerDrawnAreEventuallyFreed) {
     }
     ASSERT_EQ(renderer.MeshCount(), 1u);
     auto empty = NewFrame();
-    for (std::uint64_t i = 0; i < FrameRenderer::idleFramesBeforeRelease; ++i) {
+    for (std::uint64_t i = 0; i < FrameRenderer::defaultIdleFrames; ++i) {
         Render(*empty);
     }
     EXPECT_EQ(renderer.MeshCount(), 0u);
