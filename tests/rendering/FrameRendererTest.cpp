@@ -276,3 +276,39 @@ TEST_F(FrameRendererTest, ModelsDrawnWithAlphaAboveOneAreOpaqueAndDissolveHalfBl
     EXPECT_TRUE(ColourAt(-0.5f, 0.0f, litRed));
     EXPECT_TRUE(ColourAt(0.5f, 0.0f, {243, 128, 128}));
 }
+
+namespace {
+
+// In a process of its own: the driver reads the version it offers once per process.
+[[noreturn]] void DrawWithAnOpenGL21Context() {
+    setenv("MESA_GL_VERSION_OVERRIDE", "2.1", 1);
+    OffscreenContext context(8, 8);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ModelMaterial red;
+    const Model::Mesh mesh = Rectangle(-1.0f, -1.0f, 1.0f, 1.0f, &red);
+    GraphicsFrame frame(4, 4);
+    DrawItem item;
+    item.matrixIndex = frame.AddMatrix(Matrix4::Translation(0.0f, 0.0f, -1.0f));
+    item.mesh = &mesh;
+    item.material = &red;
+    frame.AddDrawItem(item);
+    FrameRenderer renderer;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        renderer.Render(frame, Matrix4::Orthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 100.0f));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const auto pixel = context.Pixel(4, 4);
+    std::cerr << said;
+    std::exit(pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0 && renderer.DrawCalls() == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(FrameRendererVersionTest, AContextWithoutOpenGL33DrawsNothingAndSaysSoOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(DrawWithAnOpenGL21Context(), testing::ExitedWithCode(0),
+                "^Error: drawing needs OpenGL 3.3, and this context offers only 2.1; nothing is "
+                "drawn\n$");
+}
