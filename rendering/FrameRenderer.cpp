@@ -3,7 +3,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -32,9 +31,9 @@ constexpr GLuint normalMatrixAt = 6;
 constexpr GLuint alphaAt = 9;
 constexpr GLsizei vertexStride = sizeof(IndexedMesh::Vertex);
 
-// What each instance streams: the projection times its model-view matrix, as the
-// fixed-function pipeline multiplies them before transforming vertices, and the matrix that
-// turns its normals into eye space, and the alpha it blends by when transparent.
+// What each instance streams: the projection times its model-view matrix (the fixed-function
+// pipeline, too, multiplies them before transforming vertices), the matrix that turns its
+// normals into eye space, and the alpha it blends by when transparent.
 struct Instance {
     float modelViewProjection[16];
     float normalMatrix[9];
@@ -66,9 +65,7 @@ void WriteNormalMatrix(const Matrix4& modelView, float* normalMatrix) {
     }
 }
 
-// What a mesh without a material is drawn with: the fixed-function pipeline's initial
-// material, so its look does not depend on whichever item happened to be drawn before it.
-ModelMaterial DefaultMaterial() {
+ModelMaterial MakeDefaultMaterial() {
     ModelMaterial material;
     material.shininess = 0.0f;
     material.ambient = {0.2f, 0.2f, 0.2f, 1.0f};
@@ -79,7 +76,7 @@ ModelMaterial DefaultMaterial() {
     return material;
 }
 
-const ModelMaterial defaultMaterial = DefaultMaterial();
+const ModelMaterial defaultMaterial = MakeDefaultMaterial();
 
 // Lighting per vertex as the fixed-function pipeline does it for one directional light and a
 // viewer at infinity: normals into eye space and renormalised; the scene's and the light's
@@ -230,6 +227,11 @@ private:
 };
 
 FrameRenderer::FrameRenderer(std::uint64_t idleFrames) : meshes(idleFrames) {}
+
+const ModelMaterial& FrameRenderer::DefaultMaterial() {
+    return defaultMaterial;
+}
+
 FrameRenderer::~FrameRenderer() = default;
 
 void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {

@@ -35,6 +35,10 @@ public:
     FrameRenderer(const FrameRenderer&) = delete;
     FrameRenderer& operator=(const FrameRenderer&) = delete;
 
+    // What a mesh without a material is drawn with: the fixed-function pipeline's initial
+    // material, so its look does not depend on whichever item happened to be drawn before it.
+    static const ModelMaterial& DefaultMaterial();
+
     // Draws the frame into the current back buffer; the caller presents it.
     void Render(GraphicsFrame& frame, const Matrix4& projection);
     // Deletes every buffer and the program, for a context that lives on without this renderer.

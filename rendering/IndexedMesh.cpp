@@ -23,6 +23,8 @@ struct CornerHash {
     }
 };
 
+}  // namespace
+
 bool CornersInRange(const Model::Mesh& mesh, const Model::Triangle& triangle) {
     for (std::int32_t index : triangle.indices) {
         if (index < 0 || static_cast<std::size_t>(index) >= mesh.vertices.size()) {
@@ -31,8 +33,6 @@ bool CornersInRange(const Model::Mesh& mesh, const Model::Triangle& triangle) {
     }
     return true;
 }
-
-}  // namespace
 
 IndexedMesh IndexCorners(const Model::Mesh& mesh) {
     IndexedMesh indexed;

@@ -22,3 +22,5 @@ struct IndexedMesh {
 };
 
 IndexedMesh IndexCorners(const Model::Mesh& mesh);
+// Whether every corner of the triangle names a vertex of the mesh.
+bool CornersInRange(const Model::Mesh& mesh, const Model::Triangle& triangle);

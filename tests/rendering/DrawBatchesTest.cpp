@@ -1,5 +1,6 @@
 #include "rendering/DrawBatches.h"
 
+#include "KeyedModels.h"
 #include "math/Matrix.h"
 #include "rendering/GraphicsFrame.h"
 
@@ -9,18 +10,6 @@
 #include <vector>
 
 namespace {
-
-ModelMaterial KeyedMaterial(std::uint64_t key) {
-    ModelMaterial material;
-    material.orderKey = key;
-    return material;
-}
-
-Model::Mesh KeyedMesh(std::uint64_t key) {
-    Model::Mesh mesh;
-    mesh.orderKey = key;
-    return mesh;
-}
 
 class DrawBatchesTest : public testing::Test {
 protected:

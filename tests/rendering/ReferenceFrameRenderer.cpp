@@ -3,7 +3,9 @@
 #include <epoxy/gl.h>
 
 #include "models/Model.h"
+#include "rendering/FrameRenderer.h"
 #include "rendering/GraphicsFrame.h"
+#include "rendering/IndexedMesh.h"
 
 namespace {
 
@@ -12,30 +14,6 @@ constexpr GLfloat lightDiffuse[] = {0.9f, 0.9f, 0.9f, 1.0f};
 constexpr GLfloat lightAmbient[] = {0.3f, 0.3f, 0.3f, 1.0f};
 constexpr GLfloat noSpecular[] = {0.0f, 0.0f, 0.0f, 0.0f};
 constexpr float meshLineWidth = 1.0f;
-
-// What a mesh without a material is drawn with: OpenGL's own initial material, so its look
-// does not depend on whichever item happened to be drawn before it.
-ModelMaterial DefaultMaterial() {
-    ModelMaterial material;
-    material.shininess = 0.0f;
-    material.ambient = {0.2f, 0.2f, 0.2f, 1.0f};
-    material.diffuse = {0.8f, 0.8f, 0.8f, 1.0f};
-    material.specular = {0.0f, 0.0f, 0.0f, 1.0f};
-    material.dissolve = 1.0f;
-    material.specularLighting = false;
-    return material;
-}
-
-const ModelMaterial defaultMaterial = DefaultMaterial();
-
-bool CornersInRange(const Model::Mesh& mesh, const Model::Triangle& triangle) {
-    for (std::int32_t index : triangle.indices) {
-        if (index < 0 || static_cast<std::size_t>(index) >= mesh.vertices.size()) {
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -126,7 +104,8 @@ void ReferenceFrameRenderer::StartScaleLevel(int scaleLevel) {
 }
 
 void ReferenceFrameRenderer::ApplyMaterial(const ModelMaterial* material) {
-    const ModelMaterial& applied = material != nullptr ? *material : defaultMaterial;
+    const ModelMaterial& applied =
+        material != nullptr ? *material : FrameRenderer::DefaultMaterial();
     if (lighting) {
         glMaterialfv(GL_FRONT, GL_AMBIENT, applied.ambient.data());
         glMaterialfv(GL_FRONT, GL_DIFFUSE, applied.diffuse.data());
