@@ -2,20 +2,70 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+#include <string>
+
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
+#include "rendering/IndexedMesh.h"
 
 namespace {
 
-constexpr float opaqueAlpha = 1.1f;
-constexpr GLfloat lightDiffuse[] = {0.9f, 0.9f, 0.9f, 1.0f};
-constexpr GLfloat lightAmbient[] = {0.3f, 0.3f, 0.3f, 1.0f};
-constexpr GLfloat noSpecular[] = {0.0f, 0.0f, 0.0f, 0.0f};
+constexpr int neededGLVersion = 33;
+constexpr float lightDiffuse = 0.9f;
+constexpr float lightAmbient = 0.3f;
+// The fixed-function pipeline's own ambient light of the scene, which the pictures include.
+constexpr float sceneAmbient = 0.2f;
+// Light 0's specular colour, which the pictures have always kept at its initial white.
+constexpr float lightSpecular = 1.0f;
+constexpr float maxShininess = 128.0f;
 constexpr float meshLineWidth = 1.0f;
 
-// What a mesh without a material is drawn with: OpenGL's own initial material, so its look
-// does not depend on whichever item happened to be drawn before it.
-ModelMaterial DefaultMaterial() {
+constexpr GLuint positionAt = 0;
+constexpr GLuint normalAt = 1;
+// A matrix attribute takes one location per column.
+constexpr GLuint modelViewProjectionAt = 2;
+constexpr GLuint normalMatrixAt = 6;
+constexpr GLuint alphaAt = 9;
+constexpr GLsizei vertexStride = sizeof(IndexedMesh::Vertex);
+
+// What each instance streams: the projection times its model-view matrix (the fixed-function
+// pipeline, too, multiplies them before transforming vertices), the matrix that turns its
+// normals into eye space, and the alpha it blends by when transparent.
+struct Instance {
+    float modelViewProjection[16];
+    float normalMatrix[9];
+    float alpha;
+};
+constexpr GLsizei instanceStride = sizeof(Instance);
+
+// The inverse transpose of the model-view matrix's upper 3x3 block up to a positive factor:
+// the block's cofactors, negated for a mirroring block. Normals are renormalised after it.
+void WriteNormalMatrix(const Matrix4& modelView, float* normalMatrix) {
+    const float* m = modelView.Data();
+    const float c0[3] = {m[0], m[1], m[2]};
+    const float c1[3] = {m[4], m[5], m[6]};
+    const float c2[3] = {m[8], m[9], m[10]};
+    const auto cross = [](const float* a, const float* b, float* out) {
+        out[0] = a[1] * b[2] - a[2] * b[1];
+        out[1] = a[2] * b[0] - a[0] * b[2];
+        out[2] = a[0] * b[1] - a[1] * b[0];
+    };
+    cross(c1, c2, normalMatrix);
+    cross(c2, c0, normalMatrix + 3);
+    cross(c0, c1, normalMatrix + 6);
+    const float determinant =
+        c0[0] * normalMatrix[0] + c0[1] * normalMatrix[1] + c0[2] * normalMatrix[2];
+    if (determinant < 0.0f) {
+        for (int i = 0; i < 9; ++i) {
+            normalMatrix[i] = -normalMatrix[i];
+        }
+    }
+}
+
+ModelMaterial MakeDefaultMaterial() {
     ModelMaterial material;
     material.shininess = 0.0f;
     material.ambient = {0.2f, 0.2f, 0.2f, 1.0f};
@@ -26,92 +76,309 @@ ModelMaterial DefaultMaterial() {
     return material;
 }
 
-const ModelMaterial defaultMaterial = DefaultMaterial();
+const ModelMaterial defaultMaterial = MakeDefaultMaterial();
 
-bool CornersInRange(const Model::Mesh& mesh, const Model::Triangle& triangle) {
-    for (std::int32_t index : triangle.indices) {
-        if (index < 0 || static_cast<std::size_t>(index) >= mesh.vertices.size()) {
-            return false;
-        }
+// Lighting per vertex as the fixed-function pipeline does it for one directional light and a
+// viewer at infinity: normals into eye space and renormalised; the scene's and the light's
+// ambient, the diffuse term, and the specular term where the light reaches the front; the
+// colour clamped per vertex and interpolated.
+constexpr const char* vertexSource = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in mat4 modelViewProjection;
+layout(location = 6) in mat3 normalMatrix;
+layout(location = 9) in float instanceAlpha;
+uniform bool lit;
+uniform vec3 toLight;
+uniform vec3 halfway;
+uniform vec4 unlitColour;
+uniform vec4 baseColour;
+uniform vec3 diffuseProduct;
+uniform vec3 specularProduct;
+uniform float shininess;
+out vec4 colour;
+flat out float alpha;
+
+void main() {
+    alpha = instanceAlpha;
+    gl_Position = modelViewProjection * vec4(position, 1.0);
+    if (!lit) {
+        colour = clamp(unlitColour, 0.0, 1.0);
+        return;
     }
-    return true;
+    vec3 n = normalize(normalMatrix * normal);
+    float toLightness = dot(n, toLight);
+    vec3 rgb = baseColour.rgb + max(toLightness, 0.0) * diffuseProduct;
+    float towardsHalfway = dot(n, halfway);
+    if (toLightness > 0.0 && towardsHalfway > 0.0) {
+        rgb += pow(towardsHalfway, shininess) * specularProduct;
+    }
+    colour = clamp(vec4(rgb, baseColour.a), 0.0, 1.0);
+}
+)";
+
+constexpr const char* fragmentSource = R"(#version 330 core
+in vec4 colour;
+flat in float alpha;
+out vec4 fragment;
+
+void main() {
+    fragment = vec4(colour.rgb, alpha);
+}
+)";
+
+std::string ShaderLog(GLuint shader) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    return log.c_str();
 }
 
 }  // namespace
 
+// The shaders and where their uniforms are.
+class FrameRenderer::Program {
+public:
+    // Returns what went wrong, or an empty string.
+    std::string Build() {
+        name = glCreateProgram();
+        for (const auto& [type, source] : {std::pair{GL_VERTEX_SHADER, vertexSource},
+                                           std::pair{GL_FRAGMENT_SHADER, fragmentSource}}) {
+            const GLuint shader = glCreateShader(type);
+            glShaderSource(shader, 1, &source, nullptr);
+            glCompileShader(shader);
+            GLint compiled = GL_FALSE;
+            glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+            if (compiled != GL_TRUE) {
+                const std::string log = ShaderLog(shader);
+                glDeleteShader(shader);
+                return "a shader does not compile: " + log;
+            }
+            glAttachShader(name, shader);
+            glDeleteShader(shader);
+        }
+        glLinkProgram(name);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(name, GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE) {
+            return "the shaders do not link";
+        }
+        lit = glGetUniformLocation(name, "lit");
+        toLight = glGetUniformLocation(name, "toLight");
+        halfway = glGetUniformLocation(name, "halfway");
+        unlitColour = glGetUniformLocation(name, "unlitColour");
+        baseColour = glGetUniformLocation(name, "baseColour");
+        diffuseProduct = glGetUniformLocation(name, "diffuseProduct");
+        specularProduct = glGetUniformLocation(name, "specularProduct");
+        shininess = glGetUniformLocation(name, "shininess");
+        return "";
+    }
+
+    void Release() {
+        glDeleteProgram(name);
+        name = 0;
+    }
+
+    // The light given as a direction in eye coordinates, w = 0.
+    void SetFrame(const Vector4& light) const {
+        glUseProgram(name);
+        const Vector4 direction = Normalize4(light);
+        glUniform3f(toLight, direction.x, direction.y, direction.z);
+        // The viewer at infinity looks along -z: the half-way vector between it and the light.
+        const Vector4 half =
+            Normalize4(Vector4{direction.x, direction.y, direction.z + 1.0f, 0.0f});
+        glUniform3f(halfway, half.x, half.y, half.z);
+    }
+
+    void SetMaterial(const ModelMaterial& material, bool lighting) const {
+        glUniform1i(lit, lighting ? 1 : 0);
+        if (!lighting) {
+            glUniform4fv(unlitColour, 1, material.ambient.data());
+            return;
+        }
+        const auto& ambient = material.ambient;
+        const auto& diffuse = material.diffuse;
+        glUniform4f(baseColour, ambient[0] * sceneAmbient + ambient[0] * lightAmbient,
+                    ambient[1] * sceneAmbient + ambient[1] * lightAmbient,
+                    ambient[2] * sceneAmbient + ambient[2] * lightAmbient, diffuse[3]);
+        glUniform3f(diffuseProduct, diffuse[0] * lightDiffuse, diffuse[1] * lightDiffuse,
+                    diffuse[2] * lightDiffuse);
+        if (material.specularLighting) {
+            const auto& specular = material.specular;
+            glUniform3f(specularProduct, specular[0] * lightSpecular, specular[1] * lightSpecular,
+                        specular[2] * lightSpecular);
+            glUniform1f(shininess, std::clamp(material.shininess, 0.0f, maxShininess));
+        } else {
+            glUniform3f(specularProduct, 0.0f, 0.0f, 0.0f);
+        }
+    }
+
+private:
+    GLuint name = 0;
+    GLint lit = -1;
+    GLint toLight = -1;
+    GLint halfway = -1;
+    GLint unlitColour = -1;
+    GLint baseColour = -1;
+    GLint diffuseProduct = -1;
+    GLint specularProduct = -1;
+    GLint shininess = -1;
+};
+
+FrameRenderer::FrameRenderer(std::uint64_t idleFrames) : meshes(idleFrames) {}
+
+const ModelMaterial& FrameRenderer::DefaultMaterial() {
+    return defaultMaterial;
+}
+
+FrameRenderer::~FrameRenderer() = default;
+
 void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
+    drawCalls = 0;
+    if (!Ready()) {
+        return;
+    }
     ++frameNumber;
-    currentScaleLevel.reset();
-    // A material freed since the last frame may share its address with a new one.
-    currentMaterial = nullptr;
+    batches.Plan(frame);
     const auto& clearColour = frame.ClearColour();
     glClearColor(clearColour[0], clearColour[1], clearColour[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    SetUpState(frame, projection);
-    for (const DrawItem* item : frame.OrderedItems()) {
-        DrawOne(frame, *item);
+    SetUpState(frame);
+    StreamInstances(frame, projection);
+    StreamLines();
+    for (const DrawBatches::Batch& batch : batches.Batches()) {
+        Draw(batch);
     }
+    glBindVertexArray(0);
+    glUseProgram(0);
     glFlush();
-    ReleaseIdleLists();
+    meshes.ReleaseIdle(frameNumber);
 }
 
-void FrameRenderer::ReleaseLists() {
-    for (ListMap* lists : {&triangleLists, &lineLists}) {
-        for (const auto& [mesh, compiled] : *lists) {
-            glDeleteLists(compiled.list, 1);
-        }
-        lists->clear();
+void FrameRenderer::ReleaseBuffers() {
+    meshes.ReleaseAll();
+    if (readiness != Readiness::Ready) {
+        return;
     }
+    const GLuint buffers[] = {instanceBuffer, lineBuffer};
+    glDeleteBuffers(2, buffers);
+    glDeleteVertexArrays(1, &vertexArray);
+    program->Release();
+    readiness = Readiness::Unchecked;
 }
 
-void FrameRenderer::SetUpState(const GraphicsFrame& frame, const Matrix4& projection) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadMatrixf(projection.Data());
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+bool FrameRenderer::Ready() {
+    if (readiness != Readiness::Unchecked) {
+        return readiness == Readiness::Ready;
+    }
+    readiness = Readiness::Unable;
+    const int version = epoxy_gl_version();
+    if (version < neededGLVersion) {
+        std::cerr << "Error: drawing needs OpenGL 3.3, and this context offers only "
+                  << version / 10 << '.' << version % 10 << "; nothing is drawn" << std::endl;
+        return false;
+    }
+    program = std::make_unique<Program>();
+    const std::string problem = program->Build();
+    if (!problem.empty()) {
+        program->Release();
+        std::cerr << "Error: nothing is drawn: " << problem << std::endl;
+        return false;
+    }
+    glGenVertexArrays(1, &vertexArray);
+    glGenBuffers(1, &instanceBuffer);
+    glGenBuffers(1, &lineBuffer);
+    glBindVertexArray(vertexArray);
+    glEnableVertexAttribArray(positionAt);
+    glEnableVertexAttribArray(normalAt);
+    for (GLuint column = 0; column < 4; ++column) {
+        glEnableVertexAttribArray(modelViewProjectionAt + column);
+        glVertexAttribDivisor(modelViewProjectionAt + column, 1);
+    }
+    for (GLuint column = 0; column < 3; ++column) {
+        glEnableVertexAttribArray(normalMatrixAt + column);
+        glVertexAttribDivisor(normalMatrixAt + column, 1);
+    }
+    glEnableVertexAttribArray(alphaAt);
+    glVertexAttribDivisor(alphaAt, 1);
+    glBindVertexArray(0);
+    readiness = Readiness::Ready;
+    return true;
+}
 
-    glShadeModel(GL_SMOOTH);
+void FrameRenderer::SetUpState(const GraphicsFrame& frame) {
+    levelStarted = false;
+    materialApplied = false;
+    nextLine = 0;
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
-    glEnable(GL_LIGHTING);
-    lighting = true;
-    glEnable(GL_LIGHT0);
-    glEnable(GL_NORMALIZE);
-    glDisable(GL_FOG);
     glDisable(GL_SCISSOR_TEST);
-
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, lightDiffuse);
-    glLightfv(GL_LIGHT0, GL_AMBIENT, lightAmbient);
-    // Given while the model-view matrix is the identity: w = 0 makes it a direction in eye
-    // coordinates, a light at infinity.
-    const Vector4 direction = Normalize4(frame.Light());
-    const GLfloat position[] = {direction.x, direction.y, direction.z, direction.w};
-    glLightfv(GL_LIGHT0, GL_POSITION, position);
-    glColor3f(0.0f, 1.0f, 0.0f);
+    program->SetFrame(frame.Light());
+    glBindVertexArray(vertexArray);
 }
 
-void FrameRenderer::DrawOne(GraphicsFrame& frame, const DrawItem& item) {
-    if (item.scaleLevel != currentScaleLevel) {
+void FrameRenderer::StreamInstances(const GraphicsFrame& frame, const Matrix4& projection) {
+    const auto items = batches.InstanceItems();
+    const auto bytes = static_cast<GLsizeiptr>(items.size() * sizeof(Instance));
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    // A new store each frame, so the driver need not wait for the last frame's drawing.
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_STREAM_DRAW);
+    if (bytes == 0) {
+        return;
+    }
+    auto* stream = static_cast<Instance*>(glMapBufferRange(
+        GL_ARRAY_BUFFER, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    if (stream == nullptr) {
+        return;
+    }
+    for (const DrawItem* item : items) {
+        const Matrix4& modelView = frame.GetMatrix(item->matrixIndex);
+        const Matrix4 modelViewProjection = Multiply(projection, modelView);
+        std::memcpy(stream->modelViewProjection, modelViewProjection.Data(),
+                    sizeof(stream->modelViewProjection));
+        WriteNormalMatrix(modelView, stream->normalMatrix);
+        stream->alpha = std::min(item->alpha, 1.0f);
+        ++stream;
+    }
+    glUnmapBuffer(GL_ARRAY_BUFFER);
+}
+
+// Line items' end points, in the layout of a mesh's vertices, in the order of their batches.
+void FrameRenderer::StreamLines() {
+    lineVertices.clear();
+    for (const DrawBatches::Batch& batch : batches.Batches()) {
+        if (batch.item->kind != DrawItem::lineKind) {
+            continue;
+        }
+        for (int end = 0; end < 2; ++end) {
+            const Vector4& point = batch.item->lineVertices[end];
+            lineVertices.insert(lineVertices.end(), {point.x, point.y, point.z, 0.0f, 0.0f, 1.0f});
+        }
+    }
+    if (lineVertices.empty()) {
+        return;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineVertices.size() * sizeof(float)),
+                 lineVertices.data(), GL_STREAM_DRAW);
+}
+
+void FrameRenderer::Draw(const DrawBatches::Batch& batch) {
+    const DrawItem& item = *batch.item;
+    if (!levelStarted || item.scaleLevel != currentScaleLevel) {
         StartScaleLevel(item.scaleLevel);
     }
-    if (item.lighting != lighting) {
-        lighting = item.lighting;
-        if (lighting) {
-            glEnable(GL_LIGHTING);
-        } else {
-            glDisable(GL_LIGHTING);
-        }
-        ApplyMaterial(item.material);
-    } else if (item.material != currentMaterial) {
-        ApplyMaterial(item.material);
+    if (!materialApplied || item.material != currentMaterial || item.lighting != lighting) {
+        ApplyMaterial(item.material, item.lighting);
     }
     SetBlending(item.alpha);
     if (item.kind == DrawItem::lineKind) {
-        DrawLine(frame, item);
-    } else if (item.kind == DrawItem::meshKind) {
-        DrawMesh(frame, item);
+        DrawLine(batch);
+    } else {
+        DrawMesh(batch);
     }
 }
 
@@ -119,117 +386,82 @@ void FrameRenderer::StartScaleLevel(int scaleLevel) {
     // Each level is drawn over everything of the levels before it.
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    lastAlpha = opaqueAlpha;
+    blending = false;
     glClear(GL_DEPTH_BUFFER_BIT);
+    levelStarted = true;
     currentScaleLevel = scaleLevel;
 }
 
-void FrameRenderer::ApplyMaterial(const ModelMaterial* material) {
-    const ModelMaterial& applied = material != nullptr ? *material : defaultMaterial;
-    if (lighting) {
-        glMaterialfv(GL_FRONT, GL_AMBIENT, applied.ambient.data());
-        glMaterialfv(GL_FRONT, GL_DIFFUSE, applied.diffuse.data());
-        if (applied.specularLighting) {
-            glMaterialfv(GL_FRONT, GL_SPECULAR, applied.specular.data());
-            glMaterialf(GL_FRONT, GL_SHININESS, applied.shininess);
-        } else {
-            glMaterialfv(GL_FRONT, GL_SPECULAR, noSpecular);
-        }
-    } else {
-        glColor4fv(applied.ambient.data());
-    }
+void FrameRenderer::ApplyMaterial(const ModelMaterial* material, bool itemLighting) {
+    program->SetMaterial(material != nullptr ? *material : defaultMaterial, itemLighting);
+    materialApplied = true;
     currentMaterial = material;
+    lighting = itemLighting;
 }
 
 void FrameRenderer::SetBlending(float alpha) {
     const bool opaque = alpha >= 1.0f;
-    if (lastAlpha < 1.0f && opaque) {
+    if (blending && opaque) {
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    if (lastAlpha >= 1.0f && !opaque) {
-        // Transparent items blend by a constant factor and leave depth alone.
+    if (!blending && !opaque) {
+        // Transparent items leave depth alone and blend by their alpha, the same factor for
+        // every pixel of an item: each instance hands its own to the fragments it draws.
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
-        glBlendFunc(GL_CONSTANT_ALPHA, GL_ONE_MINUS_CONSTANT_ALPHA);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     }
-    if (!opaque) {
-        glBlendColor(1.0f, 1.0f, 1.0f, alpha);
-    }
-    lastAlpha = opaque ? opaqueAlpha : alpha;
+    blending = !opaque;
 }
 
-void FrameRenderer::DrawLine(GraphicsFrame& frame, const DrawItem& item) {
-    if (item.lineVertices == nullptr) {
-        return;
-    }
-    glLineWidth(item.lineWidth);
-    glLoadMatrixf(frame.GetMatrix(item.matrixIndex).Data());
-    const Vector4& from = item.lineVertices[0];
-    const Vector4& to = item.lineVertices[1];
-    glBegin(GL_LINES);
-    glVertex3f(from.x, from.y, from.z);
-    glVertex3f(to.x, to.y, to.z);
-    glEnd();
+void FrameRenderer::DrawLine(const DrawBatches::Batch& batch) {
+    glLineWidth(batch.item->lineWidth);
+    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
+    glVertexAttribPointer(positionAt, 3, GL_FLOAT, GL_FALSE, vertexStride, nullptr);
+    glVertexAttribPointer(normalAt, 3, GL_FLOAT, GL_FALSE, vertexStride,
+                          reinterpret_cast<const void*>(offsetof(IndexedMesh::Vertex, normal)));
+    PointInstancesAt(batch.firstInstance);
+    glDrawArraysInstanced(GL_LINES, static_cast<GLint>(2 * nextLine++), 2, 1);
+    ++drawCalls;
 }
 
-void FrameRenderer::DrawMesh(GraphicsFrame& frame, const DrawItem& item) {
-    if (item.mesh == nullptr) {
+void FrameRenderer::DrawMesh(const DrawBatches::Batch& batch) {
+    const DrawItem& item = *batch.item;
+    const MeshBuffers::Uploaded& mesh = meshes.For(*item.mesh, frameNumber);
+    if (mesh.indexCount == 0) {
         return;
     }
-    const unsigned list = ListFor(*item.mesh, item.asLines);
-    glLoadMatrixf(frame.GetMatrix(item.matrixIndex).Data());
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
+    glVertexAttribPointer(positionAt, 3, GL_FLOAT, GL_FALSE, vertexStride, nullptr);
+    glVertexAttribPointer(normalAt, 3, GL_FLOAT, GL_FALSE, vertexStride,
+                          reinterpret_cast<const void*>(offsetof(IndexedMesh::Vertex, normal)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
+    PointInstancesAt(batch.firstInstance);
     if (item.asLines) {
         glLineWidth(meshLineWidth);
     }
-    glCallList(list);
+    // In line mode the same corners are taken two at a time.
+    glDrawElementsInstanced(item.asLines ? GL_LINES : GL_TRIANGLES, mesh.indexCount, mesh.indexType,
+                            nullptr, static_cast<GLsizei>(batch.instanceCount));
+    ++drawCalls;
 }
 
-unsigned FrameRenderer::ListFor(const Model::Mesh& mesh, bool asLines) {
-    ListMap& lists = asLines ? lineLists : triangleLists;
-    auto [entry, added] = lists.try_emplace(&mesh, CompiledMesh{mesh.serial, 0, frameNumber});
-    CompiledMesh& compiled = entry->second;
-    if (!added && compiled.serial != mesh.serial) {
-        // Another mesh has this address now; the old one is gone.
-        glDeleteLists(compiled.list, 1);
-        added = true;
+void FrameRenderer::PointInstancesAt(std::uint32_t firstInstance) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    const std::size_t offset = static_cast<std::size_t>(firstInstance) * instanceStride;
+    for (GLuint column = 0; column < 4; ++column) {
+        glVertexAttribPointer(
+            modelViewProjectionAt + column, 4, GL_FLOAT, GL_FALSE, instanceStride,
+            reinterpret_cast<const void*>(offset + offsetof(Instance, modelViewProjection) +
+                                          column * 4 * sizeof(float)));
     }
-    if (added) {
-        compiled = CompiledMesh{mesh.serial, Compile(mesh, asLines), frameNumber};
+    for (GLuint column = 0; column < 3; ++column) {
+        glVertexAttribPointer(
+            normalMatrixAt + column, 3, GL_FLOAT, GL_FALSE, instanceStride,
+            reinterpret_cast<const void*>(offset + offsetof(Instance, normalMatrix) +
+                                          column * 3 * sizeof(float)));
     }
-    compiled.lastFrame = frameNumber;
-    return compiled.list;
-}
-
-unsigned FrameRenderer::Compile(const Model::Mesh& mesh, bool asLines) {
-    const GLuint list = glGenLists(1);
-    glNewList(list, GL_COMPILE);
-    // In line mode the same corner stream is taken two corners at a time.
-    glBegin(asLines ? GL_LINES : GL_TRIANGLES);
-    for (const Model::Triangle& triangle : mesh.triangles) {
-        if (!CornersInRange(mesh, triangle)) {
-            continue;
-        }
-        for (int corner = 0; corner < 3; ++corner) {
-            glNormal3fv(triangle.normals[corner].data());
-            glVertex3fv(mesh.vertices[triangle.indices[corner]].data());
-        }
-    }
-    glEnd();
-    glEndList();
-    ++compiledCount;
-    return list;
-}
-
-void FrameRenderer::ReleaseIdleLists() {
-    for (ListMap* lists : {&triangleLists, &lineLists}) {
-        std::erase_if(*lists, [this](const auto& entry) {
-            const CompiledMesh& compiled = entry.second;
-            if (frameNumber - compiled.lastFrame < idleFramesBeforeRelease) {
-                return false;
-            }
-            glDeleteLists(compiled.list, 1);
-            return true;
-        });
-    }
+    glVertexAttribPointer(alphaAt, 1, GL_FLOAT, GL_FALSE, instanceStride,
+                          reinterpret_cast<const void*>(offset + offsetof(Instance, alpha)));
 }

@@ -1,71 +1,88 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <unordered_map>
+#include <memory>
+#include <vector>
 
 #include "math/Matrix.h"
-#include "models/Model.h"
+#include "rendering/DrawBatches.h"
+#include "rendering/MeshBuffers.h"
 
 class GraphicsFrame;
 struct DrawItem;
 struct ModelMaterial;
 
-// Replays frames with OpenGL 1.x on the render thread of one graphics context: fixed-function
-// lighting and materials, constant-alpha blending for transparent items, a depth clear between
-// scale levels, and each mesh compiled once into a display list that later frames reuse.
+// Replays frames with OpenGL 3.3 vertex buffers and shaders on the render thread of one
+// graphics context. Each mesh is uploaded once (MeshBuffers); every frame streams the items'
+// model-view matrices into one buffer and draws the frame in batches (DrawBatches), each batch
+// one instanced call. The pictures are those of drawing item by item with the fixed-function
+// pipeline: one directional light in eye space, per-vertex lighting with the material's
+// colours, transparent items blended by their alpha without depth writes, a depth clear at
+// each new scale level, and unlit lines in the material's ambient colour.
 //
-// Compiled meshes are keyed by address and told apart by the mesh's serial, so a mesh that
-// takes the address of one that is gone is compiled afresh instead of drawn with the old
-// geometry. Lists not drawn for a while are deleted, which frees those of meshes that are gone.
+// A context that cannot give OpenGL 3.3 draws nothing; the renderer says so once on standard
+// error and the program runs on, as without a context.
 //
-// Every operation but the constructor and destructor needs the context current on the
-// calling thread. The destructor makes no OpenGL call: the context's lists go with the context.
+// Every operation but the constructor and destructor needs the context current on the calling
+// thread. The destructor makes no OpenGL call: the context's objects go with the context.
 class FrameRenderer {
 public:
-    // A compiled mesh not drawn in this many frames is deleted (about five seconds at 60 Hz).
-    static constexpr std::uint64_t idleFramesBeforeRelease = 300;
+    static constexpr std::uint64_t defaultIdleFrames = MeshBuffers::defaultIdleFrames;
 
-    FrameRenderer() = default;
+    // A mesh not drawn in `idleFrames` frames gives up its buffers.
+    explicit FrameRenderer(std::uint64_t idleFrames = defaultIdleFrames);
+    ~FrameRenderer();
     FrameRenderer(const FrameRenderer&) = delete;
     FrameRenderer& operator=(const FrameRenderer&) = delete;
 
+    // What a mesh without a material is drawn with: the fixed-function pipeline's initial
+    // material, so its look does not depend on whichever item happened to be drawn before it.
+    static const ModelMaterial& DefaultMaterial();
+
     // Draws the frame into the current back buffer; the caller presents it.
     void Render(GraphicsFrame& frame, const Matrix4& projection);
-    // Deletes every display list, for a context that lives on without this renderer.
-    void ReleaseLists();
+    // Deletes every buffer and the program, for a context that lives on without this renderer.
+    void ReleaseBuffers();
 
-    // How many meshes have been compiled so far, and how many lists are alive.
-    std::uint64_t CompiledCount() const { return compiledCount; }
-    std::size_t ListCount() const { return triangleLists.size() + lineLists.size(); }
+    // Meshes uploaded so far, and meshes whose buffers are alive.
+    std::uint64_t UploadCount() const { return meshes.UploadCount(); }
+    std::size_t MeshCount() const { return meshes.MeshCount(); }
+    // The OpenGL draw calls the last frame took.
+    std::uint64_t DrawCalls() const { return drawCalls; }
 
 private:
-    struct CompiledMesh {
-        std::uint64_t serial;
-        unsigned list;
-        std::uint64_t lastFrame;
-    };
-    using ListMap = std::unordered_map<const Model::Mesh*, CompiledMesh>;
+    class Program;
+    enum class Readiness { Unchecked, Ready, Unable };
 
-    void SetUpState(const GraphicsFrame& frame, const Matrix4& projection);
-    void DrawOne(GraphicsFrame& frame, const DrawItem& item);
+    bool Ready();
+    void SetUpState(const GraphicsFrame& frame);
+    void StreamInstances(const GraphicsFrame& frame, const Matrix4& projection);
+    void StreamLines();
+    void Draw(const DrawBatches::Batch& batch);
     void StartScaleLevel(int scaleLevel);
-    void ApplyMaterial(const ModelMaterial* material);
+    void ApplyMaterial(const ModelMaterial* material, bool lighting);
     void SetBlending(float alpha);
-    void DrawLine(GraphicsFrame& frame, const DrawItem& item);
-    void DrawMesh(GraphicsFrame& frame, const DrawItem& item);
-    unsigned ListFor(const Model::Mesh& mesh, bool asLines);
-    unsigned Compile(const Model::Mesh& mesh, bool asLines);
-    void ReleaseIdleLists();
+    void DrawLine(const DrawBatches::Batch& batch);
+    void DrawMesh(const DrawBatches::Batch& batch);
+    void PointInstancesAt(std::uint32_t firstInstance);
 
+    Readiness readiness = Readiness::Unchecked;
+    std::unique_ptr<Program> program;
+    MeshBuffers meshes;
+    DrawBatches batches;
+    unsigned vertexArray = 0;
+    unsigned instanceBuffer = 0;
+    unsigned lineBuffer = 0;
+    std::vector<float> lineVertices;
+    std::uint32_t nextLine = 0;
+
+    // The material and lighting applied last; none at the start of a frame.
+    bool materialApplied = false;
     const ModelMaterial* currentMaterial = nullptr;
-    ListMap triangleLists;
-    ListMap lineLists;
-    // 1.1 stands for opaque drawing, a value below 1 for the last blend alpha.
-    float lastAlpha = 0.0f;
-    // Empty at the start of a frame, so the first item always clears depth, whatever its level.
-    std::optional<int> currentScaleLevel;
     bool lighting = false;
+    bool blending = false;
+    bool levelStarted = false;
+    int currentScaleLevel = 0;
     std::uint64_t frameNumber = 0;
-    std::uint64_t compiledCount = 0;
+    std::uint64_t drawCalls = 0;
 };

@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::int64_t fetcherBufferBudget = 10000000;
 constexpr std::size_t resourceBudget = 100000000;
-// The first second loads models and compiles display lists; the next ones are measured.
+// The first second loads models and uploads their meshes; the next ones are measured.
 constexpr auto warmUp = std::chrono::seconds(1);
 constexpr auto measured = std::chrono::seconds(4);
 

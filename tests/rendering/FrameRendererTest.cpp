@@ -163,7 +163,7 @@ TEST_F(FrameRendererTest, TransparentItemsBlendByTheirAlphaWithoutHidingWhatIsBe
     EXPECT_TRUE(ColourAt(-0.6f, 0.0f, {243, 128, 128}));
 }
 
-TEST_F(FrameRendererTest, SameMeshInTwoFramesIsCompiledOnce) {
+TEST_F(FrameRendererTest, SameMeshInTwoFramesIsUploadedOnce) {
     const Model::Mesh mesh = Rectangle(-0.5f, -0.5f, 0.5f, 0.5f, &red);
     for (int i = 0; i < 2; ++i) {
         auto frame = NewFrame();
@@ -171,13 +171,13 @@ TEST_F(FrameRendererTest, SameMeshInTwoFramesIsCompiledOnce) {
         AddMesh(*frame, mesh, -2.0f);
         Render(*frame);
     }
-    EXPECT_EQ(renderer.CompiledCount(), 1u);
-    EXPECT_EQ(renderer.ListCount(), 1u);
+    EXPECT_EQ(renderer.UploadCount(), 1u);
+    EXPECT_EQ(renderer.MeshCount(), 1u);
     EXPECT_TRUE(ColourAt(0.0f, 0.0f, litRed));
 }
 
 // A mesh that takes the address of one that is gone is drawn with its own geometry.
-TEST_F(FrameRendererTest, NewMeshAtAFreedMeshsAddressIsCompiledAfresh) {
+TEST_F(FrameRendererTest, NewMeshAtAFreedMeshsAddressIsUploadedAfresh) {
     std::optional<Model::Mesh> slot;
     slot.emplace(Rectangle(-1.0f, -1.0f, 0.0f, 1.0f, &red));
     auto first = NewFrame();
@@ -192,23 +192,23 @@ TEST_F(FrameRendererTest, NewMeshAtAFreedMeshsAddressIsCompiledAfresh) {
     Render(*second);
     EXPECT_TRUE(ColourAt(-0.5f, 0.0f, white));
     EXPECT_TRUE(ColourAt(0.5f, 0.0f, litRed));
-    EXPECT_EQ(renderer.CompiledCount(), 2u);
-    EXPECT_EQ(renderer.ListCount(), 1u);
+    EXPECT_EQ(renderer.UploadCount(), 2u);
+    EXPECT_EQ(renderer.MeshCount(), 1u);
 }
 
-TEST_F(FrameRendererTest, ListsOfMeshesNoLongerDrawnAreEventuallyFreed) {
+TEST_F(FrameRendererTest, BuffersOfMeshesNoLongerDrawnAreEventuallyFreed) {
     {
         const Model::Mesh mesh = Rectangle(-0.5f, -0.5f, 0.5f, 0.5f, &red);
         auto frame = NewFrame();
         AddMesh(*frame, mesh, -1.0f);
         Render(*frame);
     }
-    ASSERT_EQ(renderer.ListCount(), 1u);
+    ASSERT_EQ(renderer.MeshCount(), 1u);
     auto empty = NewFrame();
-    for (std::uint64_t i = 0; i < FrameRenderer::idleFramesBeforeRelease; ++i) {
+    for (std::uint64_t i = 0; i < FrameRenderer::defaultIdleFrames; ++i) {
         Render(*empty);
     }
-    EXPECT_EQ(renderer.ListCount(), 0u);
+    EXPECT_EQ(renderer.MeshCount(), 0u);
 }
 
 TEST_F(FrameRendererTest, MeshWithoutMaterialLooksTheSameWhateverWasDrawnBefore) {
@@ -258,7 +258,7 @@ TEST_F(FrameRendererTest, MeshAsLinesDrawsItsCornerStreamAsSegments) {
     // Corners (0,1), (2,0), (2,3): the bottom edge is drawn, the middle of the top is not.
     EXPECT_FALSE(ColourAt(0.0f, 0.0f, white)) << "the diagonal from corner 2 to corner 0";
     EXPECT_TRUE(ColourAt(0.0f, 0.25f, white));
-    EXPECT_EQ(renderer.CompiledCount(), 1u);
+    EXPECT_EQ(renderer.UploadCount(), 1u);
 }
 
 TEST_F(FrameRendererTest, ModelsDrawnWithAlphaAboveOneAreOpaqueAndDissolveHalfBlends) {
@@ -275,4 +275,40 @@ TEST_F(FrameRendererTest, ModelsDrawnWithAlphaAboveOneAreOpaqueAndDissolveHalfBl
     Render(*frame);
     EXPECT_TRUE(ColourAt(-0.5f, 0.0f, litRed));
     EXPECT_TRUE(ColourAt(0.5f, 0.0f, {243, 128, 128}));
+}
+
+namespace {
+
+// In a process of its own: the driver reads the version it offers once per process.
+[[noreturn]] void DrawWithAnOpenGL21Context() {
+    setenv("MESA_GL_VERSION_OVERRIDE", "2.1", 1);
+    OffscreenContext context(8, 8);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ModelMaterial red;
+    const Model::Mesh mesh = Rectangle(-1.0f, -1.0f, 1.0f, 1.0f, &red);
+    GraphicsFrame frame(4, 4);
+    DrawItem item;
+    item.matrixIndex = frame.AddMatrix(Matrix4::Translation(0.0f, 0.0f, -1.0f));
+    item.mesh = &mesh;
+    item.material = &red;
+    frame.AddDrawItem(item);
+    FrameRenderer renderer;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        renderer.Render(frame, Matrix4::Orthographic(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 100.0f));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const auto pixel = context.Pixel(4, 4);
+    std::cerr << said;
+    std::exit(pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0 && renderer.DrawCalls() == 0 ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(FrameRendererVersionTest, AContextWithoutOpenGL33DrawsNothingAndSaysSoOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(DrawWithAnOpenGL21Context(), testing::ExitedWithCode(0),
+                "^Error: drawing needs OpenGL 3.3, and this context offers only 2.1; nothing is "
+                "drawn\n$");
 }

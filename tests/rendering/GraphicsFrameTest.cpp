@@ -1,5 +1,6 @@
 #include "rendering/GraphicsFrame.h"
 
+#include "KeyedModels.h"
 #include "foundation/Thread.h"
 #include "math/Matrix.h"
 
@@ -15,18 +16,6 @@
 #include <vector>
 
 namespace {
-
-ModelMaterial KeyedMaterial(std::uint64_t key) {
-    ModelMaterial material;
-    material.orderKey = key;
-    return material;
-}
-
-Model::Mesh KeyedMesh(std::uint64_t key) {
-    Model::Mesh mesh;
-    mesh.orderKey = key;
-    return mesh;
-}
 
 // Distinct keys in a known order, for materials and meshes the frame only compares.
 ModelMaterial materials[2] = {KeyedMaterial(1), KeyedMaterial(2)};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "math/Matrix.h"
+#include "rendering/GraphicsFrame.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+class ResourceManager;
+class ToolWorldDefinition;
+
+// The example worlds shipped with the project: the world files and the folder worlds.
+std::vector<std::filesystem::path> ExampleWorlds();
+
+// Frames of one example world recorded along a straight flight into it, the camera turning a
+// little each frame, as the explorer builds them for a 1024x768 window. The frames point at the
+// world's models, which stay loaded as long as this object lives.
+class ExampleFrames {
+public:
+    struct Recorded {
+        std::unique_ptr<GraphicsFrame> frame;
+        Matrix4 projection;
+    };
+
+    // Flies `flown` frames of 1/60 s and keeps every `every`-th from `first` on.
+    ExampleFrames(const std::filesystem::path& world, ResourceManager& resources, int flown,
+                  int first, int every);
+    ~ExampleFrames();
+    ExampleFrames(const ExampleFrames&) = delete;
+    ExampleFrames& operator=(const ExampleFrames&) = delete;
+
+    const std::vector<Recorded>& Frames() const { return frames; }
+
+private:
+    std::unique_ptr<ToolWorldDefinition> world;
+    std::vector<Recorded> frames;
+};

@@ -1,0 +1,135 @@
+#include "rendering/FrameRenderer.h"
+
+#include "ExampleFrames.h"
+#include "OffscreenContext.h"
+#include "ReferenceFrameRenderer.h"
+#include "foundation/StandardAllocator.h"
+#include "resources/FileFetcher.h"
+#include "resources/ResourceManager.h"
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr int width = 1024;
+constexpr int height = 768;
+constexpr std::int64_t fetcherBudget = 10000000;
+constexpr std::size_t resourceBudget = 100000000;
+
+std::vector<std::uint8_t> Picture() {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// Pixels with a channel more than two apart.
+std::size_t DifferingPixels(const std::vector<std::uint8_t>& a,
+                            const std::vector<std::uint8_t>& b) {
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.size(); i += 3) {
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            if (std::abs(int{a[i + channel]} - int{b[i + channel]}) > 2) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    return differing;
+}
+
+// Pixels not of the clear colour: how much of the picture the frame covers.
+std::size_t DrawnPixels(const std::vector<std::uint8_t>& picture, const GraphicsFrame& frame) {
+    std::size_t drawn = 0;
+    for (std::size_t i = 0; i < picture.size(); i += 3) {
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            const int clear = static_cast<int>(frame.ClearColour()[channel] * 255.0f + 0.5f);
+            if (std::abs(int{picture[i + channel]} - clear) > 2) {
+                ++drawn;
+                break;
+            }
+        }
+    }
+    return drawn;
+}
+
+class FramePictureTest : public testing::Test {
+protected:
+    OffscreenContext context{width, height};
+    FileFetcher fetcher{fetcherBudget};
+    ResourceManager resources{&StandardAllocator::Instance(), resourceBudget, fetcher};
+};
+
+}  // namespace
+
+TEST_F(FramePictureTest, ExampleWorldsLookAsWhenDrawnItemByItem) {
+    constexpr int flown = 151;
+    constexpr int first = 30;
+    constexpr int every = 60;
+    constexpr double allowedShare = 0.001;
+    ReferenceFrameRenderer reference;
+    FrameRenderer renderer;
+    for (const std::filesystem::path& world : ExampleWorlds()) {
+        const ExampleFrames frames(world, resources, flown, first, every);
+        ASSERT_EQ(frames.Frames().size(), 3u) << world;
+        for (std::size_t f = 0; f < frames.Frames().size(); ++f) {
+            SCOPED_TRACE(world.filename().string() + ", frame " + std::to_string(f));
+            GraphicsFrame& frame = *frames.Frames()[f].frame;
+            const Matrix4& projection = frames.Frames()[f].projection;
+            reference.Render(frame, projection);
+            const std::vector<std::uint8_t> expected = Picture();
+            renderer.Render(frame, projection);
+            const std::vector<std::uint8_t> actual = Picture();
+            EXPECT_GT(DrawnPixels(expected, frame), expected.size() / 3 / 100)
+                << "the frame shows too little to compare";
+            EXPECT_LE(DifferingPixels(expected, actual),
+                      static_cast<std::size_t>(allowedShare * width * height));
+            EXPECT_LT(renderer.DrawCalls(), std::max<std::size_t>(frame.ItemCount() / 4, 64u));
+        }
+    }
+}
+
+// A flight through every example world in turn, each world dropped (and its models with it)
+// before the next is loaded: the renderer holds buffers only for meshes drawn within its idle
+// frames, and none once nothing has been drawn for that long.
+TEST_F(FramePictureTest, LiveMeshBuffersStayWithinTheMeshesDrawnLately) {
+    constexpr std::uint64_t idleFrames = 4;
+    constexpr int framesPerWorld = 7;
+    FrameRenderer renderer(idleFrames);
+    std::map<std::uint64_t, std::uint64_t> lastDrawn;  // mesh serial, frame
+    std::uint64_t frameNumber = 0;
+    std::size_t mostLive = 0;
+    for (const std::filesystem::path& world : ExampleWorlds()) {
+        SCOPED_TRACE(world.filename().string());
+        const ExampleFrames frames(world, resources, framesPerWorld, 0, 1);
+        for (const ExampleFrames::Recorded& recorded : frames.Frames()) {
+            ++frameNumber;
+            for (std::uint32_t i = 0; i < recorded.frame->ItemCount(); ++i) {
+                const DrawItem& item = recorded.frame->GetItem(i);
+                if (item.mesh != nullptr) {
+                    lastDrawn[item.mesh->serial] = frameNumber;
+                }
+            }
+            renderer.Render(*recorded.frame, recorded.projection);
+            const auto recent = std::count_if(lastDrawn.begin(), lastDrawn.end(), [&](auto& e) {
+                return frameNumber - e.second < idleFrames;
+            });
+            EXPECT_LE(renderer.MeshCount(), static_cast<std::size_t>(recent));
+            mostLive = std::max(mostLive, renderer.MeshCount());
+        }
+    }
+    EXPECT_GT(mostLive, 0u);
+    GraphicsFrame empty(1, 1);
+    for (std::uint64_t i = 0; i < idleFrames; ++i) {
+        renderer.Render(empty, Matrix4());
+    }
+    EXPECT_EQ(renderer.MeshCount(), 0u);
+}
