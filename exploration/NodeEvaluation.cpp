@@ -11,9 +11,6 @@ namespace {
 
 // The fade band ends at this multiple of the threshold (the double nearest to the float 1.6).
 constexpr double FadeBandEnd = static_cast<double>(1.6f);
-// Scores of nodes that do not contain the eye are capped here, below every containing node.
-constexpr float OutsideScoreOffset = 100000.0f;
-constexpr float MinimumInsideScore = 1e-9f;
 constexpr float BehindEyeZ = 2.0f;
 
 // The eight corners of the unit cube after the perspective division, each as (x, y, z, w / w);
@@ -34,6 +31,10 @@ Float4 Divided(Float4 clip, float nearW) {
     return clip / Splat(clip[3]);
 }
 
+Float4 DividedInFront(Float4 clip) {
+    return clip / Splat(clip[3]);
+}
+
 // Clip coordinates of the corners (0,0,0), (1,0,0), (1,1,0), (0,1,0), (0,1,1), (0,0,1), (1,0,1),
 // (1,1,1): column 3 plus, in column order, the columns of the coordinates that are 1. Partial
 // sums are shared between corners, which leaves every rounding as it is.
@@ -43,40 +44,56 @@ ProjectedCorners ProjectCorners(const Matrix4& clip, float nearW) {
     const Float4 ox = o + c0;
     const Float4 oy = o + c1;
     const Float4 oxy = ox + c1;
-    return {{
-        Divided(o, nearW),
-        Divided(ox, nearW),
-        Divided(oxy, nearW),
-        Divided(oy, nearW),
-        Divided(oy + c2, nearW),
-        Divided(o + c2, nearW),
-        Divided(ox + c2, nearW),
-        Divided(oxy + c2, nearW),
-    }};
+    const Float4 clipped[ProjectedCorners::Count] = {o,       ox,     oxy,     oy,
+                                                     oy + c2, o + c2, ox + c2, oxy + c2};
+    // Corners behind the eye are rare: one test of all eight w lanes spares a branch per corner
+    // on the usual path. A NaN w is not behind, as in Divided.
+    const Float4 near = Splat(nearW);
+    Mask4 behind = clipped[0] < near;
+    for (int i = 1; i < ProjectedCorners::Count; ++i) {
+        behind |= clipped[i] < near;
+    }
+    ProjectedCorners projected;
+    if (behind[3] != 0) {
+        for (int i = 0; i < ProjectedCorners::Count; ++i) {
+            projected.corners[i] = Divided(clipped[i], nearW);
+        }
+    } else {
+        for (int i = 0; i < ProjectedCorners::Count; ++i) {
+            projected.corners[i] = DividedInFront(clipped[i]);
+        }
+    }
+    return projected;
+}
+
+// The corners' smallest and largest x, y and z. The bounds start at the far sides of the
+// viewport and move only for a corner strictly beyond them, so a NaN value never moves one.
+struct ViewBounds {
+    Float4 low;
+    Float4 high;
+};
+
+ViewBounds BoundsOf(const ProjectedCorners& projected) {
+    ViewBounds bounds{Splat(1.0f), Splat(-1.0f)};
+    for (const Float4& corner : projected.corners) {
+        bounds.low = corner < bounds.low ? corner : bounds.low;
+        bounds.high = corner > bounds.high ? corner : bounds.high;
+    }
+    return bounds;
 }
 
 // Invisible when, on one of the axes x, y and z, every value is at most -1 or every value is
-// at least 1. NaN values count as on neither side.
-bool IsOutsideView(const ProjectedCorners& projected) {
-    Mask4 anyAboveMinusOne = {}, anyBelowOne = {};
-    for (const Float4& corner : projected.corners) {
-        anyAboveMinusOne |= corner > Splat(-1.0f);
-        anyBelowOne |= corner < Splat(1.0f);
-    }
-    const Mask4 inside = anyAboveMinusOne & anyBelowOne;
+// at least 1; NaN values count as on neither side. A bound moved off its start is exactly a
+// corner on the near side of it, so the bounds answer without another pass over the corners.
+bool IsOutsideView(const ViewBounds& bounds) {
+    const Mask4 inside = (bounds.high > Splat(-1.0f)) & (bounds.low < Splat(1.0f));
     return !(inside[0] && inside[1] && inside[2]);
 }
 
-// The bounds start at the far sides of the viewport but do not clamp: corners outside widen
-// the area beyond 4, and an infinite corner makes it infinite. NaN never moves a bound. x and y
-// are bounded side by side in the first two lanes, corner by corner as the scalar loop did.
-float ProjectedArea(const ProjectedCorners& projected) {
-    Float4 low = Splat(1.0f), high = Splat(-1.0f);
-    for (const Float4& corner : projected.corners) {
-        low = corner < low ? corner : low;
-        high = corner > high ? corner : high;
-    }
-    return (high[0] - low[0]) * (high[1] - low[1]);
+// The bounds do not clamp: corners outside widen the area beyond 4, and an infinite corner
+// makes it infinite.
+float ProjectedArea(const ViewBounds& bounds) {
+    return (bounds.high[0] - bounds.low[0]) * (bounds.high[1] - bounds.low[1]);
 }
 
 float FadeFactor(float size, float threshold) {
@@ -99,12 +116,12 @@ void DrawOwnModel(RenderParameters& parameters, const InstanceNode& node, const 
 
 bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const Matrix4& modelView,
                   const BoundingSphere& sphere, float alphaIn, float& childAlpha, int scaleLevel) {
-    const ProjectedCorners corners =
-        ProjectCorners(Multiply(parameters.projection, modelView), parameters.nearW);
-    if (!sphere.eyeInside && IsOutsideView(corners)) {
+    const ViewBounds bounds =
+        BoundsOf(ProjectCorners(Multiply(parameters.projection, modelView), parameters.nearW));
+    if (!sphere.eyeInside && IsOutsideView(bounds)) {
         return false;
     }
-    const float size = ProjectedArea(corners);
+    const float size = ProjectedArea(bounds);
     const float threshold = node.symbol->Threshold();
     if (node.symbol->OwnProductions().empty() || threshold > size) {
         DrawOwnModel(parameters, node, modelView, alphaIn, scaleLevel);
@@ -134,19 +151,4 @@ bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const 
             break;
     }
     return true;
-}
-
-bool OfferCameraNode(CameraNodeCandidate& candidate, InstanceNode* node,
-                     const BoundingSphere& sphere, int scaleLevel) {
-    if (scaleLevel != 0) {
-        return false;
-    }
-    const float score = sphere.eyeInside
-                            ? std::max(1.0f / sphere.radiusSquared, MinimumInsideScore)
-                            : std::min(sphere.radiusSquared - OutsideScoreOffset, -1.0f);
-    if (candidate.node == nullptr || candidate.score < score) {
-        candidate.node = node;
-        candidate.score = score;
-    }
-    return false;
 }

@@ -3,6 +3,8 @@
 #include "exploration/InstanceNode.h"
 #include "math/Matrix.h"
 
+#include <algorithm>
+
 class GraphicsFrame;
 
 // A node's unit cube seen from the eye: the sphere through its corners.
@@ -42,8 +44,10 @@ inline BoundingSphere ComputeBoundingSphere(const Matrix4& m) {
     const Float4 c = ColumnOf(m, 3) + h;
     BoundingSphere sphere;
     sphere.centre = {c[0], c[1], c[2], c[3]};
-    sphere.radiusSquared = ((0.0f + h[0] * h[0]) + h[1] * h[1]) + h[2] * h[2];
-    const float distanceSquared = ((0.0f + c[0] * c[0]) + c[1] * c[1]) + c[2] * c[2];
+    // The sums start from the first square rather than from 0 + it: a square is never -0, so
+    // the two are the same float, one dependent addition sooner.
+    sphere.radiusSquared = (h[0] * h[0] + h[1] * h[1]) + h[2] * h[2];
+    const float distanceSquared = (c[0] * c[0] + c[1] * c[1]) + c[2] * c[2];
     sphere.eyeInside = EyeInsideFactor * sphere.radiusSquared > distanceSquared;
     return sphere;
 }
@@ -54,6 +58,21 @@ bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const 
                   const BoundingSphere& sphere, float alphaIn, float& childAlpha, int scaleLevel);
 
 // Records `node` in `candidate` if it is a better reference frame than the one recorded so far.
-// Returns false, so that it never forces an expansion.
-bool OfferCameraNode(CameraNodeCandidate& candidate, InstanceNode* node,
-                     const BoundingSphere& sphere, int scaleLevel);
+// Returns false, so that it never forces an expansion. Inline, as it runs for every instance.
+inline bool OfferCameraNode(CameraNodeCandidate& candidate, InstanceNode* node,
+                            const BoundingSphere& sphere, int scaleLevel) {
+    // Scores of nodes that do not contain the eye are capped here, below every containing node.
+    constexpr float OutsideScoreOffset = 100000.0f;
+    constexpr float MinimumInsideScore = 1e-9f;
+    if (scaleLevel != 0) {
+        return false;
+    }
+    const float score = sphere.eyeInside
+                            ? std::max(1.0f / sphere.radiusSquared, MinimumInsideScore)
+                            : std::min(sphere.radiusSquared - OutsideScoreOffset, -1.0f);
+    if (candidate.node == nullptr || candidate.score < score) {
+        candidate.node = node;
+        candidate.score = score;
+    }
+    return false;
+}
