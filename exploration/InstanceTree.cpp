@@ -254,13 +254,14 @@ void InstanceTree::SetPathEntry(const InstanceNode* node, const PathEntry& entry
     pathTable.emplace_back(node, entry);
 }
 
-bool InstanceTree::Visit(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,
-                         float alpha, int scaleLevel, float& childAlpha) {
+inline bool InstanceTree::Visit(InstanceNode* node, const Matrix4& modelView,
+                                ExpansionContext* context, float alpha, int scaleLevel,
+                                float& childAlpha) {
     ++visited;
     const BoundingSphere sphere = ComputeBoundingSphere(modelView);
     childAlpha = 1.0f;
-    const bool wantChildren =
-        EvaluateNode(*context->parameters, *node, modelView, sphere, alpha, childAlpha, scaleLevel);
+    const bool wantChildren = EvaluateNode(*context->parameters, *node, modelView, sphere.eyeInside,
+                                           alpha, childAlpha, scaleLevel);
     return OfferCameraNode(*context->candidate, node, sphere, scaleLevel) || wantChildren;
 }
 

@@ -28,11 +28,11 @@ Float4 Divided(Float4 clip, float nearW) {
         clip[2] = BehindEyeZ;
         clip[3] = nearW;
     }
-    return clip / Splat(clip[3]);
+    return clip / LaneOf<3>(clip);
 }
 
 Float4 DividedInFront(Float4 clip) {
-    return clip / Splat(clip[3]);
+    return clip / LaneOf<3>(clip);
 }
 
 // Clip coordinates of the corners (0,0,0), (1,0,0), (1,1,0), (0,1,0), (0,1,1), (0,0,1), (1,0,1),
@@ -87,7 +87,7 @@ ViewBounds BoundsOf(const ProjectedCorners& projected) {
 // corner on the near side of it, so the bounds answer without another pass over the corners.
 bool IsOutsideView(const ViewBounds& bounds) {
     const Mask4 inside = (bounds.high > Splat(-1.0f)) & (bounds.low < Splat(1.0f));
-    return !(inside[0] && inside[1] && inside[2]);
+    return (inside[0] & inside[1] & inside[2]) == 0;
 }
 
 // The bounds do not clamp: corners outside widen the area beyond 4, and an infinite corner
@@ -115,10 +115,10 @@ void DrawOwnModel(RenderParameters& parameters, const InstanceNode& node, const 
 }  // namespace
 
 bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const Matrix4& modelView,
-                  const BoundingSphere& sphere, float alphaIn, float& childAlpha, int scaleLevel) {
+                  bool eyeInside, float alphaIn, float& childAlpha, int scaleLevel) {
     const ViewBounds bounds =
         BoundsOf(ProjectCorners(Multiply(parameters.projection, modelView), parameters.nearW));
-    if (!sphere.eyeInside && IsOutsideView(bounds)) {
+    if (!eyeInside && IsOutsideView(bounds)) {
         return false;
     }
     const float size = ProjectedArea(bounds);

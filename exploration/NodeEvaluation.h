@@ -54,8 +54,9 @@ inline BoundingSphere ComputeBoundingSphere(const Matrix4& m) {
 
 // Draws what `node` shows of itself and returns whether its children are wanted. `childAlpha`
 // is preset to 1 by the caller and changed only when the children are wanted.
+// `eyeInside` is the node's bounding sphere's: a node around the eye is never culled.
 bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const Matrix4& modelView,
-                  const BoundingSphere& sphere, float alphaIn, float& childAlpha, int scaleLevel);
+                  bool eyeInside, float alphaIn, float& childAlpha, int scaleLevel);
 
 // Records `node` in `candidate` if it is a better reference frame than the one recorded so far.
 // Returns false, so that it never forces an expansion. Inline, as it runs for every instance.

@@ -16,6 +16,13 @@ inline Float4 Splat(float value) {
     return Float4{value, value, value, value};
 }
 
+// Lane `Lane` of `v` in all four lanes: one shuffle of a value already loaded, where a splat
+// of a float read from memory takes a load and a shuffle.
+template <int Lane>
+inline Float4 LaneOf(Float4 v) {
+    return __builtin_shufflevector(v, v, Lane, Lane, Lane, Lane);
+}
+
 inline Float4 LoadFloat4(const float* from) {
     Float4 v;
     std::memcpy(&v, from, sizeof v);
