@@ -23,6 +23,12 @@ inline Float4 LaneOf(Float4 v) {
     return __builtin_shufflevector(v, v, Lane, Lane, Lane, Lane);
 }
 
+// Whether the comparison held in any lane.
+inline bool AnyLane(Mask4 mask) {
+    const Mask4 pairs = mask | __builtin_shufflevector(mask, mask, 2, 3, 0, 1);
+    return (pairs[0] | pairs[1]) != 0;
+}
+
 inline Float4 LoadFloat4(const float* from) {
     Float4 v;
     std::memcpy(&v, from, sizeof v);
