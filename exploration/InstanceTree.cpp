@@ -254,29 +254,45 @@ void InstanceTree::SetPathEntry(const InstanceNode* node, const PathEntry& entry
     pathTable.emplace_back(node, entry);
 }
 
-void InstanceTree::Expand(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,
-                          float alpha, int scaleLevel, int depth) {
+inline bool InstanceTree::Visit(InstanceNode* node, const Matrix4& modelView,
+                                ExpansionContext* context, float alpha, int scaleLevel,
+                                float& childAlpha) {
     ++visited;
     const BoundingSphere sphere = ComputeBoundingSphere(modelView);
-    float childAlpha = 1.0f;
-    bool wantChildren =
-        EvaluateNode(*context->parameters, *node, modelView, sphere, alpha, childAlpha, scaleLevel);
-    wantChildren = OfferCameraNode(*context->candidate, node, sphere, scaleLevel) || wantChildren;
+    childAlpha = 1.0f;
+    const bool wantChildren = EvaluateNode(*context->parameters, *node, modelView, sphere.eyeInside,
+                                           alpha, childAlpha, scaleLevel);
+    return OfferCameraNode(*context->candidate, node, sphere, scaleLevel) || wantChildren;
+}
 
-    if (depth == 0) {
+void InstanceTree::Expand(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,
+                          float alpha, int scaleLevel, int depth) {
+    float childAlpha = 1.0f;
+    const bool wantChildren = Visit(node, modelView, context, alpha, scaleLevel, childAlpha);
+    if (Grows(*node, wantChildren, depth)) {
+        ExpandChildren(node, modelView, context, childAlpha, scaleLevel, depth);
+    } else {
         Collapse(node);
-        return;
     }
+}
+
+bool InstanceTree::Grows(const InstanceNode& node, bool wantChildren, int depth) {
     // Path nodes stay expanded even when too small to need it, so the camera node is reached.
-    if (node->production == nullptr || (!wantChildren && !node->onPath)) {
-        Collapse(node);
-        return;
-    }
+    return depth != 0 && node.production != nullptr && (wantChildren || node.onPath);
+}
+
+// Each child is visited here rather than in a call of its own, and only children that grow
+// are recursed into: most instances of a frame are leaves, and a call per leaf was a fifth of
+// the work spent on each.
+void InstanceTree::ExpandChildren(InstanceNode* node, const Matrix4& modelView,
+                                  ExpansionContext* context, float childAlpha, int scaleLevel,
+                                  int depth) {
     const auto& records = node->production->Children();
     const std::size_t childCount = records.size();
     // An expanded node whose production changed under it is regrown from scratch.
     const bool wasExpanded =
         node->expanded && static_cast<std::size_t>(node->childCount) == childCount;
+
     node->childCount = static_cast<std::int32_t>(childCount);
 
     NodePool& pool = node->onPath ? buffers[current]->path : buffers[current]->general;
@@ -299,15 +315,27 @@ void InstanceTree::Expand(InstanceNode* node, const Matrix4& modelView, Expansio
             // mark cleared when it was expanded or collapsed last frame.
             entry = old->onPath ? FindPathEntry(old) : nullptr;
         } else {
-            child->symbol = records[c].symbol;
-            child->production = ChooseProduction(child->symbol);
+            Symbol* symbol = records[c].symbol;
+            *child =
+                InstanceNode{symbol, ChooseProduction(symbol), nullptr, nullptr, 0, false, false};
         }
         child->parent = node;
+        Matrix4 product;
+        const Matrix4* childModelView = &product;
+        int childLevel = scaleLevel;
         if (entry != nullptr) {
-            Expand(child, entry->modelView, context, childAlpha, entry->scaleLevel, depth - 1);
+            childModelView = &entry->modelView;
+            childLevel = entry->scaleLevel;
         } else {
-            Expand(child, Multiply(modelView, records[c].matrix), context, childAlpha, scaleLevel,
-                   depth - 1);
+            product = Multiply(modelView, records[c].matrix);
+        }
+        float grandchildAlpha = 1.0f;
+        const bool wantChildren =
+            Visit(child, *childModelView, context, childAlpha, childLevel, grandchildAlpha);
+        if (Grows(*child, wantChildren, depth - 1)) {
+            ExpandChildren(child, *childModelView, context, grandchildAlpha, childLevel, depth - 1);
+        } else {
+            Collapse(child);
         }
     }
     node->children = children;

@@ -62,8 +62,15 @@ private:
 
     InstanceNode* InventParent(InstanceNode* node, const Vector4& p, InstanceNode*& cameraCopy,
                                int& childIndex);
+    // Visits `node` and, as far as it grows, the subtree below it, at most `depth` levels deep.
     void Expand(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,
                 float alpha, int scaleLevel, int depth);
+    // Evaluates and draws one node; returns whether its children are wanted and their alpha.
+    bool Visit(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context, float alpha,
+               int scaleLevel, float& childAlpha);
+    static bool Grows(const InstanceNode& node, bool wantChildren, int depth);
+    void ExpandChildren(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,
+                        float childAlpha, int scaleLevel, int depth);
     const PathEntry* FindPathEntry(const InstanceNode* node) const;
     void SetPathEntry(const InstanceNode* node, const PathEntry& entry);
 

@@ -1,83 +1,12 @@
 #include "exploration/NodeEvaluation.h"
 
-#include "math/Float4.h"
-
 #include "world/Production.h"
 #include "world/Symbol.h"
-
-#include <algorithm>
 
 namespace {
 
 // The fade band ends at this multiple of the threshold (the double nearest to the float 1.6).
 constexpr double FadeBandEnd = static_cast<double>(1.6f);
-// Scores of nodes that do not contain the eye are capped here, below every containing node.
-constexpr float OutsideScoreOffset = 100000.0f;
-constexpr float MinimumInsideScore = 1e-9f;
-constexpr float BehindEyeZ = 2.0f;
-
-// The eight corners of the unit cube after the perspective division, each as (x, y, z, w / w);
-// the last lane is never read.
-struct ProjectedCorners {
-    static constexpr int Count = 8;
-    Float4 corners[Count];
-};
-
-// A corner's clip coordinates divided by its w. A corner behind the eye is first moved onto
-// the plane w = nearW with z = 2; with nearW = 0 the division then gives infinities (or NaN for
-// 0 / 0). One vector division per corner gives exactly the three scalar quotients.
-Float4 Divided(Float4 clip, float nearW) {
-    if (clip[3] < nearW) {
-        clip[2] = BehindEyeZ;
-        clip[3] = nearW;
-    }
-    return clip / Splat(clip[3]);
-}
-
-// Clip coordinates of the corners (0,0,0), (1,0,0), (1,1,0), (0,1,0), (0,1,1), (0,0,1), (1,0,1),
-// (1,1,1): column 3 plus, in column order, the columns of the coordinates that are 1. Partial
-// sums are shared between corners, which leaves every rounding as it is.
-ProjectedCorners ProjectCorners(const Matrix4& clip, float nearW) {
-    const Float4 o = ColumnOf(clip, 3);
-    const Float4 c0 = ColumnOf(clip, 0), c1 = ColumnOf(clip, 1), c2 = ColumnOf(clip, 2);
-    const Float4 ox = o + c0;
-    const Float4 oy = o + c1;
-    const Float4 oxy = ox + c1;
-    return {{
-        Divided(o, nearW),
-        Divided(ox, nearW),
-        Divided(oxy, nearW),
-        Divided(oy, nearW),
-        Divided(oy + c2, nearW),
-        Divided(o + c2, nearW),
-        Divided(ox + c2, nearW),
-        Divided(oxy + c2, nearW),
-    }};
-}
-
-// Invisible when, on one of the axes x, y and z, every value is at most -1 or every value is
-// at least 1. NaN values count as on neither side.
-bool IsOutsideView(const ProjectedCorners& projected) {
-    Mask4 anyAboveMinusOne = {}, anyBelowOne = {};
-    for (const Float4& corner : projected.corners) {
-        anyAboveMinusOne |= corner > Splat(-1.0f);
-        anyBelowOne |= corner < Splat(1.0f);
-    }
-    const Mask4 inside = anyAboveMinusOne & anyBelowOne;
-    return !(inside[0] && inside[1] && inside[2]);
-}
-
-// The bounds start at the far sides of the viewport but do not clamp: corners outside widen
-// the area beyond 4, and an infinite corner makes it infinite. NaN never moves a bound. x and y
-// are bounded side by side in the first two lanes, corner by corner as the scalar loop did.
-float ProjectedArea(const ProjectedCorners& projected) {
-    Float4 low = Splat(1.0f), high = Splat(-1.0f);
-    for (const Float4& corner : projected.corners) {
-        low = corner < low ? corner : low;
-        high = corner > high ? corner : high;
-    }
-    return (high[0] - low[0]) * (high[1] - low[1]);
-}
 
 float FadeFactor(float size, float threshold) {
     if (threshold == 0.0f) {
@@ -97,19 +26,10 @@ void DrawOwnModel(RenderParameters& parameters, const InstanceNode& node, const 
 
 }  // namespace
 
-bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const Matrix4& modelView,
-                  const BoundingSphere& sphere, float alphaIn, float& childAlpha, int scaleLevel) {
-    const ProjectedCorners corners =
-        ProjectCorners(Multiply(parameters.projection, modelView), parameters.nearW);
-    if (!sphere.eyeInside && IsOutsideView(corners)) {
-        return false;
-    }
-    const float size = ProjectedArea(corners);
+bool GiveWayToChildren(RenderParameters& parameters, const InstanceNode& node,
+                       const Matrix4& modelView, float size, float alphaIn, float& childAlpha,
+                       int scaleLevel) {
     const float threshold = node.symbol->Threshold();
-    if (node.symbol->OwnProductions().empty() || threshold > size) {
-        DrawOwnModel(parameters, node, modelView, alphaIn, scaleLevel);
-        return false;
-    }
     // Only nodes that give way to their children fade; most nodes of a frame are leaves.
     const float alpha = FadeFactor(size, threshold);
     childAlpha = alphaIn;
@@ -134,19 +54,4 @@ bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const 
             break;
     }
     return true;
-}
-
-bool OfferCameraNode(CameraNodeCandidate& candidate, InstanceNode* node,
-                     const BoundingSphere& sphere, int scaleLevel) {
-    if (scaleLevel != 0) {
-        return false;
-    }
-    const float score = sphere.eyeInside
-                            ? std::max(1.0f / sphere.radiusSquared, MinimumInsideScore)
-                            : std::min(sphere.radiusSquared - OutsideScoreOffset, -1.0f);
-    if (candidate.node == nullptr || candidate.score < score) {
-        candidate.node = node;
-        candidate.score = score;
-    }
-    return false;
 }

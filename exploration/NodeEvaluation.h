@@ -1,7 +1,11 @@
 #pragma once
 
 #include "exploration/InstanceNode.h"
+#include "exploration/ProjectedCube.h"
 #include "math/Matrix.h"
+#include "world/Symbol.h"
+
+#include <algorithm>
 
 class GraphicsFrame;
 
@@ -42,18 +46,59 @@ inline BoundingSphere ComputeBoundingSphere(const Matrix4& m) {
     const Float4 c = ColumnOf(m, 3) + h;
     BoundingSphere sphere;
     sphere.centre = {c[0], c[1], c[2], c[3]};
-    sphere.radiusSquared = ((0.0f + h[0] * h[0]) + h[1] * h[1]) + h[2] * h[2];
-    const float distanceSquared = ((0.0f + c[0] * c[0]) + c[1] * c[1]) + c[2] * c[2];
-    sphere.eyeInside = EyeInsideFactor * sphere.radiusSquared > distanceSquared;
+    // Both sums of squares side by side, radius in lane 0 and distance in lane 1, each
+    // ((x² + y²) + z²); they start from the first square rather than from 0 + it: a square is
+    // never -0, so the two are the same float.
+    const Float4 hh = h * h, cc = c * c;
+    const Float4 xy = __builtin_shufflevector(hh, cc, 0, 4, 1, 5);
+    const Float4 z = __builtin_shufflevector(hh, cc, 2, 6, 3, 7);
+    const Float4 sums = (xy + __builtin_shufflevector(xy, xy, 2, 3, 2, 3)) + z;
+    sphere.radiusSquared = sums[0];
+    sphere.eyeInside = EyeInsideFactor * sums[0] > sums[1];
     return sphere;
 }
 
+// The part of EvaluateNode for a node larger than its threshold, which gives way to its
+// children and may fade: rare, so not inline.
+bool GiveWayToChildren(RenderParameters& parameters, const InstanceNode& node,
+                       const Matrix4& modelView, float size, float alphaIn, float& childAlpha,
+                       int scaleLevel);
+
 // Draws what `node` shows of itself and returns whether its children are wanted. `childAlpha`
-// is preset to 1 by the caller and changed only when the children are wanted.
-bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node, const Matrix4& modelView,
-                  const BoundingSphere& sphere, float alphaIn, float& childAlpha, int scaleLevel);
+// is preset to 1 by the caller and changed only when the children are wanted. `eyeInside` is
+// the node's bounding sphere's: a node around the eye is never culled. Inline, as it runs for
+// every instance.
+inline bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node,
+                         const Matrix4& modelView, bool eyeInside, float alphaIn, float& childAlpha,
+                         int scaleLevel) {
+    const ProjectedCube cube(Multiply(parameters.projection, modelView), parameters.nearW);
+    if (!eyeInside && cube.OutsideView()) {
+        return false;
+    }
+    const float size = cube.Area();
+    if (node.symbol->OwnProductions().empty() || node.symbol->Threshold() > size) {
+        node.symbol->Draw(parameters.frame, &modelView, alphaIn, scaleLevel, false);
+        return false;
+    }
+    return GiveWayToChildren(parameters, node, modelView, size, alphaIn, childAlpha, scaleLevel);
+}
 
 // Records `node` in `candidate` if it is a better reference frame than the one recorded so far.
-// Returns false, so that it never forces an expansion.
-bool OfferCameraNode(CameraNodeCandidate& candidate, InstanceNode* node,
-                     const BoundingSphere& sphere, int scaleLevel);
+// Returns false, so that it never forces an expansion. Inline, as it runs for every instance.
+inline bool OfferCameraNode(CameraNodeCandidate& candidate, InstanceNode* node,
+                            const BoundingSphere& sphere, int scaleLevel) {
+    // Scores of nodes that do not contain the eye are capped here, below every containing node.
+    constexpr float OutsideScoreOffset = 100000.0f;
+    constexpr float MinimumInsideScore = 1e-9f;
+    if (scaleLevel != 0) {
+        return false;
+    }
+    const float score = sphere.eyeInside
+                            ? std::max(1.0f / sphere.radiusSquared, MinimumInsideScore)
+                            : std::min(sphere.radiusSquared - OutsideScoreOffset, -1.0f);
+    if (candidate.node == nullptr || candidate.score < score) {
+        candidate.node = node;
+        candidate.score = score;
+    }
+    return false;
+}

@@ -1,20 +1,16 @@
 #include "exploration/NodePool.h"
 
-namespace {
-
-// childCount is only meaningful while the node is expanded; it is zeroed anyway so that
-// records are never copied with an indeterminate field.
-void Clear(InstanceNode& node) {
-    node = InstanceNode{};
-}
-
-}  // namespace
-
 NodePool::NodePool(std::size_t capacity)
     : base(std::make_unique_for_overwrite<InstanceNode[]>(capacity)), capacity(capacity) {}
 
 InstanceNode* NodePool::Allocate() {
-    return AllocateArray(1);
+    InstanceNode* node = AllocateArray(1);
+    if (node != nullptr) {
+        // childCount is only meaningful while the node is expanded; it is zeroed anyway so
+        // that records are never copied with an indeterminate field.
+        *node = InstanceNode{};
+    }
+    return node;
 }
 
 InstanceNode* NodePool::AllocateArray(std::size_t n) {
@@ -23,9 +19,6 @@ InstanceNode* NodePool::AllocateArray(std::size_t n) {
         return nullptr;
     }
     InstanceNode* first = base.get() + next;
-    for (std::size_t i = 0; i < n; ++i) {
-        Clear(first[i]);
-    }
     next += n;
     return first;
 }

@@ -16,7 +16,9 @@ public:
 
     // A cleared record, or null when the pool is full.
     InstanceNode* Allocate();
-    // n consecutive cleared records, or null when fewer than n are free.
+    // n consecutive records for the caller to write whole, or null when fewer than n are free.
+    // They are not cleared: the tree writes every child record it allocates, and clearing
+    // them first doubled the stores of the per-frame copy.
     InstanceNode* AllocateArray(std::size_t n);
     void Reset();
 

@@ -16,6 +16,19 @@ inline Float4 Splat(float value) {
     return Float4{value, value, value, value};
 }
 
+// Lane `Lane` of `v` in all four lanes: one shuffle of a value already loaded, where a splat
+// of a float read from memory takes a load and a shuffle.
+template <int Lane>
+inline Float4 LaneOf(Float4 v) {
+    return __builtin_shufflevector(v, v, Lane, Lane, Lane, Lane);
+}
+
+// Whether the comparison held in any lane.
+inline bool AnyLane(Mask4 mask) {
+    const Mask4 pairs = mask | __builtin_shufflevector(mask, mask, 2, 3, 0, 1);
+    return (pairs[0] | pairs[1]) != 0;
+}
+
 inline Float4 LoadFloat4(const float* from) {
     Float4 v;
     std::memcpy(&v, from, sizeof v);

@@ -59,10 +59,11 @@ inline Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
     const Float4 a0 = ColumnOf(a, 0), a1 = ColumnOf(a, 1), a2 = ColumnOf(a, 2), a3 = ColumnOf(a, 3);
     Matrix4 result;
     for (int column = 0; column < 4; ++column) {
-        Float4 sum = a0 * Splat(b[4 * column]);
-        sum += a1 * Splat(b[4 * column + 1]);
-        sum += a2 * Splat(b[4 * column + 2]);
-        sum += a3 * Splat(b[4 * column + 3]);
+        const Float4 bc = ColumnOf(b, column);
+        Float4 sum = a0 * LaneOf<0>(bc);
+        sum += a1 * LaneOf<1>(bc);
+        sum += a2 * LaneOf<2>(bc);
+        sum += a3 * LaneOf<3>(bc);
         SetColumn(result, column, sum);
     }
     return result;

@@ -13,13 +13,6 @@ void EraseFirst(std::vector<Production*>& list, Production* production) {
 
 }  // namespace
 
-void Symbol::Draw(GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha,
-                  int scaleLevel, bool lineMode) const {
-    if (drawAction) {
-        drawAction(frame, modelView, alpha, scaleLevel, lineMode);
-    }
-}
-
 void Symbol::AddOwnProduction(Production* production) {
     if (ownProductionSet.insert(production).second) {
         ownProductions.push_back(production);

@@ -27,8 +27,13 @@ public:
     // An empty action clears it; the symbol then draws nothing.
     void SetDrawAction(DrawAction action) { drawAction = std::move(action); }
     const DrawAction& GetDrawAction() const { return drawAction; }
+    // Inline: the explorer draws hundreds of thousands of instances a frame through it.
     void Draw(GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha, int scaleLevel,
-              bool lineMode) const;
+              bool lineMode) const {
+        if (drawAction) {
+            drawAction(frame, modelView, alpha, scaleLevel, lineMode);
+        }
+    }
 
     float Threshold() const { return threshold; }
     void SetThreshold(float value) { threshold = value; }

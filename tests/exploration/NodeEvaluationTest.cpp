@@ -35,7 +35,8 @@ protected:
 
     bool Evaluate(const Matrix4& m, float alphaIn = 1.0f) {
         childAlpha = 1.0f;
-        return EvaluateNode(parameters, node, m, ComputeBoundingSphere(m), alphaIn, childAlpha, 0);
+        return EvaluateNode(parameters, node, m, ComputeBoundingSphere(m).eyeInside, alphaIn,
+                            childAlpha, 0);
     }
 
     WorldDefinition world{nullptr};
