@@ -86,8 +86,9 @@ ResourceCreator::~ResourceCreator() {
 }
 
 std::string ResourceCreator::ResolveName(const std::string& name, std::thread::id requester) {
-    const std::filesystem::path path(name);
-    if (path.has_root_name() || path.has_root_directory()) {
+    // A rooted name starts with a separator here; telling so by the first character spares
+    // every request taking its path apart into elements.
+    if (!name.empty() && name.front() == std::filesystem::path::preferred_separator) {
         return name;
     }
     ScopedLock hold(lock);
@@ -96,7 +97,7 @@ std::string ResourceCreator::ResolveName(const std::string& name, std::thread::i
         return name;
     }
     const CreationProcess* requesting = workers[worker->second]->current;
-    return (std::filesystem::path(requesting->name).parent_path() / path).string();
+    return (std::filesystem::path(requesting->name).parent_path() / name).string();
 }
 
 void ResourceCreator::BeginWait(CreationProcess* process, std::thread::id thread) {
