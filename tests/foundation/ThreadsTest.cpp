@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 TEST(MutexTest, AnotherThreadMayUnlock) {
     Mutex mutex;
@@ -17,6 +19,53 @@ TEST(MutexTest, AnotherThreadMayUnlock) {
     mutex.Lock();  // would block for ever if the unlock had not counted
     mutex.Unlock();
     EXPECT_FALSE(mutex.IsLocked());
+}
+
+// Threads that take the lock in turn, many times, each sleeping and waking on it: every
+// increment counts, and nobody is left asleep when the lock is free.
+TEST(MutexTest, ContendedLockLosesNoIncrementAndNoWakeUp) {
+    constexpr int threadCount = 4;
+    constexpr int rounds = 20000;
+    Mutex mutex;
+    long counter = 0;
+    std::vector<std::unique_ptr<Thread>> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.push_back(std::make_unique<Thread>([&] {
+            for (int i = 0; i < rounds; ++i) {
+                ScopedLock hold(mutex);
+                ++counter;
+            }
+        }));
+    }
+    for (const auto& thread : threads) {
+        thread->Join();
+    }
+    EXPECT_EQ(counter, static_cast<long>(threadCount) * rounds);
+    EXPECT_FALSE(mutex.IsLocked());
+}
+
+// Two threads hand a turn back and forth; a lost notify would leave both waiting for ever.
+TEST(ConditionVariableTest, TurnHandedBackAndForthIsNeverLost) {
+    constexpr int turns = 20000;
+    Mutex mutex;
+    ConditionVariable changed;
+    int turn = 0;
+    auto player = [&](int parity) {
+        ScopedLock hold(mutex);
+        while (turn < turns) {
+            if (turn % 2 == parity) {
+                ++turn;
+                changed.NotifyAll();
+            } else {
+                changed.Wait(mutex);
+            }
+        }
+    };
+    Thread even([&] { player(0); });
+    Thread odd([&] { player(1); });
+    even.Join();
+    odd.Join();
+    EXPECT_EQ(turn, turns);
 }
 
 TEST(ConditionVariableTest, NotifyWithoutWaiterIsNotRemembered) {
