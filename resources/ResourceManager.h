@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -93,7 +94,7 @@ private:
     Resources resources;
 
     Mutex completionsLock;
-    std::list<Completion> completions;  // the front stays listed while it is handled
+    std::deque<Completion> completions;  // the front stays listed while it is handled
     ConditionVariable completionAvailable;
     ConditionVariable completionsDrained;
     std::unique_ptr<Thread> completionThread;
