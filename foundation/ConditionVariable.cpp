@@ -30,21 +30,22 @@ void WakeAll(std::atomic<std::uint32_t>& word) {
 void ConditionVariable::Wait(Mutex& mutex) {
     // Counting in and reading the generation before the caller's mutex is released: a
     // notifier that takes the mutex after us bumps the generation after our read, and its
-    // count of waiters (sequentially consistent with our count) sees us.
+    // look at the count of waiters (sequentially consistent with our count) sees us.
     waiters.fetch_add(1);
     const std::uint32_t waitingFor = generation.load();
     mutex.Unlock();
     while (generation.load(std::memory_order_acquire) == waitingFor) {
         SleepWhile(generation, waitingFor);
     }
+    // Counted out only once woken: a notify that bumped the generation just before we read
+    // it must not take our place in the count, or the notify meant for us would find none.
+    waiters.fetch_sub(1);
     mutex.Lock();
 }
 
 void ConditionVariable::NotifyAll() {
     generation.fetch_add(1);
-    // Every waiter counted so far has read an older generation and leaves: none of them is
-    // counted again, and notifies made before they run need not call the kernel.
-    if (waiters.exchange(0) > 0) {
+    if (waiters.load() > 0) {
         WakeAll(generation);
     }
 }

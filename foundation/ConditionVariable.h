@@ -23,6 +23,6 @@ private:
     // Bumped by every notify; a waiter sleeps on its futex until it changes. Waiting needs no
     // lock of its own, so a woken thread contends only for the caller's mutex.
     std::atomic<std::uint32_t> generation{0};
-    // Threads inside Wait and not yet notified: a notify with none makes no system call.
+    // Threads inside Wait and not yet woken: a notify with none makes no system call.
     std::atomic<int> waiters{0};
 };

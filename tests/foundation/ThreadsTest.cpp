@@ -44,29 +44,46 @@ TEST(MutexTest, ContendedLockLosesNoIncrementAndNoWakeUp) {
     EXPECT_FALSE(mutex.IsLocked());
 }
 
-// Two threads hand a turn back and forth; a lost notify would leave both waiting for ever.
-TEST(ConditionVariableTest, TurnHandedBackAndForthIsNeverLost) {
-    constexpr int turns = 20000;
+// Three threads pass a turn round; a lost notify would leave them all waiting for ever.
+// Notifies made after the mutex is released are as good as those made under it, even when one
+// of them is still on its way as another thread starts to wait.
+class TurnTakingTest : public testing::TestWithParam<bool> {};
+
+TEST_P(TurnTakingTest, TurnPassedRoundIsNeverLost) {
+    constexpr int players = 3;
+    constexpr int turns = 30000;
+    const bool notifyAfterRelease = GetParam();
     Mutex mutex;
     ConditionVariable changed;
     int turn = 0;
-    auto player = [&](int parity) {
+    auto play = [&](int seat) {
         ScopedLock hold(mutex);
         while (turn < turns) {
-            if (turn % 2 == parity) {
-                ++turn;
-                changed.NotifyAll();
-            } else {
+            if (turn % players != seat) {
                 changed.Wait(mutex);
+                continue;
+            }
+            ++turn;
+            if (notifyAfterRelease) {
+                mutex.Unlock();
+                changed.NotifyAll();
+                mutex.Lock();
+            } else {
+                changed.NotifyAll();
             }
         }
     };
-    Thread even([&] { player(0); });
-    Thread odd([&] { player(1); });
-    even.Join();
-    odd.Join();
+    std::vector<std::unique_ptr<Thread>> threads;
+    for (int seat = 0; seat < players; ++seat) {
+        threads.push_back(std::make_unique<Thread>([&, seat] { play(seat); }));
+    }
+    for (const auto& thread : threads) {
+        thread->Join();
+    }
     EXPECT_EQ(turn, turns);
 }
+
+INSTANTIATE_TEST_SUITE_P(UnderTheMutexOrAfter, TurnTakingTest, testing::Bool());
 
 TEST(ConditionVariableTest, NotifyWithoutWaiterIsNotRemembered) {
     Mutex mutex;
