@@ -1,8 +1,7 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 
 class Mutex;
 
@@ -21,8 +20,9 @@ public:
     void NotifyAll();
 
 private:
-    std::mutex guard;
-    std::condition_variable wake;
-    std::uint64_t generation = 0;
-    int waiters = 0;
+    // Bumped by every notify; a waiter sleeps on its futex until it changes. Waiting needs no
+    // lock of its own, so a woken thread contends only for the caller's mutex.
+    std::atomic<std::uint32_t> generation{0};
+    // Threads inside Wait and not yet woken: a notify with none makes no system call.
+    std::atomic<int> waiters{0};
 };

@@ -1,5 +1,6 @@
 #include "resources/FileFetcher.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,11 +12,21 @@
 
 #include "foundation/Thread.h"
 
+namespace {
+
+// Most resource files are smaller than this: their first read comes short, and its count is
+// their size, so that they cost no size query.
+constexpr std::size_t firstReadLength = 16 * 1024;
+
+}  // namespace
+
 struct FileFetcher::ReadJob {
     FileLoad* load = nullptr;  // null once the requester has withdrawn
     std::string path;
     Buffer buffer;
     std::int64_t size = -1;
+    // The loader's own, reused for every file; not charged to the budget.
+    std::unique_ptr<char[]> firstBlock = std::make_unique<char[]>(firstReadLength);
 };
 
 // Owns one loader thread and the one read it works on at a time, which it reuses: taking a
@@ -63,24 +74,36 @@ private:
     int descriptor;
 };
 
+std::size_t PageSize() {
+    static const std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return pageSize;
+}
+
+// Not blocking: a named pipe or a terminal given as a file name must not hold a loader for
+// ever. Regular files ignore the flag.
 int OpenForReading(const std::string& path) {
     int descriptor;
     do {
-        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (descriptor < 0 && errno == EINTR);
     return descriptor;
 }
 
-// Reads the first `size` bytes of the file into `buffer`, which has room for `length`; returns
+ssize_t ReadOnce(int descriptor, char* buffer, std::size_t length) {
+    ssize_t got;
+    do {
+        got = read(descriptor, buffer, length);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+// Reads the next `size` bytes of the file into `buffer`, which has room for `length`; returns
 // the byte count or -1 with errno set. A file in the page cache comes in one request; the
 // loop serves a file that shrinks, and files whose reported size is not their length.
 std::int64_t ReadFully(int descriptor, char* buffer, std::size_t size, std::size_t length) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = read(descriptor, buffer + done, length - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = ReadOnce(descriptor, buffer + done, length - done);
         if (got < 0) {
             return -1;
         }
@@ -90,6 +113,12 @@ std::int64_t ReadFully(int descriptor, char* buffer, std::size_t size, std::size
         done += static_cast<std::size_t>(got);
     }
     return static_cast<std::int64_t>(done);
+}
+
+// Room for `size` bytes and a zero byte after them, in whole pages.
+std::size_t BufferLength(std::int64_t size) {
+    const std::int64_t pageSize = static_cast<std::int64_t>(PageSize());
+    return static_cast<std::size_t>(size - size % pageSize + pageSize);
 }
 
 // Up to this size a file comes in whole with the kernel's first read-ahead, and a
@@ -106,11 +135,6 @@ char* NextSpare(const char* spare) {
 
 void SetNextSpare(char* spare, char* next) {
     std::memcpy(spare, &next, sizeof next);
-}
-
-std::size_t PageSize() {
-    static const std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    return pageSize;
 }
 
 }  // namespace
@@ -212,33 +236,57 @@ void FileFetcher::ReadWholeFile(ReadJob& read) {
     if (!file.IsOpen()) {
         return;
     }
-    struct stat status;
-    if (fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    // A read comes short only at the end of the file.
+    const ssize_t first = ReadOnce(file.Get(), read.firstBlock.get(), firstReadLength);
+    if (first < 0) {
         return;
     }
-    const std::int64_t size = status.st_size;
-    if (size > readAheadWindow) {
-        posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (static_cast<std::size_t>(first) < firstReadLength) {
+        KeepWholeFile(read, read.firstBlock.get(), first);
+        return;
     }
+    ReadLargeFile(read, file.Get(), first);
+}
 
-    // Rounding up to the next page boundary strictly past the size leaves room for a zero
-    // byte after the data.
-    const std::int64_t pageSize = static_cast<std::int64_t>(PageSize());
-    const std::int64_t length = size - size % pageSize + pageSize;
-    const Buffer buffer = AcquireBuffer(size, static_cast<std::size_t>(length));
+void FileFetcher::KeepWholeFile(ReadJob& read, const char* bytes, std::int64_t size) {
+    const std::size_t length = BufferLength(size);
+    const Buffer buffer = AcquireBuffer(size, length);
     if (buffer.data == nullptr) {
         return;
     }
-    const std::int64_t got = ReadFully(file.Get(), buffer.data, static_cast<std::size_t>(size),
-                                       static_cast<std::size_t>(length));
-    if (got < 0) {
+    std::memcpy(buffer.data, bytes, static_cast<std::size_t>(size));
+    std::memset(buffer.data + size, 0, length - static_cast<std::size_t>(size));
+    read.buffer = buffer;
+    read.size = size;
+}
+
+void FileFetcher::ReadLargeFile(ReadJob& read, int descriptor, std::int64_t alreadyRead) {
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return;
+    }
+    const std::int64_t size = std::max<std::int64_t>(status.st_size, alreadyRead);
+    if (size > readAheadWindow) {
+        posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+
+    const std::size_t length = BufferLength(size);
+    const Buffer buffer = AcquireBuffer(size, length);
+    if (buffer.data == nullptr) {
+        return;
+    }
+    std::memcpy(buffer.data, read.firstBlock.get(), static_cast<std::size_t>(alreadyRead));
+    const std::int64_t rest = ReadFully(descriptor, buffer.data + alreadyRead,
+                                        static_cast<std::size_t>(size - alreadyRead),
+                                        length - static_cast<std::size_t>(alreadyRead));
+    if (rest < 0) {
         ReleaseBuffer(buffer);
         return;
     }
     // A file that changed size since it was measured: keep what was measured, and keep the
     // terminating zero even if more arrived.
-    const std::int64_t kept = got < size ? got : size;
-    std::memset(buffer.data + kept, 0, static_cast<std::size_t>(length - kept));
+    const std::int64_t kept = std::min(alreadyRead + rest, size);
+    std::memset(buffer.data + kept, 0, length - static_cast<std::size_t>(kept));
     read.buffer = buffer;
     read.size = kept;
 }

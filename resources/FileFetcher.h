@@ -54,6 +54,11 @@ private:
     // Null once the fetcher is stopping and no load is left.
     FileLoad* TakeNextLoad(FileFetcherLoadWorker& worker, ReadJob& read);
     void ReadWholeFile(ReadJob& read);
+    // Hands over the `size` bytes of a file read whole in one go.
+    void KeepWholeFile(ReadJob& read, const char* bytes, std::int64_t size);
+    // Measures a file whose first `alreadyRead` bytes filled the loader's first read, and
+    // reads the rest.
+    void ReadLargeFile(ReadJob& read, int descriptor, std::int64_t alreadyRead);
     void CompleteRead(ReadJob& read);
     Buffer AcquireBuffer(std::int64_t size, std::size_t length);
     void ReleaseBuffer(const Buffer& buffer);

@@ -11,16 +11,17 @@
 #include "resources/MemoryStreamBuffer.h"
 
 struct ResourceCreator::CreationJob {
-    CreationProcess* process;
-    ResourceFactory* factory;
-    FileFetcher::FileLoad* load;
-    void* object;
+    CreationProcess* process = nullptr;
+    ResourceFactory* factory = nullptr;
+    FileFetcher::FileLoad* load = nullptr;
+    void* object = nullptr;
 };
 
 struct ResourceCreator::WorkerSlot {
     std::unique_ptr<ResourceCreatorWorker> worker;
     bool blocked = false;
     CreationProcess* current = nullptr;
+    CreationJob job;  // the worker's, reused for every process it creates
 };
 
 // Owns one creation worker thread.
@@ -86,24 +87,23 @@ ResourceCreator::~ResourceCreator() {
 }
 
 std::string ResourceCreator::ResolveName(const std::string& name, std::thread::id requester) {
-    const std::filesystem::path path(name);
-    if (path.has_root_name() || path.has_root_directory()) {
+    // A rooted name starts with a separator here; telling so by the first character spares
+    // every request taking its path apart into elements.
+    if (!name.empty() && name.front() == std::filesystem::path::preferred_separator) {
         return name;
     }
     ScopedLock hold(lock);
-    const auto worker = workerOfThread.find(requester);
-    if (worker == workerOfThread.end()) {
+    const WorkerSlot* worker = CreatingWorker(requester);
+    if (worker == nullptr) {
         return name;
     }
-    const CreationProcess* requesting = workers[worker->second]->current;
-    return (std::filesystem::path(requesting->name).parent_path() / path).string();
+    return (std::filesystem::path(worker->current->name).parent_path() / name).string();
 }
 
 void ResourceCreator::BeginWait(CreationProcess* process, std::thread::id thread) {
     ScopedLock hold(lock);
-    const auto worker = workerOfThread.find(thread);
-    if (worker != workerOfThread.end()) {
-        workers[worker->second]->blocked = true;
+    if (WorkerSlot* worker = CreatingWorker(thread)) {
+        worker->blocked = true;
         ++blockedWorkers;
         if (activeCreations - blockedWorkers <= 0) {
             if (activeCreations == static_cast<int>(workers.size())) {
@@ -122,12 +122,19 @@ void ResourceCreator::BeginWait(CreationProcess* process, std::thread::id thread
 
 void ResourceCreator::EndWait(CreationProcess* process, std::thread::id thread) {
     ScopedLock hold(lock);
-    const auto worker = workerOfThread.find(thread);
-    if (worker != workerOfThread.end()) {
-        workers[worker->second]->blocked = false;
+    if (WorkerSlot* worker = CreatingWorker(thread)) {
+        worker->blocked = false;
         --blockedWorkers;
     }
     --process->waiters;
+}
+
+ResourceCreator::WorkerSlot* ResourceCreator::CreatingWorker(std::thread::id thread) {
+    const auto worker = workerOfThread.find(thread);
+    if (worker == workerOfThread.end() || workers[worker->second]->current == nullptr) {
+        return nullptr;
+    }
+    return workers[worker->second].get();
 }
 
 bool ResourceCreator::IsIdle() {
@@ -242,13 +249,19 @@ void ResourceCreator::AddWorker() {
 }
 
 void ResourceCreator::RunWorker(std::size_t index) {
-    while (std::unique_ptr<CreationJob> job = TakeJob(index)) {
-        Create(*job);
-        Finish(std::move(job));
+    {
+        ScopedLock hold(lock);
+        workerOfThread[std::this_thread::get_id()] = index;
     }
+    while (CreationJob* job = TakeJob(index)) {
+        Create(*job);
+        Finish(*job);
+    }
+    ScopedLock hold(lock);
+    workerOfThread.erase(std::this_thread::get_id());
 }
 
-std::unique_ptr<ResourceCreator::CreationJob> ResourceCreator::TakeJob(std::size_t index) {
+ResourceCreator::CreationJob* ResourceCreator::TakeJob(std::size_t index) {
     ScopedLock hold(lock);
     while (creationQueue.empty() || activeCreations - blockedWorkers > 0) {
         workAvailable.Wait(lock);
@@ -264,12 +277,11 @@ std::unique_ptr<ResourceCreator::CreationJob> ResourceCreator::TakeJob(std::size
     }
     process->queued = false;
     ++activeCreations;
-    workerOfThread[std::this_thread::get_id()] = index;
-    workers[index]->current = process;
-    auto job = std::make_unique<CreationJob>(
-        CreationJob{process, process->factory, process->load.get(), nullptr});
-    process->job = job.get();
-    return job;
+    WorkerSlot& slot = *workers[index];
+    slot.current = process;
+    slot.job = CreationJob{process, process->factory, process->load.get(), nullptr};
+    process->job = &slot.job;
+    return &slot.job;
 }
 
 void ResourceCreator::Create(CreationJob& job) {
@@ -294,19 +306,17 @@ void ResourceCreator::Create(CreationJob& job) {
     }
 }
 
-void ResourceCreator::Finish(std::unique_ptr<CreationJob> job) {
+void ResourceCreator::Finish(CreationJob& job) {
     ScopedLock hold(lock);
-    CreationProcess* process = job->process;
+    CreationProcess* process = job.process;
     --activeCreations;
-    const auto worker = workerOfThread.find(std::this_thread::get_id());
-    workers[worker->second]->current = nullptr;
-    workerOfThread.erase(worker);
+    workers[workerOfThread.find(std::this_thread::get_id())->second]->current = nullptr;
     process->load.reset();
     process->done = true;
     if (process->cancelled) {
-        process->abandonedObject = job->object;
+        process->abandonedObject = job.object;
     } else {
-        process->onDone(process, job->object);
+        process->onDone(process, job.object);
     }
     CountFinished();
     process->job = nullptr;

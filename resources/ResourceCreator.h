@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -67,9 +68,12 @@ private:
     void WakeOrAddWorker();
     void AddWorker();
     void RunWorker(std::size_t index);
-    std::unique_ptr<CreationJob> TakeJob(std::size_t index);
+    // Null for a stop marker; otherwise the worker's own job, filled in.
+    CreationJob* TakeJob(std::size_t index);
     void Create(CreationJob& job);
-    void Finish(std::unique_ptr<CreationJob> job);
+    void Finish(CreationJob& job);
+    // The slot of the worker running on `thread` while it creates; null otherwise.
+    WorkerSlot* CreatingWorker(std::thread::id thread);
     void Cancel(CreationProcess* process);
     void CountFinished();
 
@@ -78,7 +82,7 @@ private:
 
     Mutex lock;  // guards everything below up to the opened queue
     std::vector<std::unique_ptr<WorkerSlot>> workers;       // index = worker number
-    std::map<std::thread::id, std::size_t> workerOfThread;  // while the worker creates
+    std::map<std::thread::id, std::size_t> workerOfThread;  // every running worker
     ConditionVariable workAvailable;
     ConditionVariable idle;
     int blockedWorkers = 0;
@@ -88,7 +92,7 @@ private:
     int outstanding = 0;
 
     Mutex openedLock;  // guards openedQueue and every process's noticePending
-    std::list<CreationProcess*> openedQueue;  // null ends the opener thread
+    std::deque<CreationProcess*> openedQueue;  // null ends the opener thread
     ConditionVariable openedAvailable;
     std::unique_ptr<Thread> openerThread;
 };

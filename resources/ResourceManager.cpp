@@ -1,7 +1,10 @@
 #include "resources/ResourceManager.h"
 
 #include <cassert>
+#include <filesystem>
 #include <new>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <typeinfo>
 
@@ -18,6 +21,34 @@ struct ResourceManager::ResourceEntry {
     void* object = nullptr;
     Resources::iterator position;
 };
+
+namespace {
+
+// No empty element inside the name, and no "." or "..": a name such as most requests carry,
+// which normalising would return unchanged.
+bool IsLexicallyNormal(const std::string& name) {
+    std::size_t start = 0;
+    while (start < name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) {
+            end = name.size();
+        }
+        const std::string_view element(name.data() + start, end - start);
+        if ((element.empty() && start != 0) || element == "." || element == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// Taking a path apart into elements costs several allocations; a request that names its
+// file plainly, as nearly all do, skips it.
+std::string LexicallyNormal(const std::string& name) {
+    return IsLexicallyNormal(name) ? name : std::filesystem::path(name).lexically_normal().string();
+}
+
+}  // namespace
 
 struct ResourceManager::AllocationRecord {
     explicit AllocationRecord(std::size_t size) : size(size) {}
@@ -81,8 +112,7 @@ ResourceManager::Position ResourceManager::Load(const std::string& name,
     // Names are resolved before the look-up, so that two requests for one file (two OBJ
     // files of a folder naming one material library) share an entry.
     const std::string resolved = creator->ResolveName(name, std::this_thread::get_id());
-    ResourceKey key(std::filesystem::path(resolved).lexically_normal(),
-                    std::type_index(typeid(*factory)));
+    ResourceKey key(LexicallyNormal(resolved), std::type_index(typeid(*factory)));
     const auto found = resources.find(key);
     if (found != resources.end()) {
         ResourceEntry* entry = found->second.get();

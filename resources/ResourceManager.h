@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -63,9 +63,10 @@ private:
         void* object;          // null when creation failed
     };
     using Allocations = std::map<void*, AllocationRecord>;
-    // Paths compare element by element; the factory's type keeps a file requested as two
-    // different kinds of resource apart.
-    using ResourceKey = std::pair<std::filesystem::path, std::type_index>;
+    // The lexically normal form of the resolved path, in which two names of one file are one
+    // string; the factory's type keeps a file requested as two different kinds of resource
+    // apart.
+    using ResourceKey = std::pair<std::string, std::type_index>;
     using Resources = std::map<ResourceKey, std::unique_ptr<ResourceEntry>>;
 
     bool ExceedsBudget(std::size_t size) const;
@@ -93,7 +94,7 @@ private:
     Resources resources;
 
     Mutex completionsLock;
-    std::list<Completion> completions;  // the front stays listed while it is handled
+    std::deque<Completion> completions;  // the front stays listed while it is handled
     ConditionVariable completionAvailable;
     ConditionVariable completionsDrained;
     std::unique_ptr<Thread> completionThread;

@@ -3,8 +3,9 @@
 // are timed twice: from the page cache, as when a world is opened again or a model reloaded,
 // and with the files evicted from it first, as on the first opening. Each round starts a
 // fresh manager, so nothing is found again in its cache; the fetcher lives for the whole run,
-// as it does in the programs. Rounds of the four kinds alternate and the best of each kind is
-// kept, which filters out most of the noise of a shared machine.
+// as it does in the programs. Rounds of the four kinds alternate, which way goes first changes
+// from round to round, and the best of each kind is kept, which filters out most of the noise
+// of a shared machine.
 
 #include <chrono>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,7 +34,7 @@ constexpr int smallFileCount = 2000;
 constexpr std::size_t smallFileSize = 3000;
 constexpr int largeFileCount = 4;
 constexpr std::size_t largeFileSize = 6 * 1024 * 1024;
-constexpr int rounds = 5;
+constexpr int rounds = 10;  // an even count: each way goes first equally often
 constexpr std::int64_t fetcherBudget = 20000000;  // the editor's
 constexpr std::size_t managerBudget = 100000000;
 constexpr std::size_t chunkSize = 64 * 1024;
@@ -141,18 +143,34 @@ double Seconds(Run run, std::uint64_t expected) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// One way of reading: its timing function and where its best times go.
+struct Way {
+    std::function<std::uint64_t()> run;
+    double* bestUncached;
+    double* bestCached;
+};
+
 Timings BestOfRounds(const FileSet& set, FileFetcher& fetcher) {
     const std::uint64_t expected = ReadPlainly(set);
     Timings best;
-    const auto plainly = [&] { return ReadPlainly(set); };
-    const auto throughManager = [&] { return LoadThroughManager(set, fetcher); };
+    Way ways[] = {
+        {[&] { return ReadPlainly(set); }, &best.plainUncached, &best.plainCached},
+        {[&] { return LoadThroughManager(set, fetcher); }, &best.managerUncached,
+         &best.managerCached},
+    };
     for (int r = 0; r < rounds; ++r) {
-        EvictFromPageCache(set);
-        best.plainUncached = std::min(best.plainUncached, Seconds(plainly, expected));
-        best.plainCached = std::min(best.plainCached, Seconds(plainly, expected));
-        best.managerCached = std::min(best.managerCached, Seconds(throughManager, expected));
-        EvictFromPageCache(set);
-        best.managerUncached = std::min(best.managerUncached, Seconds(throughManager, expected));
+        // Which way goes first alternates, so that neither always meets the machine in the
+        // state the other left it in.
+        const Way& first = ways[r % 2];
+        const Way& second = ways[1 - r % 2];
+        for (const Way* way : {&first, &second}) {
+            EvictFromPageCache(set);
+            *way->bestUncached = std::min(*way->bestUncached, Seconds(way->run, expected));
+        }
+        // Both ways' reads left the files in the page cache.
+        for (const Way* way : {&first, &second}) {
+            *way->bestCached = std::min(*way->bestCached, Seconds(way->run, expected));
+        }
     }
     return best;
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 TEST(MutexTest, AnotherThreadMayUnlock) {
     Mutex mutex;
@@ -18,6 +20,70 @@ TEST(MutexTest, AnotherThreadMayUnlock) {
     mutex.Unlock();
     EXPECT_FALSE(mutex.IsLocked());
 }
+
+// Threads that take the lock in turn, many times, each sleeping and waking on it: every
+// increment counts, and nobody is left asleep when the lock is free.
+TEST(MutexTest, ContendedLockLosesNoIncrementAndNoWakeUp) {
+    constexpr int threadCount = 4;
+    constexpr int rounds = 20000;
+    Mutex mutex;
+    long counter = 0;
+    std::vector<std::unique_ptr<Thread>> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.push_back(std::make_unique<Thread>([&] {
+            for (int i = 0; i < rounds; ++i) {
+                ScopedLock hold(mutex);
+                ++counter;
+            }
+        }));
+    }
+    for (const auto& thread : threads) {
+        thread->Join();
+    }
+    EXPECT_EQ(counter, static_cast<long>(threadCount) * rounds);
+    EXPECT_FALSE(mutex.IsLocked());
+}
+
+// Three threads pass a turn round; a lost notify would leave them all waiting for ever.
+// Notifies made after the mutex is released are as good as those made under it, even when one
+// of them is still on its way as another thread starts to wait.
+class TurnTakingTest : public testing::TestWithParam<bool> {};
+
+TEST_P(TurnTakingTest, TurnPassedRoundIsNeverLost) {
+    constexpr int players = 3;
+    constexpr int turns = 30000;
+    const bool notifyAfterRelease = GetParam();
+    Mutex mutex;
+    ConditionVariable changed;
+    int turn = 0;
+    auto play = [&](int seat) {
+        ScopedLock hold(mutex);
+        while (turn < turns) {
+            if (turn % players != seat) {
+                changed.Wait(mutex);
+                continue;
+            }
+            ++turn;
+            if (notifyAfterRelease) {
+                mutex.Unlock();
+                changed.NotifyAll();
+                mutex.Lock();
+            } else {
+                changed.NotifyAll();
+            }
+        }
+    };
+    std::vector<std::unique_ptr<Thread>> threads;
+    for (int seat = 0; seat < players; ++seat) {
+        threads.push_back(std::make_unique<Thread>([&, seat] { play(seat); }));
+    }
+    for (const auto& thread : threads) {
+        thread->Join();
+    }
+    EXPECT_EQ(turn, turns);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderTheMutexOrAfter, TurnTakingTest, testing::Bool());
 
 TEST(ConditionVariableTest, NotifyWithoutWaiterIsNotRemembered) {
     Mutex mutex;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -56,6 +57,9 @@ TEST_P(FileFetcherTest, ReadsWholeFileFollowedByZeroByte) {
         {"below a page", 1000},
         {"exactly one page", static_cast<std::size_t>(pageSize)},
         {"exactly three pages", static_cast<std::size_t>(3 * pageSize)},
+        {"four pages less one", static_cast<std::size_t>(4 * pageSize - 1)},
+        {"exactly four pages", static_cast<std::size_t>(4 * pageSize)},
+        {"four pages and one", static_cast<std::size_t>(4 * pageSize + 1)},
         {"several pages and a bit", static_cast<std::size_t>(5 * pageSize + 17)},
     };
     FileFetcher fetcher(10000000);
@@ -90,6 +94,18 @@ TEST_P(FileFetcherTest, MissingFileOrFolderFailsAndStillCompletes) {
         EXPECT_TRUE(load.HasFailed());
         EXPECT_EQ(load.GetBuffer(), nullptr);
         EXPECT_EQ(done.calls, 1);
+    }
+}
+
+// A name that turns out to be a named pipe nobody writes to must not hold a loader for ever.
+TEST_P(FileFetcherTest, NamedPipeDoesNotHoldALoader) {
+    const std::string path = *folder / "pipe";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    FileFetcher fetcher(1000);
+    FileFetcher::FileLoad load(&fetcher, path);
+    ASSERT_TRUE(WaitDone(load));
+    if (!load.HasFailed()) {
+        EXPECT_EQ(load.GetSize(), 0);
     }
 }
 

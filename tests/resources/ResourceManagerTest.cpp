@@ -77,6 +77,23 @@ TEST_F(ResourceManagerTest, HandlesOfOnePathShareOneObject) {
     EXPECT_EQ(Node::created, 1);
 }
 
+TEST_F(ResourceManagerTest, NamesSpelledDifferentlyForOneFileShareOneEntry) {
+    StartManager(largeBudget);
+    const std::string path = folder.Write("seven.txt", "7");
+    const std::string base = folder / "";  // ends in a separator
+    const std::string spellings[] = {
+        base + "./seven.txt",        base + "/seven.txt",   base + "sub/../seven.txt",
+        base + "sub/./../seven.txt", base + ".//seven.txt",
+    };
+    ResourceHandle<Node> plain = Handle(path);
+    ASSERT_NE(plain.Get(), nullptr);
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(Handle(spelling).Get(), plain.Get());
+    }
+    EXPECT_EQ(Node::created, 1);
+}
+
 TEST_F(ResourceManagerTest, EmptyHandleHoldsNothing) {
     StartManager(largeBudget);
     ResourceHandle<Node> empty;
