@@ -227,6 +227,53 @@ TEST_F(FrameRendererTest, MeshWithoutMaterialLooksTheSameWhateverWasDrawnBefore)
     EXPECT_TRUE(ColourAt(0.75f, 0.75f, litRed));
 }
 
+// The first item of a frame once showed the material the last frame ended with.
+TEST_F(FrameRendererTest, MeshWithoutMaterialFirstInAFrameTakesTheDefaultMaterial) {
+    const Model::Mesh plain = Rectangle(-0.5f, -0.5f, 0.5f, 0.5f, nullptr);
+    const Model::Mesh coloured = Rectangle(-0.5f, -0.5f, 0.5f, 0.5f, &red);
+    auto before = NewFrame();
+    AddMesh(*before, coloured, -1.0f);
+    Render(*before);
+    auto frame = NewFrame();
+    AddMesh(*frame, plain, -1.0f);
+    Render(*frame);
+    // Ambient 0.2 under the scene's 0.2 and the light's 0.3, diffuse 0.8 under the light's 0.9.
+    EXPECT_TRUE(ColourAt(0.0f, 0.0f, {209, 209, 209}));
+}
+
+// Shininess beyond the range lighting takes was refused, and the last material's kept.
+TEST_F(FrameRendererTest, ShininessBeyondTheLightingsRangeIsTakenAtItsLimit) {
+    const auto shiny = [](float shininess) {
+        ModelMaterial material = Diffuse(0.5f, 0.0f, 0.0f);
+        material.specular = {1.0f, 1.0f, 1.0f, 1.0f};
+        material.specularLighting = true;
+        material.shininess = shininess;
+        return material;
+    };
+    const ModelMaterial dull = shiny(1.0f);
+    const ModelMaterial limit = shiny(128.0f);
+    const ModelMaterial beyond = shiny(500.0f);
+    const Model::Mesh first = Rectangle(-0.9f, -0.5f, -0.1f, 0.5f, &dull);
+    const Model::Mesh atLimit = Rectangle(0.1f, -0.5f, 0.9f, 0.5f, &limit);
+    const Model::Mesh pastLimit = Rectangle(0.1f, -0.5f, 0.9f, 0.5f, &beyond);
+    const auto render = [&](const Model::Mesh& right) {
+        auto frame = NewFrame();
+        // Halfway between the light and the viewer lies off the faces' normal, so the
+        // highlight's strength depends on the shininess.
+        frame->SetLight({0.0f, 0.6f, 0.8f, 0.0f});
+        AddMesh(*frame, first, -1.0f, 1);
+        AddMesh(*frame, right, -1.0f, 0);
+        Render(*frame);
+        return context.Pixel(3 * viewSize / 4, viewSize / 2);
+    };
+    const auto expected = render(atLimit);
+    const auto pixel = render(pastLimit);
+    EXPECT_TRUE(ColourAt(0.5f, 0.0f, {expected[0], expected[1], expected[2]}))
+        << "shininess 128 gives " << Describe(expected) << ", 500 " << Describe(pixel);
+    EXPECT_FALSE(ColourAt(-0.5f, 0.0f, {expected[0], expected[1], expected[2]}))
+        << "the dull face keeps its broad highlight";
+}
+
 TEST_F(FrameRendererTest, LineItemsUseTheAmbientColourWithoutLighting) {
     ModelMaterial lineColour;
     lineColour.ambient = {0.0f, 0.0f, 1.0f, 1.0f};
