@@ -10,6 +10,7 @@
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
 #include "rendering/IndexedMesh.h"
+#include "rendering/ShaderProgram.h"
 
 namespace {
 
@@ -127,14 +128,6 @@ void main() {
 }
 )";
 
-std::string ShaderLog(GLuint shader) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, length, nullptr, log.data());
-    return log.c_str();
-}
-
 }  // namespace
 
 // The shaders and where their uniforms are.
@@ -142,27 +135,10 @@ class FrameRenderer::Program {
 public:
     // Returns what went wrong, or an empty string.
     std::string Build() {
-        name = glCreateProgram();
-        for (const auto& [type, source] : {std::pair{GL_VERTEX_SHADER, vertexSource},
-                                           std::pair{GL_FRAGMENT_SHADER, fragmentSource}}) {
-            const GLuint shader = glCreateShader(type);
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            GLint compiled = GL_FALSE;
-            glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-            if (compiled != GL_TRUE) {
-                const std::string log = ShaderLog(shader);
-                glDeleteShader(shader);
-                return "a shader does not compile: " + log;
-            }
-            glAttachShader(name, shader);
-            glDeleteShader(shader);
-        }
-        glLinkProgram(name);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(name, GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE) {
-            return "the shaders do not link";
+        std::string problem;
+        name = LinkShaderProgram(vertexSource, fragmentSource, problem);
+        if (name == 0) {
+            return problem;
         }
         lit = glGetUniformLocation(name, "lit");
         toLight = glGetUniformLocation(name, "toLight");

@@ -17,6 +17,7 @@
 #include "rendering/FrameRenderer.h"
 #include "rendering/GraphicsFrame.h"
 #include "rendering/IndexedMesh.h"
+#include "rendering/ShaderProgram.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
 
@@ -34,6 +35,7 @@
 #include <new>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -207,18 +209,11 @@ void MeasureFillAndOrder(int repeats, std::uint32_t items) {
 class OneDraw {
 public:
     OneDraw() {
-        program = glCreateProgram();
-        for (const auto& [type, source] : {std::pair{GL_VERTEX_SHADER, vertexSource},
-                                           std::pair{GL_FRAGMENT_SHADER, fragmentSource}}) {
-            const GLuint shader = glCreateShader(type);
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            glAttachShader(program, shader);
-            glDeleteShader(shader);
+        std::string problem;
+        program = LinkShaderProgram(vertexSource, fragmentSource, problem);
+        if (program == 0) {
+            throw std::runtime_error("the limit case cannot draw: " + problem);
         }
-        glBindAttribLocation(program, 0, "position");
-        glBindAttribLocation(program, 1, "colour");
-        glLinkProgram(program);
         projectionAt = glGetUniformLocation(program, "projection");
         glGenVertexArrays(1, &vertexArray);
         glGenBuffers(1, &buffer);
@@ -323,8 +318,8 @@ private:
         return corner;
     }
     static constexpr const char* vertexSource = R"(#version 330 core
-in vec3 position;
-in vec4 colour;
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec4 colour;
 uniform mat4 projection;
 out vec4 shade;
 void main() {
