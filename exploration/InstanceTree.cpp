@@ -265,8 +265,9 @@ inline bool InstanceTree::Visit(InstanceNode* node, const Matrix4& modelView,
     return OfferCameraNode(*context->candidate, node, sphere, scaleLevel) || wantChildren;
 }
 
-void InstanceTree::Expand(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,
-                          float alpha, int scaleLevel, int depth) {
+inline void InstanceTree::Expand(InstanceNode* node, const Matrix4& modelView,
+                                 ExpansionContext* context, float alpha, int scaleLevel,
+                                 int depth) {
     float childAlpha = 1.0f;
     const bool wantChildren = Visit(node, modelView, context, alpha, scaleLevel, childAlpha);
     if (Grows(*node, wantChildren, depth)) {
@@ -281,9 +282,9 @@ bool InstanceTree::Grows(const InstanceNode& node, bool wantChildren, int depth)
     return depth != 0 && node.production != nullptr && (wantChildren || node.onPath);
 }
 
-// Each child is visited here rather than in a call of its own, and only children that grow
-// are recursed into: most instances of a frame are leaves, and a call per leaf was a fifth of
-// the work spent on each.
+// Expand is inline, so each child is visited here rather than in a call of its own and only
+// children that grow are recursed into: most instances of a frame are leaves, and a call per
+// leaf was a fifth of the work spent on each.
 void InstanceTree::ExpandChildren(InstanceNode* node, const Matrix4& modelView,
                                   ExpansionContext* context, float childAlpha, int scaleLevel,
                                   int depth) {
@@ -329,14 +330,7 @@ void InstanceTree::ExpandChildren(InstanceNode* node, const Matrix4& modelView,
         } else {
             product = Multiply(modelView, records[c].matrix);
         }
-        float grandchildAlpha = 1.0f;
-        const bool wantChildren =
-            Visit(child, *childModelView, context, childAlpha, childLevel, grandchildAlpha);
-        if (Grows(*child, wantChildren, depth - 1)) {
-            ExpandChildren(child, *childModelView, context, grandchildAlpha, childLevel, depth - 1);
-        } else {
-            Collapse(child);
-        }
+        Expand(child, *childModelView, context, childAlpha, childLevel, depth - 1);
     }
     node->children = children;
     node->expanded = true;

@@ -1,7 +1,6 @@
 #include "exploration/NodeEvaluation.h"
 
 #include "world/Production.h"
-#include "world/Symbol.h"
 
 namespace {
 
@@ -17,11 +16,6 @@ float FadeFactor(float size, float threshold) {
         return 1.0f;
     }
     return (size - threshold) / (bandEnd - threshold);
-}
-
-void DrawOwnModel(RenderParameters& parameters, const InstanceNode& node, const Matrix4& modelView,
-                  float alpha, int scaleLevel) {
-    node.symbol->Draw(parameters.frame, &modelView, alpha, scaleLevel, false);
 }
 
 }  // namespace

@@ -58,6 +58,12 @@ inline BoundingSphere ComputeBoundingSphere(const Matrix4& m) {
     return sphere;
 }
 
+// Draws the model of `node`'s own symbol, not its children's.
+inline void DrawOwnModel(RenderParameters& parameters, const InstanceNode& node,
+                         const Matrix4& modelView, float alpha, int scaleLevel) {
+    node.symbol->Draw(parameters.frame, &modelView, alpha, scaleLevel, false);
+}
+
 // The part of EvaluateNode for a node larger than its threshold, which gives way to its
 // children and may fade: rare, so not inline.
 bool GiveWayToChildren(RenderParameters& parameters, const InstanceNode& node,
@@ -77,7 +83,7 @@ inline bool EvaluateNode(RenderParameters& parameters, const InstanceNode& node,
     }
     const float size = cube.Area();
     if (node.symbol->OwnProductions().empty() || node.symbol->Threshold() > size) {
-        node.symbol->Draw(parameters.frame, &modelView, alphaIn, scaleLevel, false);
+        DrawOwnModel(parameters, node, modelView, alphaIn, scaleLevel);
         return false;
     }
     return GiveWayToChildren(parameters, node, modelView, size, alphaIn, childAlpha, scaleLevel);

@@ -393,10 +393,7 @@ void FrameRenderer::SetBlending(float alpha) {
 
 void FrameRenderer::DrawLine(const DrawBatches::Batch& batch) {
     glLineWidth(batch.item->lineWidth);
-    glBindBuffer(GL_ARRAY_BUFFER, lineBuffer);
-    glVertexAttribPointer(positionAt, 3, GL_FLOAT, GL_FALSE, vertexStride, nullptr);
-    glVertexAttribPointer(normalAt, 3, GL_FLOAT, GL_FALSE, vertexStride,
-                          reinterpret_cast<const void*>(offsetof(IndexedMesh::Vertex, normal)));
+    PointVerticesAt(lineBuffer);
     PointInstancesAt(batch.firstInstance);
     glDrawArraysInstanced(GL_LINES, static_cast<GLint>(2 * nextLine++), 2, 1);
     ++drawCalls;
@@ -408,10 +405,7 @@ void FrameRenderer::DrawMesh(const DrawBatches::Batch& batch) {
     if (mesh.indexCount == 0) {
         return;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
-    glVertexAttribPointer(positionAt, 3, GL_FLOAT, GL_FALSE, vertexStride, nullptr);
-    glVertexAttribPointer(normalAt, 3, GL_FLOAT, GL_FALSE, vertexStride,
-                          reinterpret_cast<const void*>(offsetof(IndexedMesh::Vertex, normal)));
+    PointVerticesAt(mesh.vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
     PointInstancesAt(batch.firstInstance);
     if (item.asLines) {
@@ -421,6 +415,14 @@ void FrameRenderer::DrawMesh(const DrawBatches::Batch& batch) {
     glDrawElementsInstanced(item.asLines ? GL_LINES : GL_TRIANGLES, mesh.indexCount, mesh.indexType,
                             nullptr, static_cast<GLsizei>(batch.instanceCount));
     ++drawCalls;
+}
+
+// Line end points are streamed in the layout of a mesh's vertices, so both are read alike.
+void FrameRenderer::PointVerticesAt(unsigned vertexBuffer) {
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glVertexAttribPointer(positionAt, 3, GL_FLOAT, GL_FALSE, vertexStride, nullptr);
+    glVertexAttribPointer(normalAt, 3, GL_FLOAT, GL_FALSE, vertexStride,
+                          reinterpret_cast<const void*>(offsetof(IndexedMesh::Vertex, normal)));
 }
 
 void FrameRenderer::PointInstancesAt(std::uint32_t firstInstance) {

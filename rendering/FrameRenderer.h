@@ -64,6 +64,7 @@ private:
     void SetBlending(float alpha);
     void DrawLine(const DrawBatches::Batch& batch);
     void DrawMesh(const DrawBatches::Batch& batch);
+    void PointVerticesAt(unsigned vertexBuffer);
     void PointInstancesAt(std::uint32_t firstInstance);
 
     Readiness readiness = Readiness::Unchecked;

@@ -255,7 +255,7 @@ void ResourceCreator::RunWorker(std::size_t index) {
     }
     while (CreationJob* job = TakeJob(index)) {
         Create(*job);
-        Finish(*job);
+        Finish(index);
     }
     ScopedLock hold(lock);
     workerOfThread.erase(std::this_thread::get_id());
@@ -306,11 +306,13 @@ void ResourceCreator::Create(CreationJob& job) {
     }
 }
 
-void ResourceCreator::Finish(CreationJob& job) {
+void ResourceCreator::Finish(std::size_t index) {
     ScopedLock hold(lock);
+    WorkerSlot& slot = *workers[index];
+    const CreationJob& job = slot.job;
     CreationProcess* process = job.process;
     --activeCreations;
-    workers[workerOfThread.find(std::this_thread::get_id())->second]->current = nullptr;
+    slot.current = nullptr;
     process->load.reset();
     process->done = true;
     if (process->cancelled) {

@@ -71,7 +71,8 @@ private:
     // Null for a stop marker; otherwise the worker's own job, filled in.
     CreationJob* TakeJob(std::size_t index);
     void Create(CreationJob& job);
-    void Finish(CreationJob& job);
+    // Hands worker `index`'s created object over and frees the worker for the next job.
+    void Finish(std::size_t index);
     // The slot of the worker running on `thread` while it creates; null otherwise.
     WorkerSlot* CreatingWorker(std::thread::id thread);
     void Cancel(CreationProcess* process);
