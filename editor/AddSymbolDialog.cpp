@@ -1,11 +1,10 @@
 #include "editor/AddSymbolDialog.h"
 
+#include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
 
-#include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace {
@@ -23,19 +22,18 @@ AddSymbolDialog::AddSymbolDialog(wxWindow* parent)
 
     auto* namePanel = new wxPanel(this);
     auto* nameSizer = new wxBoxSizer(wxHORIZONTAL);
-    nameSizer->Add(new wxStaticText(namePanel, wxID_ANY, "Symbol name:"), 0,
-                   wxALL | wxALIGN_CENTER_VERTICAL, 0);
-    text = new wxTextCtrl(namePanel, wxID_ANY, "", wxDefaultPosition, wxSize(textWidth, -1), 0,
-                          wxDefaultValidator, "text");
+    nameSizer->Add(WxControls::Label(namePanel, "Symbol name:"), 0, wxALL | wxALIGN_CENTER_VERTICAL,
+                   0);
+    text = WxControls::TextField(namePanel, "", wxSize(textWidth, -1));
     nameSizer->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, border);
     namePanel->SetSizer(nameSizer);
     sizer->Add(namePanel, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
 
     auto* buttonPanel = new wxPanel(this);
     auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
-    buttonSizer->Add(new wxButton(buttonPanel, wxID_OK, "Okay"), 0, wxALL | wxALIGN_CENTER_VERTICAL,
-                     border);
-    buttonSizer->Add(new wxButton(buttonPanel, wxID_CANCEL, "Cancel"), 0,
+    buttonSizer->Add(WxControls::Button(buttonPanel, wxID_OK, "Okay"), 0,
+                     wxALL | wxALIGN_CENTER_VERTICAL, border);
+    buttonSizer->Add(WxControls::Button(buttonPanel, wxID_CANCEL, "Cancel"), 0,
                      wxALL | wxALIGN_CENTER_VERTICAL, border);
     buttonPanel->SetSizer(buttonSizer);
     sizer->Add(buttonPanel, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, border);

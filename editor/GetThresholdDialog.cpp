@@ -2,10 +2,10 @@
 
 #include "editor/core/NumberText.h"
 #include "editor/wx/ErrorWall.h"
+#include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
 
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace {
@@ -20,11 +20,8 @@ GetThresholdDialog::GetThresholdDialog(wxWindow* parent, const wxString& initial
                "dialog") {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* textRow = new wxBoxSizer(wxHORIZONTAL);
-    textRow->Add(new wxStaticText(this, wxID_ANY, "Threshold:", wxDefaultPosition, wxDefaultSize, 0,
-                                  "staticText"),
-                 0, wxALL | wxALIGN_CENTER_VERTICAL, border);
-    text = new wxTextCtrl(this, wxID_ANY, initialText, wxDefaultPosition, wxDefaultSize, 0,
-                          wxDefaultValidator, "text");
+    textRow->Add(WxControls::Label(this, "Threshold:"), 0, wxALL | wxALIGN_CENTER_VERTICAL, border);
+    text = WxControls::TextField(this, initialText);
     textRow->Add(text, 1, wxALL | wxALIGN_CENTER_VERTICAL, border);
     sizer->Add(textRow, 1, wxEXPAND | wxALL, border);
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);

@@ -23,11 +23,6 @@ constexpr int narrowBorder = 2;
 constexpr const char* axisLabels[3] = {"X:", "Y:", "Z:"};
 constexpr const char* modeLabels[3] = {"Approximations", "Wireframe", "None"};
 
-wxTextCtrl* TextField(wxWindow* parent) {
-    return new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0,
-                          wxDefaultValidator, "text");
-}
-
 void ShowInputError(const ProductionEditCommands::InputError& error) {
     ErrorWall::ShowError(nullptr, error.message, error.caption.c_str());
 }
@@ -129,7 +124,7 @@ wxSizer* ProductionControlPanel::BuildTransformControls() {
     auto* grid = new wxFlexGridSizer(3, 2, 0, 1);
     for (int axis = 0; axis < 3; ++axis) {
         grid->Add(WxControls::Label(translationBox, axisLabels[axis]), 0, wxEXPAND | wxALL, border);
-        positionFields[axis] = TextField(translationBox);
+        positionFields[axis] = WxControls::TextField(translationBox);
         grid->Add(positionFields[axis], 0, wxEXPAND | wxALL, border);
     }
     translation->Add(grid, 0, wxEXPAND | wxALL, narrowBorder);
@@ -139,7 +134,7 @@ wxSizer* ProductionControlPanel::BuildTransformControls() {
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* scaleBox = new wxStaticBoxSizer(wxVERTICAL, outerBox, "Scale");
-    scaleField = TextField(scaleBox->GetStaticBox());
+    scaleField = WxControls::TextField(scaleBox->GetStaticBox());
     scaleBox->Add(scaleField, 0, wxEXPAND | wxALL, border);
     setScaleButton = WxControls::Button(scaleBox->GetStaticBox(), setScaleButtonId, "Set");
     scaleBox->Add(setScaleButton, 0, wxEXPAND | wxALL, border);

@@ -1,6 +1,6 @@
 #include "world/PlacementBox.h"
 
-#include "world/detail/PlacementNote.h"
+#include "foundation/FloatText.h"
 
 #include <cmath>
 
@@ -38,7 +38,7 @@ Vec Cross(const Vec& a, const Vec& b) {
 }
 
 std::string Number(double value) {
-    return PlacementNote::FloatText(static_cast<float>(value));
+    return FloatText(static_cast<float>(value));
 }
 
 // The unit quaternion (x, y, z, w) of a rotation matrix given by its columns, with w >= 0.

@@ -1,5 +1,6 @@
 #include "world/WorldFolderWriter.h"
 
+#include "foundation/FloatText.h"
 #include "world/PlacementBox.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldFolder.h"
@@ -139,7 +140,7 @@ private:
             }
 
             const float threshold = symbol.EngineSymbol()->Threshold();
-            thresholds.push_back(PlacementNote::FloatText(threshold));
+            thresholds.push_back(FloatText(threshold));
             if (!ReadsBackAs(thresholds.back(), threshold)) {
                 problems.push_back(which + " has the threshold " + thresholds.back() +
                                    ", which the text form cannot hold");
@@ -223,7 +224,7 @@ private:
                 text += "v";
                 for (float coordinate : corner) {
                     text += ' ';
-                    text += PlacementNote::FloatText(coordinate);
+                    text += FloatText(coordinate);
                 }
                 text += '\n';
             }

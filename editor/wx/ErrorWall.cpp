@@ -2,6 +2,8 @@
 
 #include "editor/wx/WxText.h"
 
+#include <wx/msgdlg.h>
+
 namespace ErrorWall {
 
 void ShowError(wxWindow* parent, const std::string& message, const char* boxCaption) {

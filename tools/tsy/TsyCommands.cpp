@@ -1,5 +1,6 @@
 #include "tools/tsy/TsyCommands.h"
 
+#include "foundation/FloatText.h"
 #include "foundation/StandardAllocator.h"
 #include "models/ModelFromObjFactory.h"
 #include "resources/FileFetcher.h"
@@ -10,7 +11,6 @@
 #include "world/WorldFolderWriter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -76,12 +76,6 @@ std::string HelpText() {
         text << "\n" << command.usage << "\n" << command.description;
     }
     return text.str();
-}
-
-std::string Text(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
 }
 
 std::string FadeLabel(std::int32_t fade) {
@@ -150,7 +144,7 @@ int Info(const std::vector<std::string>& operands, std::ostream& out, std::ostre
     bool modelsFine = true;
     for (const auto& symbol : summary.symbols) {
         out << "  " << symbol.name << std::string(width - symbol.name.size(), ' ') << "  "
-            << Text(symbol.threshold);
+            << FloatText(symbol.threshold);
         if (symbol.model.empty()) {
             out << "  no model\n";
             continue;

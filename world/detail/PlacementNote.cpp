@@ -1,5 +1,7 @@
 #include "world/detail/PlacementNote.h"
 
+#include "foundation/FloatText.h"
+
 #include <charconv>
 #include <sstream>
 
@@ -33,12 +35,6 @@ bool ReadLabelled(std::istream& in, const char* label, float* values, int count)
 }
 
 }  // namespace
-
-std::string FloatText(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
 
 std::string Format(const Transform& transform) {
     std::string line = std::string("# ") + Keyword;

@@ -12,9 +12,6 @@
 // back the transform itself.
 namespace PlacementNote {
 
-// The shortest text that reads back as exactly `value`.
-std::string FloatText(float value);
-
 std::string Format(const Transform& transform);
 
 // The transform of a note line; none for any other line.
