@@ -20,6 +20,7 @@
 #include "rendering/ShaderProgram.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/world/ExampleWorlds.h"
 
 #include <epoxy/gl.h>
 
@@ -68,8 +69,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int viewWidth = 320;
 constexpr int viewHeight = 240;
-constexpr int worldViewWidth = 1024;
-constexpr int worldViewHeight = 768;
 constexpr int modelCount = 6;
 constexpr float transparentShare = 0.1f;
 constexpr float upperLevelShare = 0.2f;
@@ -137,10 +136,6 @@ void Fill(GraphicsFrame& frame, const std::vector<Placement>& scene,
 struct ByDrawOrder {
     bool operator()(const DrawItem* a, const DrawItem* b) const { return DrawOrder(*a, *b); }
 };
-
-}  // namespace
-
-namespace {
 
 void MeasureFillAndOrder(int repeats, std::uint32_t items) {
     std::vector<Material> materials(5);
@@ -422,9 +417,9 @@ int main(int argc, char** argv) {
     }
     MeasureFillAndOrder(repeats, items);
 
-    OffscreenContext context(worldViewWidth, worldViewHeight);
+    OffscreenContext context(ExampleFrames::width, ExampleFrames::height);
     std::printf("recorded frames of the example worlds at %dx%d, best of %d per frame\n",
-                worldViewWidth, worldViewHeight, repeats);
+                ExampleFrames::width, ExampleFrames::height, repeats);
     FileFetcher fetcher(fetcherBudget);
     ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
     WorldFigures all;

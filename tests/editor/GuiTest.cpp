@@ -18,8 +18,6 @@
 #include <memory>
 #include <thread>
 
-#include <unistd.h>
-
 namespace {
 
 std::string displayName;
@@ -37,16 +35,6 @@ void GuiTestDialogHook::ReportFailure(const wxString& message) {
 
 const std::string& GuiTestDisplay() {
     return displayName;
-}
-
-std::filesystem::path MakeTestFolder(const std::string& prefix) {
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) /
-        (prefix + "-" + std::to_string(::getpid()) + "-" +
-         testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
 }
 
 bool PumpUntil(const std::function<bool()>& condition, double seconds) {

@@ -43,10 +43,6 @@ void Click(wxWindow* window);
 void ClickAt(wxWindow* window, const wxPoint& point);
 void DoubleClickAt(wxWindow* window, const wxPoint& point);
 
-// An empty folder under the test temporary directory, named after `prefix`, this process and
-// the running test, so that tests running side by side never share one.
-std::filesystem::path MakeTestFolder(const std::string& prefix);
-
 // The virtual display the toolkit uses, ":N", for tools the tests run themselves.
 const std::string& GuiTestDisplay();
 

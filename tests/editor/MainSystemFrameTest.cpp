@@ -6,6 +6,7 @@
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/world/ScratchFolder.h"
 #include "world/WorldDefinition.h"
 
 #include <wx/button.h>
@@ -63,7 +64,6 @@ std::vector<char> ReadBytes(const fs::path& file) {
 class MainSystemFrameTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder = MakeTestFolder("ostrevan-frame");
         fetcher = std::make_unique<FileFetcher>(20000000);
         resources =
             std::make_unique<ResourceManager>(&StandardAllocator::Instance(), 100000000, *fetcher);
@@ -80,7 +80,6 @@ protected:
         PumpFor(0.05);
         resources.reset();
         fetcher.reset();
-        fs::remove_all(folder);
     }
 
     void Command(MainSystemFrame::Id id) {
@@ -122,14 +121,14 @@ protected:
         for (const std::string& name : names) {
             world.AddSymbol(name);
         }
-        const fs::path file = folder / "saved.tsy";
+        const fs::path file = folder.Path() / "saved.tsy";
         world.Save(file);
         return file;
     }
 
     std::string Title() const { return frame->GetTitle().utf8_string(); }
 
-    fs::path folder;
+    ScratchFolder folder{"ostrevan-frame"};
     std::unique_ptr<FileFetcher> fetcher;
     std::unique_ptr<ResourceManager> resources;
     MainSystemFrame* frame = nullptr;
@@ -206,7 +205,7 @@ TEST_F(MainSystemFrameTest, PreviewIsRefusedForAWorldWithoutSymbols) {
 
 TEST_F(MainSystemFrameTest, SaveOfAnUntitledWorldAsksForAPathThenSavesThereWithoutAsking) {
     AddSymbol("Tree");
-    const fs::path file = folder / "first.tsy";
+    const fs::path file = folder.Path() / "first.tsy";
     wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectWorldFile("Save As", file));
     EXPECT_EQ(Title(), "Ostrevan - " + file.string());
     ASSERT_TRUE(fs::exists(file));
@@ -221,7 +220,7 @@ TEST_F(MainSystemFrameTest, SaveOfAnUntitledWorldAsksForAPathThenSavesThereWitho
 
 TEST_F(MainSystemFrameTest, ASaveThatFailsIsShownAndTheTitleStays) {
     AddSymbol("Tree");
-    const fs::path unwritable = folder / "no-such-folder" / "world.tsy";
+    const fs::path unwritable = folder.Path() / "no-such-folder" / "world.tsy";
     std::string message;
     try {
         ToolWorldDefinition(nullptr).Save(unwritable);
@@ -250,7 +249,7 @@ TEST_F(MainSystemFrameTest, OpenListsTheSymbolsInByteOrderAndNewOnesAfterThem) {
 
 TEST_F(MainSystemFrameTest, ADamagedFileIsReportedAndTheOpenWorldStays) {
     AddSymbol("Kept");
-    const fs::path damaged = folder / "damaged.tsy";
+    const fs::path damaged = folder.Path() / "damaged.tsy";
     {
         std::ofstream out(damaged, std::ios::binary);
         const char bytes[] = {1, 0, 0, 0, char(0xFF), char(0xFF), char(0xFF), 0x7F, 4, 0, 0, 0};
@@ -263,7 +262,7 @@ TEST_F(MainSystemFrameTest, ADamagedFileIsReportedAndTheOpenWorldStays) {
         message = error.what();
     }
     ASSERT_FALSE(message.empty());
-    const fs::path missing = folder / "missing.tsy";
+    const fs::path missing = folder.Path() / "missing.tsy";
     std::string missingMessage;
     try {
         ToolWorldDefinition(nullptr, missing);

@@ -4,12 +4,12 @@
 #include "WindowPictures.h"
 #include "XClient.h"
 #include "math/Matrix.h"
+#include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/Transform.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -28,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Window = XClient::Window;
-using Pixels = std::vector<std::uint32_t>;
 
 constexpr double programSeconds = 60.0;
 // An empty canvas has one colour; a drawn world has many.
@@ -86,7 +85,7 @@ constexpr std::size_t orb = 8;
 // The views in grid order (top left, top right, bottom left, bottom right).
 // The four views fill a two-by-two grid beside the dialog's controls: the grid is where the
 // views' grey is, and each view is the grey of one quarter of it.
-std::array<ViewArea, 4> ViewAreas(const Pixels& pixels, int width) {
+std::array<ViewArea, 4> ViewAreas(const WindowPixels& pixels, int width) {
     const int height = width > 0 ? static_cast<int>(pixels.size()) / width : 0;
     ViewArea grid;
     grid.left = width;
@@ -172,17 +171,9 @@ protected:
         }
         client = std::make_unique<XClient>(server.Name());
         ASSERT_TRUE(client->IsConnected());
-        folder = fs::path(testing::TempDir()) /
-                 ("ostrevan-e2e-" + std::to_string(getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
     }
 
-    void TearDown() override {
-        program.reset();
-        fs::remove_all(folder);
-    }
+    void TearDown() override { program.reset(); }
 
     // Starts the editor on the world file (or on none) and waits for its main window, which
     // gets the keyboard.
@@ -199,7 +190,7 @@ protected:
 
     // Selects the symbol list's entry at `entry` and waits for the symbol's panel to show.
     void ShowSymbolPanel(const std::string& entry, const std::string& symbol) {
-        const Pixels empty = DrawnPixels(window);
+        const WindowPixels empty = DrawnPixels(window);
         Xdotool("mousemove " + entry + " click 1");
         ASSERT_TRUE(ChangesFrom(window, empty)) << "selecting " << symbol << " showed no panel";
     }
@@ -207,11 +198,11 @@ protected:
     // A copy of the example world with its models, in the test's own folder.
     fs::path ExampleWorldCopy(const std::string& name) {
         const fs::path examples = fs::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
-        if (!fs::exists(folder / "models")) {
-            fs::copy(examples / "models", folder / "models", fs::copy_options::recursive);
+        if (!fs::exists(folder.Path() / "models")) {
+            fs::copy(examples / "models", folder.Path() / "models", fs::copy_options::recursive);
         }
-        fs::copy_file(examples / name, folder / name);
-        return folder / name;
+        fs::copy_file(examples / name, folder.Path() / name);
+        return folder.Path() / name;
     }
 
     // Real X input events, as a user's keyboard and mouse make them.
@@ -251,12 +242,12 @@ protected:
     }
 
     // Two grabs a second and a half apart that agree show the frame drawn after the last input.
-    Pixels DrawnPixels(Window window) {
+    WindowPixels DrawnPixels(Window window) {
         return ::DrawnPixels(*client, window, drawnColours, programSeconds,
                              std::chrono::milliseconds(1500));
     }
 
-    bool ChangesFrom(Window window, const Pixels& before, double seconds = programSeconds) {
+    bool ChangesFrom(Window window, const WindowPixels& before, double seconds = programSeconds) {
         return ::ChangesFrom(*client, window, before, seconds);
     }
 
@@ -272,10 +263,10 @@ protected:
     }
 
     // The part of the window's picture a view covers.
-    Pixels ViewPixels(Window window, const ViewArea& view) {
-        const Pixels pixels = client->Pixels(window);
+    WindowPixels ViewPixels(Window window, const ViewArea& view) {
+        const WindowPixels pixels = client->Pixels(window);
         const int width = client->GetSize(window).width;
-        Pixels area;
+        WindowPixels area;
         for (int y = view.top; y <= view.bottom; ++y) {
             for (int x = view.left; x <= view.right; ++x) {
                 const std::size_t at = static_cast<std::size_t>(y) * width + x;
@@ -316,7 +307,8 @@ protected:
 
     VirtualDisplay server;
     std::unique_ptr<XClient> client;
-    fs::path folder;
+    // Declared before the program, which works in it, so that it goes after the program.
+    ScratchFolder folder{"ostrevan-e2e"};
     // The editor started by StartOn, and its main window.
     std::unique_ptr<ProgramRun> program;
     Window window = 0;
@@ -350,7 +342,7 @@ TEST_F(OstrevanProgramTest, OpenThenSaveAsWritesTheSameBytes) {
     const Window opened = client->WaitForWindow("Ostrevan - " + world.string());
     ASSERT_NE(opened, 0u) << program->Errors();
 
-    const fs::path copy = folder / "saved-again.tsy";
+    const fs::path copy = folder.Path() / "saved-again.tsy";
     Focus(opened);
     ChooseMenuItem(fileMenuX, 2);
     AnswerFileDialog("Save As", copy);
@@ -371,7 +363,7 @@ TEST_F(OstrevanProgramTest, PreviewDrawsTheWorldTurnsOnlyWhileDraggingMovesWithW
     const Window preview = client->WaitForWindow("Preview");
     ASSERT_NE(preview, 0u) << program->Errors();
     Focus(preview);
-    const Pixels start = DrawnPixels(preview);
+    const WindowPixels start = DrawnPixels(preview);
     ASSERT_GT(ColourCount(start), drawnColours) << "the preview is blank";
 
     // The pointer over the canvas without a button: the view stays.
@@ -385,7 +377,7 @@ TEST_F(OstrevanProgramTest, PreviewDrawsTheWorldTurnsOnlyWhileDraggingMovesWithW
         "mousemove_relative -- 60 40 sleep 0.2 mouseup 1");
     EXPECT_TRUE(ChangesFrom(preview, start)) << "dragging with the left button turned nothing";
 
-    const Pixels turned = DrawnPixels(preview);
+    const WindowPixels turned = DrawnPixels(preview);
     Xdotool("keydown w sleep 2 keyup w");
     EXPECT_TRUE(ChangesFrom(preview, turned)) << "holding W changed nothing";
 
@@ -424,7 +416,7 @@ TEST_F(OstrevanProgramTest, ChangesMadeInTheSymbolPanelAreSavedAndReadBack) {
 
     Focus(window);
     Xdotool("sleep 0.7 mousemove " + modelButton + " click 1");
-    AnswerFileDialog("Choose a file", folder / "models" / "orb.obj");
+    AnswerFileDialog("Choose a file", folder.Path() / "models" / "orb.obj");
 
     // Two new productions, then the first of them (the list's second entry) removed again.
     Focus(window);
@@ -442,7 +434,7 @@ TEST_F(OstrevanProgramTest, ChangesMadeInTheSymbolPanelAreSavedAndReadBack) {
     EXPECT_EQ(cube->EngineSymbol()->Threshold(), 0.025f);
     ASSERT_NE(cube->GetModelInfo(), nullptr);
     EXPECT_EQ(cube->GetModelInfo()->path.lexically_normal(),
-              (folder / "models" / "orb.obj").lexically_normal());
+              (folder.Path() / "models" / "orb.obj").lexically_normal());
     const std::vector<Production*>& productions = cube->EngineSymbol()->OwnProductions();
     ASSERT_EQ(productions.size(), 2u);
     EXPECT_EQ(productions[0]->Children().size(), 9u);
@@ -559,10 +551,10 @@ TEST_F(OstrevanProgramTest, ChildDraggedInTheProductionEditorStaysInItsCubeAndIs
     // A left drag orbits the perspective view and a double click brings back its home view: the
     // very picture it first showed. Both start on empty space, where a click selects nothing.
     const ViewArea perspective = views[0];
-    Pixels home = ViewPixels(editor, perspective);
+    WindowPixels home = ViewPixels(editor, perspective);
     ASSERT_TRUE(Eventually([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Pixels now = ViewPixels(editor, perspective);
+        WindowPixels now = ViewPixels(editor, perspective);
         const bool settled = now == home;
         home = std::move(now);
         return settled;

@@ -9,6 +9,7 @@
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <wx/button.h>
@@ -42,7 +43,6 @@ int ThreadCount() {
 class ProductionEditDialogTest : public GuiTest {
 protected:
     void SetUp() override {
-        folder = MakeTestFolder("ostrevan-production");
         fetcher = std::make_unique<FileFetcher>(20000000);
         resources =
             std::make_unique<ResourceManager>(&StandardAllocator::Instance(), 100000000, *fetcher);
@@ -63,9 +63,6 @@ protected:
         world.reset();
         resources.reset();
         fetcher.reset();
-        if (!folder.empty()) {
-            fs::remove_all(folder);
-        }
     }
 
     // Shows the dialog as a modal run would, without blocking the test, and waits until every
@@ -156,7 +153,7 @@ protected:
 
     const Transform& Stored(int child) const { return cube->Transforms()[child]; }
 
-    fs::path folder;
+    ScratchFolder folder{"ostrevan-production"};
     std::unique_ptr<FileFetcher> fetcher;
     std::unique_ptr<ResourceManager> resources;
     std::unique_ptr<ToolWorldDefinition> world;
@@ -228,7 +225,7 @@ TEST_F(ProductionEditDialogTest, ControlRightDragScalesAndRightDragTurnsInsideTh
 
     dialog->Scene().Select(0);
     RightDrag(middle, middle + wxPoint(120, 90), 0);
-    const fs::path saved = folder / "saved.tsy";
+    const fs::path saved = folder.Path() / "saved.tsy";
     world->Save(saved);
     ToolWorldDefinition reloaded(nullptr, saved);
     const ToolProduction* production = reloaded.ToolProductionOf(

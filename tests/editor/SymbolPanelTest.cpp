@@ -9,6 +9,7 @@
 #include "rendering/GraphicsFrame.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <wx/button.h>
@@ -327,8 +328,8 @@ TEST_F(SymbolPanelTest, DestroyedPanelNoLongerListens) {
 // A model file that cannot be read still becomes the model: its name shows and drawing the
 // symbol draws nothing.
 TEST(SymbolPanelModelTest, UnreadableModelBecomesTheModelAndDrawsNothing) {
-    const std::filesystem::path directory = MakeTestFolder("tessary-panel");
-    const std::filesystem::path broken = directory / "broken.obj";
+    const ScratchFolder directory("tessary-panel");
+    const std::filesystem::path broken = directory.Path() / "broken.obj";
     std::ofstream(broken) << "v 0 0 0\nf 1 2 3\n";
     {
         FileFetcher fetcher(20000000);
@@ -338,7 +339,7 @@ TEST(SymbolPanelModelTest, UnreadableModelBecomesTheModelAndDrawsNothing) {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "GUI test");
         auto* panel = new SymbolPanel(frame, world, *symbol);
         frame->Show();
-        for (const std::filesystem::path& path : {broken, directory / "missing.obj"}) {
+        for (const std::filesystem::path& path : {broken, directory.Path() / "missing.obj"}) {
             wxTEST_DIALOG(Click(panel->ModelButton()), ExpectModelChooser(path));
             EXPECT_EQ(panel->ModelButton()->GetLabel(), path.filename().string());
             GraphicsFrame drawn(16, 16);
@@ -350,21 +351,21 @@ TEST(SymbolPanelModelTest, UnreadableModelBecomesTheModelAndDrawsNothing) {
         frame->Destroy();
         PumpFor(0.05);
     }
-    std::filesystem::remove_all(directory);
 }
 
 // The panel inside the main frame, on a copy of an example world.
 class SymbolPanelInFrameTest : public testing::Test {
 protected:
-    SymbolPanelInFrameTest() : folder(MakeTestFolder("tessary-panel-frame")) {
+    SymbolPanelInFrameTest() {
         const std::filesystem::path examples =
             std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
-        std::filesystem::copy(examples / "models", folder / "models",
+        std::filesystem::copy(examples / "models", folder.Path() / "models",
                               std::filesystem::copy_options::recursive);
-        std::filesystem::copy_file(examples / "self-similar.tsy", folder / "self-similar.tsy");
+        std::filesystem::copy_file(examples / "self-similar.tsy",
+                                   folder.Path() / "self-similar.tsy");
         frame = new MainSystemFrame(&resources);
         frame->Show();
-        frame->OpenWorld(folder / "self-similar.tsy");
+        frame->OpenWorld(folder.Path() / "self-similar.tsy");
         EXPECT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
         PumpFor(0.3);
     }
@@ -372,7 +373,6 @@ protected:
         // The frame lets its world go when it closes, before the resource manager goes.
         frame->Close(true);
         PumpFor(0.05);
-        std::filesystem::remove_all(folder);
     }
 
     wxListBox* SymbolList() const {
@@ -406,7 +406,7 @@ protected:
 
     SymbolPanel* ShownPanel() const { return dynamic_cast<SymbolPanel*>(frame->SymbolPanel()); }
 
-    std::filesystem::path folder;
+    ScratchFolder folder{"tessary-panel-frame"};
     FileFetcher fetcher{20000000};
     ResourceManager resources{&StandardAllocator::Instance(), 100000000, fetcher};
     MainSystemFrame* frame;

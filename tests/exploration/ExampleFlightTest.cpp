@@ -3,8 +3,8 @@
 #include "exploration/Controls.h"
 #include "tests/exploration/RecordingGraphicsContext.h"
 #include "tests/exploration/ScriptedFlight.h"
+#include "tests/world/ExampleWorlds.h"
 #include "world/ToolWorldDefinition.h"
-#include "world/WorldFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,34 +17,12 @@ namespace {
 
 constexpr float FrameSeconds = 0.1f;
 
-std::vector<std::filesystem::path> ExampleWorlds() {
-    std::vector<std::filesystem::path> worlds;
-    for (const auto& entry : std::filesystem::directory_iterator(ExampleWorldsFolder())) {
-        const bool isFolderWorld =
-            entry.is_directory() && std::filesystem::exists(entry.path() / "symbols.txt");
-        if (entry.path().extension() == ".tsy" || isFolderWorld) {
-            worlds.push_back(entry.path());
-        }
-    }
-    return worlds;
-}
-
 // In, out, sideways and turning: each phase holds some keys and moves the mouse every frame.
 constexpr FlightPhase Phases[] = {
     {120, KeyboardInput::W, {0, 0}}, {60, KeyboardInput::W, {8, 3}},
     {80, KeyboardInput::D, {-5, 0}}, {60, KeyboardInput::A, {0, -6}},
     {100, KeyboardInput::S, {2, 2}}, {80, KeyboardInput::W, {-3, 7}},
 };
-
-// A world file, or a folder world read with the same transforms a packed copy would hold.
-std::unique_ptr<ToolWorldDefinition> LoadWorld(const std::filesystem::path& path) {
-    if (!std::filesystem::is_directory(path)) {
-        return std::make_unique<ToolWorldDefinition>(nullptr, path);
-    }
-    auto world = std::make_unique<ToolWorldDefinition>(nullptr);
-    WorldFolder(path).BuildWorld(*world);
-    return world;
-}
 
 float Length(const Vector4& v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z + v.w * v.w);

@@ -11,6 +11,7 @@
 #include "resources/ResourceManager.h"
 #include "tests/exploration/RecordingGraphicsContext.h"
 #include "tests/exploration/ScriptedFlight.h"
+#include "tests/world/ExampleWorlds.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <gtest/gtest.h>

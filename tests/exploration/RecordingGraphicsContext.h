@@ -14,12 +14,21 @@
 class RecordingGraphicsContext : public GraphicsContext {
 public:
     using Hook = std::function<void(GraphicsFrame&)>;
+    // For callers that keep frames to draw later, which needs the projection they were made for.
+    using ProjectedHook = std::function<void(GraphicsFrame&, const Matrix4&)>;
 
-    explicit RecordingGraphicsContext(Hook hook = nullptr) : hook(std::move(hook)) {}
-
-    void RenderFrame(GraphicsFrame* frame, const Matrix4&) override {
+    explicit RecordingGraphicsContext(Hook hook = nullptr) {
         if (hook) {
-            hook(*frame);
+            this->hook = [hook = std::move(hook)](GraphicsFrame& frame, const Matrix4&) {
+                hook(frame);
+            };
+        }
+    }
+    explicit RecordingGraphicsContext(ProjectedHook hook) : hook(std::move(hook)) {}
+
+    void RenderFrame(GraphicsFrame* frame, const Matrix4& projection) override {
+        if (hook) {
+            hook(*frame, projection);
         }
         std::lock_guard hold(lock);
         ++frames;
@@ -44,7 +53,7 @@ public:
     }
 
 private:
-    Hook hook;
+    ProjectedHook hook;
     std::mutex lock;
     std::condition_variable frameRendered;
     int frames = 0;

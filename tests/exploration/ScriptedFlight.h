@@ -4,7 +4,6 @@
 #include "platform/KeyboardInput.h"
 #include "platform/MouseInput.h"
 
-#include <filesystem>
 #include <span>
 
 // One stretch of a scripted flight: `key` alone is held from its first frame on, and the mouse
@@ -32,8 +31,4 @@ inline void PlayScript(std::span<const FlightPhase> phases, int frame, Controls&
         }
         start += phase.frames;
     }
-}
-
-inline std::filesystem::path ExampleWorldsFolder() {
-    return std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
 }

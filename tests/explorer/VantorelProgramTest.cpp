@@ -24,7 +24,6 @@
 namespace {
 
 using Window = XClient::Window;
-using Pixels = std::vector<std::uint32_t>;
 
 constexpr double programSeconds = 60.0;
 // An empty window has one colour; a drawn world has many.
@@ -61,12 +60,12 @@ protected:
     }
 
     // Two grabs half a second apart that agree show the frame drawn after the last input.
-    Pixels DrawnPixels(Window window) {
+    WindowPixels DrawnPixels(Window window) {
         return ::DrawnPixels(*client, window, drawnColours, programSeconds,
                              std::chrono::milliseconds(500));
     }
 
-    bool ChangesFrom(Window window, const Pixels& before) {
+    bool ChangesFrom(Window window, const WindowPixels& before) {
         return ::ChangesFrom(*client, window, before, programSeconds);
     }
 
@@ -222,13 +221,13 @@ TEST_F(VantorelProgramTest, TheViewIsDrawnAndChangesWhenWIsHeldAndTheMouseMoves)
     const Window window = client->WaitForWindow("Vantorel");
     ASSERT_NE(window, 0u) << program->Errors();
     Focus(window);
-    const Pixels start = DrawnPixels(window);
+    const WindowPixels start = DrawnPixels(window);
     ASSERT_GT(ColourCount(start), drawnColours) << "the view is blank";
 
     Xdotool("keydown w sleep 1.5 keyup w");
     EXPECT_TRUE(ChangesFrom(window, start)) << "holding W changed nothing";
 
-    const Pixels flown = DrawnPixels(window);
+    const WindowPixels flown = DrawnPixels(window);
     Xdotool("mousemove_relative -- 150 -100");
     EXPECT_TRUE(ChangesFrom(window, flown)) << "moving the mouse changed nothing";
 

@@ -10,14 +10,15 @@
 class ResourceManager;
 class ToolWorldDefinition;
 
-// The example worlds shipped with the project: the world files and the folder worlds.
-std::vector<std::filesystem::path> ExampleWorlds();
-
 // Frames of one example world recorded along a straight flight into it, the camera turning a
-// little each frame, as the explorer builds them for a 1024x768 window. The frames point at the
-// world's models, which stay loaded as long as this object lives.
+// little each frame, as the explorer builds them for a window of width by height. The frames
+// point at the world's models, which stay loaded as long as this object lives.
 class ExampleFrames {
 public:
+    // The window the frames are built for; pictures of them are drawn at this size.
+    static constexpr int width = 1024;
+    static constexpr int height = 768;
+
     struct Recorded {
         std::unique_ptr<GraphicsFrame> frame;
         Matrix4 projection;

@@ -6,11 +6,13 @@
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/world/ExampleWorlds.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,21 +21,22 @@
 
 namespace {
 
-constexpr int width = 1024;
-constexpr int height = 768;
+constexpr int width = ExampleFrames::width;
+constexpr int height = ExampleFrames::height;
 constexpr std::int64_t fetcherBudget = 10000000;
 constexpr std::size_t resourceBudget = 100000000;
 
-std::vector<std::uint8_t> Picture() {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
+using Picture = std::vector<std::uint8_t>;
+
+Picture ReadPicture() {
+    Picture pixels(static_cast<std::size_t>(width) * height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
 }
 
-// Pixels with a channel more than two apart.
-std::size_t DifferingPixels(const std::vector<std::uint8_t>& a,
-                            const std::vector<std::uint8_t>& b) {
+// Pixels with a channel more than two apart: closer than that is rounding.
+std::size_t DifferingPixels(const Picture& a, const Picture& b) {
     std::size_t differing = 0;
     for (std::size_t i = 0; i < a.size(); i += 3) {
         for (std::size_t channel = 0; channel < 3; ++channel) {
@@ -47,18 +50,18 @@ std::size_t DifferingPixels(const std::vector<std::uint8_t>& a,
 }
 
 // Pixels not of the clear colour: how much of the picture the frame covers.
-std::size_t DrawnPixels(const std::vector<std::uint8_t>& picture, const GraphicsFrame& frame) {
-    std::size_t drawn = 0;
-    for (std::size_t i = 0; i < picture.size(); i += 3) {
-        for (std::size_t channel = 0; channel < 3; ++channel) {
-            const int clear = static_cast<int>(frame.ClearColour()[channel] * 255.0f + 0.5f);
-            if (std::abs(int{picture[i + channel]} - clear) > 2) {
-                ++drawn;
-                break;
-            }
-        }
+std::size_t DrawnPixels(const Picture& picture, const GraphicsFrame& frame) {
+    // As OpenGL clears: each channel taken within its range.
+    std::array<std::uint8_t, 3> clear;
+    for (std::size_t channel = 0; channel < 3; ++channel) {
+        const float value = std::clamp(frame.ClearColour()[channel], 0.0f, 1.0f);
+        clear[channel] = static_cast<std::uint8_t>(value * 255.0f + 0.5f);
     }
-    return drawn;
+    Picture cleared(picture.size());
+    for (std::size_t i = 0; i < cleared.size(); ++i) {
+        cleared[i] = clear[i % 3];
+    }
+    return DifferingPixels(picture, cleared);
 }
 
 class FramePictureTest : public testing::Test {
@@ -85,9 +88,9 @@ TEST_F(FramePictureTest, ExampleWorldsLookAsWhenDrawnItemByItem) {
             GraphicsFrame& frame = *frames.Frames()[f].frame;
             const Matrix4& projection = frames.Frames()[f].projection;
             reference.Render(frame, projection);
-            const std::vector<std::uint8_t> expected = Picture();
+            const Picture expected = ReadPicture();
             renderer.Render(frame, projection);
-            const std::vector<std::uint8_t> actual = Picture();
+            const Picture actual = ReadPicture();
             EXPECT_GT(DrawnPixels(expected, frame), expected.size() / 3 / 100)
                 << "the frame shows too little to compare";
             EXPECT_LE(DifferingPixels(expected, actual),

@@ -19,7 +19,6 @@ constexpr float meshLineWidth = 1.0f;
 
 void ReferenceFrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
     ++frameNumber;
-    drawCalls = 0;
     currentScaleLevel.reset();
     // A material freed since the last frame may share its address with a new one.
     currentMaterial = nullptr;
@@ -32,15 +31,6 @@ void ReferenceFrameRenderer::Render(GraphicsFrame& frame, const Matrix4& project
     }
     glFlush();
     ReleaseIdleLists();
-}
-
-void ReferenceFrameRenderer::ReleaseLists() {
-    for (ListMap* lists : {&triangleLists, &lineLists}) {
-        for (const auto& [mesh, compiled] : *lists) {
-            glDeleteLists(compiled.list, 1);
-        }
-        lists->clear();
-    }
 }
 
 void ReferenceFrameRenderer::SetUpState(const GraphicsFrame& frame, const Matrix4& projection) {
@@ -151,7 +141,6 @@ void ReferenceFrameRenderer::DrawLine(GraphicsFrame& frame, const DrawItem& item
     glVertex3f(from.x, from.y, from.z);
     glVertex3f(to.x, to.y, to.z);
     glEnd();
-    ++drawCalls;
 }
 
 void ReferenceFrameRenderer::DrawMesh(GraphicsFrame& frame, const DrawItem& item) {
@@ -164,7 +153,6 @@ void ReferenceFrameRenderer::DrawMesh(GraphicsFrame& frame, const DrawItem& item
         glLineWidth(meshLineWidth);
     }
     glCallList(list);
-    ++drawCalls;
 }
 
 unsigned ReferenceFrameRenderer::ListFor(const Model::Mesh& mesh, bool asLines) {
@@ -199,7 +187,6 @@ unsigned ReferenceFrameRenderer::Compile(const Model::Mesh& mesh, bool asLines) 
     }
     glEnd();
     glEndList();
-    ++compiledCount;
     return list;
 }
 

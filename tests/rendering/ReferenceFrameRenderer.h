@@ -33,14 +33,6 @@ public:
 
     // Draws the frame into the current back buffer; the caller presents it.
     void Render(GraphicsFrame& frame, const Matrix4& projection);
-    // Deletes every display list, for a context that lives on without this renderer.
-    void ReleaseLists();
-
-    // How many meshes have been compiled so far, and how many lists are alive.
-    std::uint64_t CompiledCount() const { return compiledCount; }
-    std::size_t ListCount() const { return triangleLists.size() + lineLists.size(); }
-    // The OpenGL draw calls the last frame took.
-    std::uint64_t DrawCalls() const { return drawCalls; }
 
 private:
     struct CompiledMesh {
@@ -70,6 +62,4 @@ private:
     std::optional<int> currentScaleLevel;
     bool lighting = false;
     std::uint64_t frameNumber = 0;
-    std::uint64_t compiledCount = 0;
-    std::uint64_t drawCalls = 0;
 };

@@ -7,6 +7,9 @@
 #include <thread>
 #include <utility>
 
+namespace {
+
+// Pictures of different sizes differ in every pixel of the larger.
 std::size_t DifferentPixels(const WindowPixels& a, const WindowPixels& b) {
     if (a.size() != b.size()) {
         return std::max(a.size(), b.size());
@@ -17,6 +20,8 @@ std::size_t DifferentPixels(const WindowPixels& a, const WindowPixels& b) {
     }
     return different;
 }
+
+}  // namespace
 
 std::size_t ColourCount(const WindowPixels& pixels) {
     return std::set<std::uint32_t>(pixels.begin(), pixels.end()).size();

@@ -10,8 +10,6 @@
 // What the end-to-end tests judge a program by: its window's picture as the X server holds it.
 using WindowPixels = std::vector<std::uint32_t>;
 
-// Pictures of different sizes differ in every pixel of the larger.
-std::size_t DifferentPixels(const WindowPixels& a, const WindowPixels& b);
 std::size_t ColourCount(const WindowPixels& pixels);
 
 // Waits at most `seconds` for the window to show more than `drawnColours` colours (the models

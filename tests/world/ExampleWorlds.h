@@ -1,0 +1,43 @@
+#pragma once
+
+#include "world/ToolWorldDefinition.h"
+#include "world/WorldFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+class ResourceManager;
+
+// The example worlds shipped with the project, which tests and benchmarks fly through and draw.
+inline std::filesystem::path ExampleWorldsFolder() {
+    return std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
+}
+
+// The world files and the folder worlds among the examples, in name order: the directory's own
+// order differs between file systems, and runs should meet the worlds in the same order.
+inline std::vector<std::filesystem::path> ExampleWorlds() {
+    std::vector<std::filesystem::path> worlds;
+    for (const auto& entry : std::filesystem::directory_iterator(ExampleWorldsFolder())) {
+        const bool isFolderWorld =
+            entry.is_directory() && std::filesystem::exists(entry.path() / "symbols.txt");
+        if (entry.path().extension() == ".tsy" || isFolderWorld) {
+            worlds.push_back(entry.path());
+        }
+    }
+    std::sort(worlds.begin(), worlds.end());
+    return worlds;
+}
+
+// A world file, or a folder world read with the same transforms a packed copy would hold. Without
+// a resource manager the world keeps its model paths but loads no models.
+inline std::unique_ptr<ToolWorldDefinition> LoadWorld(const std::filesystem::path& path,
+                                                      ResourceManager* resources = nullptr) {
+    if (!std::filesystem::is_directory(path)) {
+        return std::make_unique<ToolWorldDefinition>(resources, path);
+    }
+    auto world = std::make_unique<ToolWorldDefinition>(resources);
+    WorldFolder(path).BuildWorld(*world);
+    return world;
+}
