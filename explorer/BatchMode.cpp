@@ -1,0 +1,38 @@
+#include "explorer/BatchMode.h"
+
+#include "explorer/FramesOutMode.h"
+
+#include <iostream>
+
+void ReportPicture(const std::string& path, std::uint64_t frame, const std::string& error) {
+    if (error.empty()) {
+        std::cout << "Screenshot of frame " << frame << " saved to '" << path << "'" << std::endl;
+    } else {
+        std::cerr << "Error: " << error << std::endl;
+    }
+}
+
+void EndAfterFrames(FrameTap& tap, const BatchEnd& batch, const ExplorerOptions& options,
+                    ProgramEnd& end) {
+    const std::string path = options.screenshotPath;
+    const std::uint64_t last = batch.lastFrame;
+    const bool savingFrames = !options.framesFolder.empty();
+    if (savingFrames || !path.empty()) {
+        tap.Capture(last, path, [path, last, savingFrames, &end](const std::string& error) {
+            if (!path.empty()) {
+                ReportPicture(path, last, error);
+            }
+            if (!error.empty()) {
+                end.MarkFailed();
+            }
+            if (!savingFrames) {
+                end.Quit();
+            }
+        });
+    }
+    if (savingFrames) {
+        SaveFrames(tap, batch, options.framesFolder, end);
+    } else if (path.empty()) {
+        tap.Capture(last, "", [&end](const std::string&) { end.Quit(); });
+    }
+}

@@ -1,0 +1,61 @@
+#include "explorer/ExplorerRun.h"
+
+#include "exploration/Vantorel.h"
+#include "explorer/BatchMode.h"
+#include "foundation/ScopedFStream.h"
+#include "foundation/StandardAllocator.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+constexpr std::int64_t fetcherBufferBudget = 10000000;
+constexpr std::size_t resourceBudget = 100000000;
+
+// Opens a world file once to check it, then says what is loaded; the flight is read after.
+std::optional<ReplayPlan> AnnounceAndPlanReplay(const ExplorerOptions& options) {
+    if (!std::filesystem::is_directory(options.worldPath)) {
+        ScopedFStream<std::ifstream> probe(options.worldPath);
+    }
+    std::cout << "Loading '" << options.worldPath << "'" << std::endl;
+    return PlanReplay(options);
+}
+
+}  // namespace
+
+ExplorerRun::ExplorerRun(const ExplorerOptions& options)
+    : options(options),
+      replay(AnnounceAndPlanReplay(options)),
+      lastFrame(replay ? std::optional<std::uint64_t>(replay->lastFrame) : options.frames),
+      seed(replay ? replay->seed : options.seed.value_or(RandomSequence::DefaultSeed)),
+      fetcher(fetcherBufferBudget),
+      resources(&StandardAllocator::Instance(), resourceBudget, fetcher) {
+    if (std::filesystem::is_directory(options.worldPath)) {
+        worldFolder = std::make_unique<WorldDefinition>(&resources);
+        worldFolder->LoadFromDirectory(options.worldPath);
+    } else {
+        worldFile = std::make_unique<ToolWorldDefinition>(&resources, options.worldPath);
+    }
+    if (!options.recordPath.empty()) {
+        recording.emplace(options.recordPath, seed, options.worldPath);
+    }
+}
+
+WorldDefinition& ExplorerRun::World() {
+    return worldFolder ? *worldFolder : worldFile->World();
+}
+
+void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseInput* mouse,
+                      FrameTap& tap) {
+    if (lastFrame == 0u) {
+        end.Quit();
+    } else if (lastFrame) {
+        EndAfterFrames(tap, BatchEnd{*lastFrame, replay ? replay->pace : ""}, options, end);
+    }
+    FrameSteps* steps = recording ? &recording->Steps() : replay ? &replay->steps : nullptr;
+    Vantorel explorer(&World(), graphics, keyboard, mouse, Vantorel::Clock::Steady(), std::cout,
+                      std::cerr, steps, seed);
+    end.Wait();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "rendering/RenderThread.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+// Where the explorer's modes reach the frames as they are drawn, whether into a window or into
+// an off-screen surface: pictures of coming frames, taken on the render thread.
+class FrameTap {
+public:
+    virtual ~FrameTap() = default;
+    virtual std::uint64_t FramesDrawn() = 0;
+    // See RenderThread::Capture.
+    virtual void Capture(std::uint64_t frame, std::string path, RenderThread::CaptureDone done) = 0;
+};
+
+// The tap of anything that draws frames as RenderThread does (a render thread, or the window
+// that owns one).
+template <class Drawer>
+class FrameTapOf final : public FrameTap {
+public:
+    explicit FrameTapOf(Drawer& drawer) : drawer(drawer) {}
+    std::uint64_t FramesDrawn() override { return drawer.FramesDrawn(); }
+    void Capture(std::uint64_t frame, std::string path, RenderThread::CaptureDone done) override {
+        drawer.Capture(frame, std::move(path), std::move(done));
+    }
+
+private:
+    Drawer& drawer;
+};

@@ -1,0 +1,67 @@
+#include "explorer/ReplayMode.h"
+
+#include "exploration/FlightFile.h"
+#include "foundation/Exceptions.h"
+#include "world/WorldDigest.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The rate at which a video of the frames plays at the flight's own pace.
+std::string Pace(const std::vector<FrameStep>& frames, std::uint64_t count) {
+    double seconds = 0.0;
+    for (std::uint64_t i = 0; i < count && i < frames.size(); ++i) {
+        seconds += frames[i].dt;
+    }
+    if (!(seconds > 0.0)) {
+        return "";
+    }
+    char rate[32];
+    const auto written =
+        std::to_chars(rate, rate + sizeof rate, static_cast<double>(count) / seconds,
+                      std::chars_format::fixed, 1);
+    return ", flown at " + std::string(rate, written.ptr) + " frames a second";
+}
+
+// Pictures drawn at another shape than the flight's would come out stretched: the flight's
+// frames keep the projection they were flown with, so that they replay exactly.
+void CheckShape(const std::pair<int, int>& size, const FlightFile& flight) {
+    if (flight.frames.empty()) {
+        return;
+    }
+    constexpr double tolerance = 0.01;
+    const auto [width, height] = size;
+    const FrameStep& first = flight.frames.front();
+    const double asked = static_cast<double>(width) / height;
+    const double flown = static_cast<double>(first.width) / first.height;
+    if (std::abs(asked - flown) > tolerance * flown) {
+        throw GeneralException(
+            "--size " + std::to_string(width) + "x" + std::to_string(height) +
+            " does not have the shape of the flight's pictures (" + std::to_string(first.width) +
+            "x" + std::to_string(first.height) + "): choose one of the same proportions, such as " +
+            std::to_string(2 * first.width) + "x" + std::to_string(2 * first.height));
+    }
+}
+
+}  // namespace
+
+std::optional<ReplayPlan> PlanReplay(const ExplorerOptions& options) {
+    if (options.replayPath.empty()) {
+        return std::nullopt;
+    }
+    FlightFile flight = FlightFile::Read(options.replayPath);
+    flight.CheckWorld(options.worldPath, WorldDigest(options.worldPath));
+    if (options.frameSize) {
+        CheckShape(*options.frameSize, flight);
+    }
+    const std::uint64_t lastFrame = std::min<std::uint64_t>(
+        flight.frames.size(), options.frames.value_or(flight.frames.size()));
+    std::string pace = Pace(flight.frames, lastFrame);
+    return ReplayPlan{FlightReplay(std::move(flight.frames)), flight.seed, lastFrame,
+                      std::move(pace)};
+}

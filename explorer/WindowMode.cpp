@@ -1,0 +1,69 @@
+#include "explorer/WindowMode.h"
+
+#include "explorer/BatchMode.h"
+#include "explorer/ExplorerRun.h"
+#include "foundation/PotentialObject.h"
+#include "platform/KeyboardInput.h"
+#include "platform/sdl/OSWindow.h"
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr const char* windowTitle = "Vantorel";
+constexpr int windowWidth = 1024;
+constexpr int windowHeight = 768;
+constexpr std::int32_t screenshotKey = KeyboardInput::F12;
+
+// Destroyed with the other statics after main returns, so it outlives everything main owns.
+PotentialObject<OSWindow> window;
+
+// A name in the current folder that sorts by time and does not overwrite earlier pictures.
+std::string NewScreenshotPath() {
+    const std::time_t now = std::time(nullptr);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
+    std::string path = std::string("vantorel-") + stamp + ".png";
+    for (int copy = 2; std::filesystem::exists(path); ++copy) {
+        path = std::string("vantorel-") + stamp + "-" + std::to_string(copy) + ".png";
+    }
+    return path;
+}
+
+void SaveScreenshot() {
+    const std::string path = NewScreenshotPath();
+    const std::uint64_t frame = window->FramesDrawn() + 1;
+    window->Capture(frame, path,
+                    [path, frame](const std::string& error) { ReportPicture(path, frame, error); });
+}
+
+// Runs on the window thread. The movement keys are the explorer core's.
+void OnExplorerKey(const KeyboardInput::KeyEvent& event, ProgramEnd& end) {
+    if (!event.pressed) {
+        return;
+    }
+    if (event.key == KeyboardInput::Escape) {
+        end.Quit();
+    } else if (event.key == KeyboardInput::F) {
+        window->SetFullScreen(!window->IsFullScreen());
+    } else if (event.key == screenshotKey) {
+        SaveScreenshot();
+    }
+}
+
+}  // namespace
+
+void RunInWindow(ExplorerRun& run) {
+    window.Construct(windowTitle, windowWidth, windowHeight);
+    ProgramEnd& end = run.End();
+    GenericWindow::CloseListenerConnection closeConnection(&*window, [&end] { end.Quit(); });
+    KeyboardInput::KeyListenerConnection keyConnection(
+        window->GetKeyboardInput(),
+        [&end](const KeyboardInput::KeyEvent& event) { OnExplorerKey(event, end); });
+    // Only now can the user act on the window: a request made earlier would reach nobody.
+    window->Show();
+    FrameTapOf<OSWindow> tap(*window);
+    run.Fly(window->GetGraphicsContext(), window->GetKeyboardInput(), window->GetMouseInput(), tap);
+}
