@@ -1,6 +1,7 @@
 #include "exploration/InstanceTree.h"
 
 #include "foundation/Exceptions.h"
+#include "rendering/GraphicsFrame.h"
 #include "world/Production.h"
 #include "world/Symbol.h"
 #include "world/WorldDefinition.h"
@@ -179,6 +180,8 @@ void InstanceTree::Update(const Matrix4& view, ExpansionContext* context) {
     visited = 0;
     double scale = 1.0;
     int level = 0;
+    // How far this level's matrices are shrunk in all, undone by the frame's readers.
+    double levelScale = 1.0;
     InstanceNode* node = cameraNode;
     InstanceNode* cameraAddress = cameraNode;
     node->onPath = true;
@@ -212,6 +215,10 @@ void InstanceTree::Update(const Matrix4& view, ExpansionContext* context) {
             modelView[15] = 1.0f;
             ++level;
             scale = 1.0;
+            levelScale /= factor;
+            if (context->parameters->frame != nullptr) {
+                context->parameters->frame->SetLevelScale(level, levelScale);
+            }
         }
         node->onPath = true;
         SetPathEntry(node, {level, modelView});

@@ -1,5 +1,6 @@
 #include "explorer/BatchMode.h"
 
+#include "explorer/ExportMode.h"
 #include "explorer/FramesOutMode.h"
 
 #include <iostream>
@@ -17,6 +18,14 @@ void EndAfterFrames(FrameTap& tap, const BatchEnd& batch, const ExplorerOptions&
     const std::string path = options.screenshotPath;
     const std::uint64_t last = batch.lastFrame;
     const bool savingFrames = !options.framesFolder.empty();
+    // Asked for first, so that it is written before any picture of the same frame ends the run.
+    if (!options.exportPath.empty()) {
+        ExportFrameTo(tap, last, options.exportPath, [&end](bool written) {
+            if (!written) {
+                end.MarkFailed();
+            }
+        });
+    }
     if (savingFrames || !path.empty()) {
         tap.Capture(last, path, [path, last, savingFrames, &end](const std::string& error) {
             if (!path.empty()) {

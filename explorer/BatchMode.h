@@ -14,9 +14,9 @@ struct BatchEnd {
     std::string pace;
 };
 
-// Batch mode: once frame `batch.lastFrame` has been drawn, and every picture asked for with
-// --screenshot or --frames-out has been written, `end` is asked to quit; a picture that cannot
-// be written marks it failed.
+// Batch mode: once frame `batch.lastFrame` has been drawn, and every file asked for with
+// --export, --screenshot or --frames-out has been written, `end` is asked to quit; a file that
+// cannot be written marks it failed.
 void EndAfterFrames(FrameTap& tap, const BatchEnd& batch, const ExplorerOptions& options,
                     ProgramEnd& end);
 

@@ -1,5 +1,6 @@
 #include "explorer/ExplorerOptions.h"
 
+#include "export/FrameExport.h"
 #include "foundation/Exceptions.h"
 
 #include <algorithm>
@@ -48,6 +49,10 @@ void CheckCombinations(const ExplorerOptions& options) {
     if (!options.screenshotPath.empty() && !options.frames) {
         throw GeneralException("--screenshot needs --frames: it saves the last of those frames");
     }
+    if (!options.exportPath.empty() && !options.frames && options.replayPath.empty()) {
+        throw GeneralException(
+            "--export needs --frames or --replay: it writes the frame the run ends on");
+    }
     if (!options.recordPath.empty() && !options.replayPath.empty()) {
         throw GeneralException("--record and --replay cannot go together");
     }
@@ -86,8 +91,9 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.help = true;
             continue;
         }
-        static const char* const withValue[] = {
-            "--seed", "--frames", "--screenshot", "--record", "--replay", "--frames-out", "--size"};
+        static const char* const withValue[] = {"--seed",   "--frames", "--screenshot",
+                                                "--export", "--record", "--frames-out",
+                                                "--replay", "--size"};
         if (std::find(std::begin(withValue), std::end(withValue), argument) ==
             std::end(withValue)) {
             throw GeneralException("Unknown option " + argument);
@@ -106,6 +112,12 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.frameSize = ParseSize(argument, value);
         } else if (value.empty()) {
             throw GeneralException(argument + " needs a value");
+        } else if (argument == "--export") {
+            if (!ExportFormatOf(value)) {
+                throw GeneralException("--export needs " + ExportFormatsText() + ", not '" + value +
+                                       "'");
+            }
+            options.exportPath = value;
         } else if (argument == "--record") {
             options.recordPath = value;
         } else if (argument == "--replay") {
@@ -130,6 +142,8 @@ std::string ExplorerOptions::HelpText() {
            "  mouse         turn the view\n"
            "  F             full screen on and off\n"
            "  F12           save a PNG screenshot of the current view in the current folder\n"
+           "  F9            export what the current view shows to vantorel-export-N.glb in\n"
+           "                the current folder (binary glTF, N the first number not taken)\n"
            "  Escape        quit (so does closing the window)\n"
            "\n"
            "Options:\n"
@@ -138,6 +152,11 @@ std::string ExplorerOptions::HelpText() {
            "  --frames N    batch mode: draw N frames, then quit\n"
            "  --screenshot FILE\n"
            "                with --frames: save the last frame to FILE as PNG\n"
+           "  --export FILE\n"
+           "                with --frames or --replay: write the instances drawn in the last\n"
+           "                frame to FILE, with their models, materials and the view, for\n"
+           "                other 3-D tools: binary glTF (FILE.glb), glTF (FILE.gltf) or\n"
+           "                Wavefront OBJ (FILE.obj, its materials in FILE.mtl beside it)\n"
            "  --record FLIGHT\n"
            "                write the flight to the text file FLIGHT as you fly: the seed,\n"
            "                the world's digest and each frame's time step, keys, mouse\n"

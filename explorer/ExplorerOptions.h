@@ -16,6 +16,8 @@ struct ExplorerOptions {
     std::optional<std::uint64_t> frames;
     // Batch mode: write the last frame there as PNG.
     std::string screenshotPath;
+    // Batch mode: write what the last frame shows there, as glTF or OBJ by its extension.
+    std::string exportPath;
     // Write the flight to this file as it is flown.
     std::string recordPath;
     // Fly the flight in this file again, then quit.

@@ -7,13 +7,16 @@
 #include <utility>
 
 // Where the explorer's modes reach the frames as they are drawn, whether into a window or into
-// an off-screen surface: pictures of coming frames, taken on the render thread.
+// an off-screen surface: pictures of coming frames, and the frames themselves once drawn, both
+// on the render thread.
 class FrameTap {
 public:
     virtual ~FrameTap() = default;
     virtual std::uint64_t FramesDrawn() = 0;
     // See RenderThread::Capture.
     virtual void Capture(std::uint64_t frame, std::string path, RenderThread::CaptureDone done) = 0;
+    // See RenderThread::VisitFrame.
+    virtual void VisitFrame(std::uint64_t frame, RenderThread::FrameVisit visit) = 0;
 };
 
 // The tap of anything that draws frames as RenderThread does (a render thread, or the window
@@ -25,6 +28,9 @@ public:
     std::uint64_t FramesDrawn() override { return drawer.FramesDrawn(); }
     void Capture(std::uint64_t frame, std::string path, RenderThread::CaptureDone done) override {
         drawer.Capture(frame, std::move(path), std::move(done));
+    }
+    void VisitFrame(std::uint64_t frame, RenderThread::FrameVisit visit) override {
+        drawer.VisitFrame(frame, std::move(visit));
     }
 
 private:

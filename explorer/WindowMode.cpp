@@ -2,6 +2,7 @@
 
 #include "explorer/BatchMode.h"
 #include "explorer/ExplorerRun.h"
+#include "explorer/ExportMode.h"
 #include "foundation/PotentialObject.h"
 #include "platform/KeyboardInput.h"
 #include "platform/sdl/OSWindow.h"
@@ -16,6 +17,7 @@ constexpr const char* windowTitle = "Vantorel";
 constexpr int windowWidth = 1024;
 constexpr int windowHeight = 768;
 constexpr std::int32_t screenshotKey = KeyboardInput::F12;
+constexpr std::int32_t exportKey = KeyboardInput::F9;
 
 // Destroyed with the other statics after main returns, so it outlives everything main owns.
 PotentialObject<OSWindow> window;
@@ -40,7 +42,7 @@ void SaveScreenshot() {
 }
 
 // Runs on the window thread. The movement keys are the explorer core's.
-void OnExplorerKey(const KeyboardInput::KeyEvent& event, ProgramEnd& end) {
+void OnExplorerKey(const KeyboardInput::KeyEvent& event, ProgramEnd& end, FrameTap& tap) {
     if (!event.pressed) {
         return;
     }
@@ -50,6 +52,8 @@ void OnExplorerKey(const KeyboardInput::KeyEvent& event, ProgramEnd& end) {
         window->SetFullScreen(!window->IsFullScreen());
     } else if (event.key == screenshotKey) {
         SaveScreenshot();
+    } else if (event.key == exportKey) {
+        ExportNextFrame(tap);
     }
 }
 
@@ -58,12 +62,12 @@ void OnExplorerKey(const KeyboardInput::KeyEvent& event, ProgramEnd& end) {
 void RunInWindow(ExplorerRun& run) {
     window.Construct(windowTitle, windowWidth, windowHeight);
     ProgramEnd& end = run.End();
+    FrameTapOf<OSWindow> tap(*window);
     GenericWindow::CloseListenerConnection closeConnection(&*window, [&end] { end.Quit(); });
     KeyboardInput::KeyListenerConnection keyConnection(
         window->GetKeyboardInput(),
-        [&end](const KeyboardInput::KeyEvent& event) { OnExplorerKey(event, end); });
+        [&end, &tap](const KeyboardInput::KeyEvent& event) { OnExplorerKey(event, end, tap); });
     // Only now can the user act on the window: a request made earlier would reach nobody.
     window->Show();
-    FrameTapOf<OSWindow> tap(*window);
     run.Fly(window->GetGraphicsContext(), window->GetKeyboardInput(), window->GetMouseInput(), tap);
 }

@@ -13,7 +13,8 @@ std::array<float, 4> WithAlpha(const std::array<float, 3>& colour) {
 }  // namespace
 
 ModelMaterial::ModelMaterial(const Material& material)
-    : shininess(material.shininess),
+    : name(material.name),
+      shininess(material.shininess),
       ambient(WithAlpha(material.ambient)),
       diffuse(WithAlpha(material.diffuse)),
       specular(WithAlpha(material.specular)),

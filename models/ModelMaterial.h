@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "models/Material.h"
 
@@ -10,6 +11,8 @@ struct ModelMaterial {
     ModelMaterial() = default;
     explicit ModelMaterial(const Material& material);
 
+    // The MTL material's name, for files written for other tools; not drawn.
+    std::string name;
     float shininess = Material::defaultShininess;
     std::array<float, 4> ambient{0.0f, 0.0f, 0.0f, 1.0f};
     std::array<float, 4> diffuse{0.0f, 0.0f, 0.0f, 1.0f};

@@ -114,6 +114,23 @@ void GraphicsFrame::Clear() {
     orderedCount = 0;
     light = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
     clearColour = {1.0f, 1.0f, 1.0f};
+    levelScales.clear();
+}
+
+double GraphicsFrame::LevelScale(std::int32_t level) const {
+    const bool set = level > 0 && static_cast<std::size_t>(level) < levelScales.size();
+    return set ? levelScales[static_cast<std::size_t>(level)] : 1.0;
+}
+
+void GraphicsFrame::SetLevelScale(std::int32_t level, double scale) {
+    if (level <= 0) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(level);
+    if (levelScales.size() <= index) {
+        levelScales.resize(index + 1, 1.0);
+    }
+    levelScales[index] = scale;
 }
 
 std::uint32_t GraphicsFrame::AddMatrix(const Matrix4& modelView) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "foundation/Mutex.h"
 #include "math/Matrix.h"
@@ -122,6 +123,13 @@ public:
     const std::array<float, 3>& ClearColour() const { return clearColour; }
     void SetClearColour(const std::array<float, 3>& colour) { clearColour = colour; }
 
+    // The matrices of a scale level above 0 are shrunk towards the eye, which keeps their
+    // numbers small and leaves the picture as it is; multiplying a level's eye coordinates by
+    // its scale gives the eye coordinates the levels share, as a file for other tools needs.
+    // 1 for level 0 and for levels never set.
+    double LevelScale(std::int32_t level) const;
+    void SetLevelScale(std::int32_t level, double scale);
+
 private:
     // The additions, with orderLock held by the caller. They only copy: the items' sort keys
     // are made when the order is first asked for, on the thread that draws the frame.
@@ -194,6 +202,8 @@ private:
     Mutex renderLock;
     Vector4 light{1.0f, 0.0f, 0.0f, 0.0f};
     std::array<float, 3> clearColour{1.0f, 1.0f, 1.0f};
+    // Indexed by scale level.
+    std::vector<double> levelScales;
 };
 
 // True when `a` is drawn before `b`; the first rule that separates them decides:

@@ -144,7 +144,12 @@ void RenderThread::ResizeViewport(int newWidth, int newHeight) {
 
 void RenderThread::Capture(std::uint64_t frameNumber, std::string path, CaptureDone done) {
     ScopedLock hold(captureLock);
-    captures.push_back(CaptureRequest{frameNumber, std::move(path), std::move(done)});
+    captures.push_back(CaptureRequest{frameNumber, std::move(path), std::move(done), nullptr});
+}
+
+void RenderThread::VisitFrame(std::uint64_t frameNumber, FrameVisit visit) {
+    ScopedLock hold(captureLock);
+    captures.push_back(CaptureRequest{frameNumber, "", nullptr, std::move(visit)});
 }
 
 RenderThread::TimeSpent RenderThread::GetTimeSpent() const {
@@ -187,7 +192,7 @@ void RenderThread::DrawFrame(GraphicsFrame& frame, const Matrix4& projection) {
     }
     const Clock::time_point drawn = Clock::now();
     ++framesDrawn;
-    ServeCaptures();
+    ServeCaptures(frame, projection);
     const Clock::time_point presenting = Clock::now();
     if (hasContext) {
         surface.Present();
@@ -204,7 +209,7 @@ void RenderThread::SetViewport(int newWidth, int newHeight) {
     }
 }
 
-void RenderThread::ServeCaptures() {
+void RenderThread::ServeCaptures(const GraphicsFrame& frame, const Matrix4& projection) {
     std::vector<CaptureRequest> due;
     {
         ScopedLock hold(captureLock);
@@ -218,6 +223,10 @@ void RenderThread::ServeCaptures() {
         }
     }
     for (CaptureRequest& request : due) {
+        if (request.visit) {
+            request.visit(frame, projection);
+            continue;
+        }
         const std::string error = request.path.empty() ? "" : SavePicture(request.path);
         if (request.done) {
             request.done(error);

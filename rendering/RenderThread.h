@@ -30,6 +30,9 @@ public:
 
     // Called with the message (empty on success) once a capture is done, on the render thread.
     using CaptureDone = std::function<void(const std::string& error)>;
+    // Called on the render thread with a frame just drawn and the projection it was drawn
+    // with. The frame, and the models it refers to, stay valid during the call.
+    using FrameVisit = std::function<void(const GraphicsFrame& frame, const Matrix4& projection)>;
 
     // What the render thread does with a current context: OpenGL through a FrameRenderer
     // unless another is given, which lets tests follow the hand-overs without a driver. Every
@@ -87,15 +90,20 @@ public:
     // then calls `done`. The picture is read before it is presented. Captures due at the same
     // frame are served in the order asked for.
     void Capture(std::uint64_t frameNumber, std::string path, CaptureDone done);
+    // Like a capture without a picture: once frame `frameNumber` (or, for a number already
+    // passed, the next) has been drawn, calls `visit` with it, in turn with the captures due.
+    void VisitFrame(std::uint64_t frameNumber, FrameVisit visit);
 
 private:
     class RenderFrameCommand;
     class ResizeViewportCommand;
 
+    // A picture to write (path and done), or a frame to visit.
     struct CaptureRequest {
         std::uint64_t frameNumber;
         std::string path;
         CaptureDone done;
+        FrameVisit visit;
     };
 
     void Launch();
@@ -103,7 +111,7 @@ private:
     bool TakeContext();
     void DrawFrame(GraphicsFrame& frame, const Matrix4& projection);
     void SetViewport(int newWidth, int newHeight);
-    void ServeCaptures();
+    void ServeCaptures(const GraphicsFrame& frame, const Matrix4& projection);
     std::string SavePicture(const std::string& path);
 
     RenderSurface& surface;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/GenericWindow.h"
+#include "rendering/RenderThread.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +30,7 @@ public:
         virtual bool IsFullScreen() = 0;
         virtual std::uint64_t FramesDrawn() = 0;
         virtual void Capture(std::uint64_t frameNumber, std::string path, CaptureDone done) = 0;
+        virtual void VisitFrame(std::uint64_t frameNumber, RenderThread::FrameVisit visit) = 0;
     };
 
     // Returns when the window, its graphics context and its input sources exist; the window
@@ -53,10 +55,14 @@ public:
     void SetFullScreen(bool on) { pimpl->SetFullScreen(on); }
     bool IsFullScreen() { return pimpl->IsFullScreen(); }
 
-    // Frames presented so far, and a PNG picture of a coming frame (see RenderThread).
+    // Frames presented so far, a PNG picture of a coming frame, and a coming frame itself
+    // (see RenderThread).
     std::uint64_t FramesDrawn() { return pimpl->FramesDrawn(); }
     void Capture(std::uint64_t frameNumber, std::string path, CaptureDone done) {
         pimpl->Capture(frameNumber, std::move(path), std::move(done));
+    }
+    void VisitFrame(std::uint64_t frameNumber, RenderThread::FrameVisit visit) {
+        pimpl->VisitFrame(frameNumber, std::move(visit));
     }
 
 private:

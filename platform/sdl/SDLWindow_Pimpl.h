@@ -41,6 +41,9 @@ public:
     void Capture(std::uint64_t frameNumber, std::string path, OSWindow::CaptureDone done) override {
         graphicsContext->Capture(frameNumber, std::move(path), std::move(done));
     }
+    void VisitFrame(std::uint64_t frameNumber, RenderThread::FrameVisit visit) override {
+        graphicsContext->VisitFrame(frameNumber, std::move(visit));
+    }
 
 private:
     // The codes of the events other threads post to the window thread.

@@ -1,0 +1,42 @@
+#include "explorer/ExportMode.h"
+
+#include "export/FrameExport.h"
+
+#include <exception>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+std::string NewExportPath() {
+    std::string path;
+    for (int number = 1; path.empty() || std::filesystem::exists(path); ++number) {
+        path = "vantorel-export-" + std::to_string(number) + ".glb";
+    }
+    return path;
+}
+
+}  // namespace
+
+void ExportFrameTo(FrameTap& tap, std::uint64_t frame, const std::string& path,
+                   std::function<void(bool written)> done) {
+    tap.VisitFrame(frame, [frame, path, done](const GraphicsFrame& drawn,
+                                              const Matrix4& projection) {
+        // An error must not end the render thread: it is said, and the run goes on.
+        bool written = false;
+        try {
+            ExportFrame(drawn, projection, path);
+            written = true;
+            std::cout << "Export of frame " << frame << " saved to '" << path << "'" << std::endl;
+        } catch (const std::exception& error) {
+            std::cerr << "Error: " << error.what() << std::endl;
+        }
+        if (done) {
+            done(written);
+        }
+    });
+}
+
+void ExportNextFrame(FrameTap& tap) {
+    ExportFrameTo(tap, tap.FramesDrawn() + 1, NewExportPath(), nullptr);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "explorer/FrameTap.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Writes frame `frame` (counted from 1) once it has been drawn to `path`, in the format its
+// extension names, then says so on standard output ("Export of frame N saved to 'path'") or
+// gives an "Error: " line, and calls `done` with whether the file was written. The writing
+// happens on the render thread, which draws nothing meanwhile.
+void ExportFrameTo(FrameTap& tap, std::uint64_t frame, const std::string& path,
+                   std::function<void(bool written)> done);
+
+// The F9 key: the next frame to "vantorel-export-N.glb" in the current folder, N the first
+// number whose file is not there yet.
+void ExportNextFrame(FrameTap& tap);

@@ -1,0 +1,338 @@
+#include "export/GltfExport.h"
+
+#include "export/FrameContent.h"
+#include "foundation/Exceptions.h"
+#include "rendering/GraphicsFrame.h"
+
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <unordered_map>
+
+namespace {
+
+constexpr const char* generator = "Vantorel";
+constexpr const char* unlitExtension = "KHR_materials_unlit";
+
+// A model mesh's geometry as glTF takes it: one vertex per distinct pair of position and
+// corner normal, and the corners as indices into them.
+struct Geometry {
+    int positions = -1;
+    int normals = -1;
+    int triangles = -1;
+    // The same corners taken two at a time, made when an item is drawn as lines.
+    int lines = -1;
+};
+
+using Column = std::array<double, 3>;
+
+double Dot(const Column& a, const Column& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+Column Cross(const Column& a, const Column& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+Column Scaled(const Column& a, double factor) {
+    return {a[0] * factor, a[1] * factor, a[2] * factor};
+}
+
+// The unit quaternion (x, y, z, w) of a rotation given by its orthonormal columns.
+std::vector<double> Quaternion(const std::array<Column, 3>& r) {
+    const double trace = r[0][0] + r[1][1] + r[2][2];
+    std::array<double, 4> q;
+    if (trace > 0.0) {
+        const double s = 0.5 / std::sqrt(trace + 1.0);
+        q = {(r[1][2] - r[2][1]) * s, (r[2][0] - r[0][2]) * s, (r[0][1] - r[1][0]) * s, 0.25 / s};
+    } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
+        const double s = 2.0 * std::sqrt(1.0 + r[0][0] - r[1][1] - r[2][2]);
+        q = {0.25 * s, (r[1][0] + r[0][1]) / s, (r[2][0] + r[0][2]) / s, (r[1][2] - r[2][1]) / s};
+    } else if (r[1][1] > r[2][2]) {
+        const double s = 2.0 * std::sqrt(1.0 + r[1][1] - r[0][0] - r[2][2]);
+        q = {(r[1][0] + r[0][1]) / s, 0.25 * s, (r[2][1] + r[1][2]) / s, (r[2][0] - r[0][2]) / s};
+    } else {
+        const double s = 2.0 * std::sqrt(1.0 + r[2][2] - r[0][0] - r[1][1]);
+        q = {(r[2][0] + r[0][2]) / s, (r[2][1] + r[1][2]) / s, 0.25 * s, (r[0][1] - r[1][0]) / s};
+    }
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    return {q[0] / length, q[1] / length, q[2] / length, q[3] / length};
+}
+
+// A node's placement as translation, rotation and scale: glTF takes only matrices made of
+// those, and products of hundreds of float matrices are a little off, so the rotation is
+// made exactly orthonormal again. A mirroring matrix gets a negative x scale.
+void SetPlacement(tinygltf::Node& node, const Matrix4& m) {
+    std::array<Column, 3> columns;
+    Column scale;
+    for (int c = 0; c < 3; ++c) {
+        columns[c] = {m[c * 4], m[c * 4 + 1], m[c * 4 + 2]};
+        scale[c] = std::sqrt(Dot(columns[c], columns[c]));
+    }
+    if (!(scale[0] > 0.0 && scale[1] > 0.0 && scale[2] > 0.0)) {
+        node.matrix.assign(m.Data(), m.Data() + 16);
+        return;
+    }
+    if (Dot(columns[0], Cross(columns[1], columns[2])) < 0.0) {
+        scale[0] = -scale[0];
+    }
+    std::array<Column, 3> rotation;
+    rotation[0] = Scaled(columns[0], 1.0 / scale[0]);
+    const Column second = Scaled(columns[1], 1.0 / scale[1]);
+    const Column upright = {second[0] - Dot(second, rotation[0]) * rotation[0][0],
+                            second[1] - Dot(second, rotation[0]) * rotation[0][1],
+                            second[2] - Dot(second, rotation[0]) * rotation[0][2]};
+    rotation[1] = Scaled(upright, 1.0 / std::sqrt(Dot(upright, upright)));
+    rotation[2] = Cross(rotation[0], rotation[1]);
+    node.translation = {m[12], m[13], m[14]};
+    node.rotation = Quaternion(rotation);
+    node.scale = {scale[0], scale[1], scale[2]};
+}
+
+class GltfBuilder {
+public:
+    GltfBuilder() {
+        model.asset.version = "2.0";
+        model.asset.generator = generator;
+        model.buffers.emplace_back();
+        model.scenes.emplace_back();
+        model.defaultScene = 0;
+    }
+
+    void AddCamera(const Matrix4& projection, double farScale) {
+        // A perspective projection holds 1 / tan(fovy / 2) in element 5 and that divided by
+        // the aspect in element 0; near and far follow from elements 10 and 14.
+        tinygltf::Camera camera;
+        camera.type = "perspective";
+        camera.name = "View";
+        camera.perspective.yfov = 2.0 * std::atan(1.0 / projection[5]);
+        camera.perspective.aspectRatio = static_cast<double>(projection[5]) / projection[0];
+        camera.perspective.znear = projection[14] / (projection[10] - 1.0);
+        camera.perspective.zfar = projection[14] / (projection[10] + 1.0) * farScale;
+        model.cameras.push_back(camera);
+        tinygltf::Node node;
+        node.name = "View";
+        node.camera = 0;
+        AddRootNode(std::move(node));
+    }
+
+    void AddMaterial(const FrameContent::Look& look) {
+        const ModelMaterial& source = *look.material;
+        tinygltf::Material material;
+        material.name = look.name;
+        const std::array<float, 4>& colour = look.lighting ? source.diffuse : source.ambient;
+        material.pbrMetallicRoughness.baseColorFactor = {colour[0], colour[1], colour[2],
+                                                         look.alpha};
+        material.pbrMetallicRoughness.metallicFactor = 0.0;
+        material.pbrMetallicRoughness.roughnessFactor = Roughness(source);
+        material.alphaMode = look.IsOpaque() ? "OPAQUE" : "BLEND";
+        if (!look.lighting) {
+            material.extensions[unlitExtension] = tinygltf::Value(tinygltf::Value::Object());
+            UseExtension(unlitExtension);
+        }
+        model.materials.push_back(std::move(material));
+    }
+
+    void AddInstance(const FrameContent& content, const FrameContent::Instance& instance,
+                     std::size_t number) {
+        std::vector<std::int64_t> key;
+        bool shared = true;
+        for (std::uint32_t p = 0; p < instance.partCount; ++p) {
+            const FrameContent::Part& part = content.Parts()[instance.firstPart + p];
+            if (part.item->kind != DrawItem::meshKind) {
+                shared = false;
+                break;
+            }
+            key.push_back(static_cast<std::int64_t>(part.item->mesh->serial));
+            key.push_back(part.look * 2 + (part.item->asLines ? 1 : 0));
+        }
+        int mesh = -1;
+        if (const auto found = meshes.find(key); shared && found != meshes.end()) {
+            mesh = found->second;
+        } else {
+            mesh = AddMesh(content, instance);
+            if (shared) {
+                meshes.emplace(std::move(key), mesh);
+            }
+        }
+        tinygltf::Node node;
+        node.name = "Instance " + std::to_string(number);
+        node.mesh = mesh;
+        SetPlacement(node, instance.modelView);
+        AddRootNode(std::move(node));
+    }
+
+    void Write(const std::string& path, bool binary) {
+        model.buffers.front().data = std::move(bytes);
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        tinygltf::TinyGLTF writer;
+        if (!file || !writer.WriteGltfSceneToStream(&model, file, false, binary) || !file.flush()) {
+            throw GeneralException("Cannot write the glTF file '" + path + "'");
+        }
+    }
+
+private:
+    // Shininess (the MTL exponent, 0 to 128 here) as the roughness of a surface whose
+    // highlight spreads as much: sqrt(2 / (exponent + 2)). Without specular lighting the
+    // surface has no highlight at all.
+    static double Roughness(const ModelMaterial& material) {
+        if (!material.specularLighting) {
+            return 1.0;
+        }
+        const double exponent = std::max(0.0, static_cast<double>(material.shininess));
+        return std::sqrt(2.0 / (exponent + 2.0));
+    }
+
+    void UseExtension(const std::string& name) {
+        if (std::find(model.extensionsUsed.begin(), model.extensionsUsed.end(), name) ==
+            model.extensionsUsed.end()) {
+            model.extensionsUsed.push_back(name);
+        }
+    }
+
+    void AddRootNode(tinygltf::Node node) {
+        model.scenes.front().nodes.push_back(static_cast<int>(model.nodes.size()));
+        model.nodes.push_back(std::move(node));
+    }
+
+    int AddMesh(const FrameContent& content, const FrameContent::Instance& instance) {
+        tinygltf::Mesh mesh;
+        for (std::uint32_t p = 0; p < instance.partCount; ++p) {
+            const FrameContent::Part& part = content.Parts()[instance.firstPart + p];
+            tinygltf::Primitive primitive;
+            primitive.material = static_cast<int>(part.look);
+            if (part.item->kind == DrawItem::lineKind) {
+                const Vector4* ends = part.item->lineVertices;
+                primitive.attributes["POSITION"] = AddVectors(
+                    {{ends[0].x, ends[0].y, ends[0].z}, {ends[1].x, ends[1].y, ends[1].z}}, true);
+                primitive.mode = TINYGLTF_MODE_LINE;
+            } else {
+                const Geometry& geometry = GeometryOf(*part.item->mesh, part.item->asLines);
+                primitive.attributes["POSITION"] = geometry.positions;
+                primitive.attributes["NORMAL"] = geometry.normals;
+                primitive.indices = part.item->asLines ? geometry.lines : geometry.triangles;
+                primitive.mode = part.item->asLines ? TINYGLTF_MODE_LINE : TINYGLTF_MODE_TRIANGLES;
+            }
+            mesh.primitives.push_back(std::move(primitive));
+        }
+        model.meshes.push_back(std::move(mesh));
+        return static_cast<int>(model.meshes.size()) - 1;
+    }
+
+    const Geometry& GeometryOf(const Model::Mesh& mesh, bool asLines) {
+        Geometry& geometry = geometries[&mesh];
+        if (geometry.positions < 0) {
+            std::vector<std::array<float, 3>> positions;
+            std::vector<std::array<float, 3>> normals;
+            std::map<std::array<std::uint32_t, 4>, std::uint32_t> vertexOf;
+            corners.clear();
+            for (const Model::Triangle& triangle : mesh.triangles) {
+                for (int c = 0; c < 3; ++c) {
+                    const std::array<float, 3> normal = UnitNormal(triangle.normals[c]);
+                    const std::array<std::uint32_t, 4> pair{
+                        static_cast<std::uint32_t>(triangle.indices[c]),
+                        std::bit_cast<std::uint32_t>(normal[0]),
+                        std::bit_cast<std::uint32_t>(normal[1]),
+                        std::bit_cast<std::uint32_t>(normal[2])};
+                    const auto [found, added] =
+                        vertexOf.try_emplace(pair, static_cast<std::uint32_t>(positions.size()));
+                    if (added) {
+                        positions.push_back(
+                            mesh.vertices[static_cast<std::size_t>(triangle.indices[c])]);
+                        normals.push_back(normal);
+                    }
+                    corners.push_back(found->second);
+                }
+            }
+            geometry.positions = AddVectors(positions, true);
+            geometry.normals = AddVectors(normals, false);
+            geometry.triangles = AddIndices(corners, corners.size());
+        }
+        if (asLines && geometry.lines < 0) {
+            // The corners' stream, taken two at a time; an odd last corner draws nothing.
+            tinygltf::Accessor lines = model.accessors[geometry.triangles];
+            lines.count -= lines.count % 2;
+            model.accessors.push_back(lines);
+            geometry.lines = static_cast<int>(model.accessors.size()) - 1;
+        }
+        return geometry;
+    }
+
+    int AddView(const void* data, std::size_t size, int target) {
+        // Every view starts on a four-byte boundary, as float and index accessors need.
+        bytes.resize((bytes.size() + 3) / 4 * 4);
+        tinygltf::BufferView view;
+        view.buffer = 0;
+        view.byteOffset = bytes.size();
+        view.byteLength = size;
+        view.target = target;
+        const auto* first = static_cast<const unsigned char*>(data);
+        bytes.insert(bytes.end(), first, first + size);
+        model.bufferViews.push_back(view);
+        return static_cast<int>(model.bufferViews.size()) - 1;
+    }
+
+    int AddVectors(const std::vector<std::array<float, 3>>& vectors, bool bounds) {
+        tinygltf::Accessor accessor;
+        accessor.bufferView = AddView(vectors.data(), vectors.size() * sizeof vectors[0],
+                                      TINYGLTF_TARGET_ARRAY_BUFFER);
+        accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
+        accessor.type = TINYGLTF_TYPE_VEC3;
+        accessor.count = vectors.size();
+        if (bounds) {
+            std::vector<double> low(3, std::numeric_limits<double>::infinity());
+            std::vector<double> high(3, -std::numeric_limits<double>::infinity());
+            for (const std::array<float, 3>& v : vectors) {
+                for (int axis = 0; axis < 3; ++axis) {
+                    low[axis] = std::min<double>(low[axis], v[axis]);
+                    high[axis] = std::max<double>(high[axis], v[axis]);
+                }
+            }
+            accessor.minValues = low;
+            accessor.maxValues = high;
+        }
+        model.accessors.push_back(accessor);
+        return static_cast<int>(model.accessors.size()) - 1;
+    }
+
+    int AddIndices(const std::vector<std::uint32_t>& indices, std::size_t count) {
+        tinygltf::Accessor accessor;
+        accessor.bufferView = AddView(indices.data(), indices.size() * sizeof indices[0],
+                                      TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+        accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
+        accessor.type = TINYGLTF_TYPE_SCALAR;
+        accessor.count = count;
+        model.accessors.push_back(accessor);
+        return static_cast<int>(model.accessors.size()) - 1;
+    }
+
+    tinygltf::Model model;
+    std::vector<unsigned char> bytes;
+    std::unordered_map<const Model::Mesh*, Geometry> geometries;
+    // Instances that draw the same parts with the same looks share one glTF mesh.
+    std::map<std::vector<std::int64_t>, int> meshes;
+    std::vector<std::uint32_t> corners;
+};
+
+}  // namespace
+
+void WriteGltfFile(const GraphicsFrame& frame, const Matrix4& projection, const std::string& path,
+                   bool binary) {
+    const FrameContent content(frame);
+    GltfBuilder builder;
+    builder.AddCamera(projection, content.LargestLevelScale());
+    for (const FrameContent::Look& look : content.Looks()) {
+        builder.AddMaterial(look);
+    }
+    for (std::size_t i = 0; i < content.Instances().size(); ++i) {
+        builder.AddInstance(content, content.Instances()[i], i + 1);
+    }
+    builder.Write(path, binary);
+}

@@ -1,0 +1,270 @@
+#include "export/FrameExport.h"
+
+#include "foundation/Exceptions.h"
+#include "models/Model.h"
+#include "rendering/DrawModel.h"
+#include "rendering/GraphicsFrame.h"
+#include "tests/models/ModelTestSupport.h"
+#include "tests/world/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+#include <tiny_gltf.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <sstream>
+
+namespace {
+
+constexpr const char* materialsText =
+    "newmtl red\nKd 1 0 0\nKa 0.1 0 0\nNs 50\nillum 2\n"
+    "newmtl glass pane\nKd 0 0 1\nd 0.5\n";
+// A cube of six quadrilaterals, all red.
+constexpr const char* boxText =
+    "mtllib looks.mtl\no box\n"
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+    "usemtl red\n"
+    "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+// A glass triangle and a triangle without material.
+constexpr const char* paneText =
+    "mtllib looks.mtl\no pane\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n"
+    "usemtl glass pane\nf 1 2 3\nusemtl\nf 2 4 3\n";
+constexpr float faded = 0.4f;
+constexpr double levelOneScale = 512.0;
+
+Matrix4 Placed(float x, float y, float z, float scale) {
+    Matrix4 m = Matrix4::Identity();
+    m[0] = m[5] = m[10] = scale;
+    m[12] = x;
+    m[13] = y;
+    m[14] = z;
+    return m;
+}
+
+std::unique_ptr<Model> ModelFrom(const char* text) {
+    LibraryTable libraries;
+    libraries.Add("looks.mtl", materialsText);
+    const OBJFile file(std::string(text), libraries.Source());
+    return std::make_unique<Model>(*file.Objects().front());
+}
+
+// A frame as the explorer fills it: the box twice as it is, once faded and once as lines, the
+// pane at scale level 1, shrunk towards the eye, and one line item.
+class FrameExportTest : public testing::Test {
+protected:
+    FrameExportTest() : frame(64, 64), folder("frame-export") {
+        DrawModel(box.get(), frame, Placed(0, 0, -5, 1), 1.0f, 0, false);
+        DrawModel(box.get(), frame, Placed(2, 0, -5, 1), 1.0f, 0, false);
+        DrawModel(box.get(), frame, Placed(-2, 0, -5, 1), faded, 0, false);
+        DrawModel(box.get(), frame, Placed(0, 2, -5, 2), 1.0f, 0, true);
+        DrawModel(pane.get(), frame, Placed(0, 0, -0.1f, 0.01f), 1.0f, 1, false);
+        frame.SetLevelScale(1, levelOneScale);
+        DrawItem line;
+        line.kind = DrawItem::lineKind;
+        line.matrixIndex = frame.AddMatrix(Placed(0, -1, -3, 1));
+        line.lineVertices = lineEnds;
+        line.lighting = false;
+        frame.AddDrawItem(line);
+    }
+
+    // Where each drawn instance is in the eye coordinates all levels share.
+    std::vector<Matrix4> InstanceMatrices() const {
+        std::vector<Matrix4> matrices;
+        for (std::uint32_t m = 0; m < frame.MatrixCount(); ++m) {
+            matrices.push_back(frame.GetMatrix(m));
+        }
+        for (int i = 0; i < 16; ++i) {
+            if (i % 4 != 3) {
+                matrices[4][i] = static_cast<float>(matrices[4][i] * levelOneScale);
+            }
+        }
+        return matrices;
+    }
+
+    std::string Path(const std::string& name) const { return (folder.Path() / name).string(); }
+
+    const Matrix4 projection = Matrix4::Perspective(45.0f, 4.0f / 3.0f, 0.001f, 600.0f);
+    const std::unique_ptr<Model> box = ModelFrom(boxText);
+    const std::unique_ptr<Model> pane = ModelFrom(paneText);
+    const Vector4 lineEnds[2] = {{0, 0, 0, 1}, {1, 0, 0, 1}};
+    GraphicsFrame frame;
+    ScratchFolder folder;
+};
+
+tinygltf::Model ReadGltf(const std::string& path) {
+    tinygltf::TinyGLTF reader;
+    tinygltf::Model model;
+    std::string error;
+    std::string warning;
+    const bool binary = path.ends_with(".glb");
+    const bool read = binary ? reader.LoadBinaryFromFile(&model, &error, &warning, path)
+                             : reader.LoadASCIIFromFile(&model, &error, &warning, path);
+    EXPECT_TRUE(read) << error;
+    return model;
+}
+
+// The node's matrix, made from its translation, rotation and scale.
+Matrix4 Placement(const tinygltf::Node& node) {
+    const double x = node.rotation[0], y = node.rotation[1], z = node.rotation[2],
+                 w = node.rotation[3];
+    const double rotation[3][3] = {
+        {1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w)},
+        {2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w)},
+        {2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y)}};
+    Matrix4 m = Matrix4::Identity();
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            m[column * 4 + row] = static_cast<float>(rotation[column][row] * node.scale[column]);
+        }
+        m[12 + column] = static_cast<float>(node.translation[column]);
+    }
+    return m;
+}
+
+const tinygltf::Material* MaterialNamed(const tinygltf::Model& model, const std::string& name) {
+    for (const tinygltf::Material& material : model.materials) {
+        if (material.name == name) {
+            return &material;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(FrameExportTest, GltfHasANodePerInstanceWithItsMatrixSharedMeshesLooksAndTheView) {
+    for (const std::string name : {"frame.glb", "frame.gltf"}) {
+        SCOPED_TRACE(name);
+        ExportFrame(frame, projection, Path(name));
+        const tinygltf::Model model = ReadGltf(Path(name));
+
+        std::vector<const tinygltf::Node*> instances;
+        const tinygltf::Node* view = nullptr;
+        for (int index : model.scenes.at(0).nodes) {
+            const tinygltf::Node& node = model.nodes.at(index);
+            (node.camera >= 0 ? view : instances.emplace_back()) = &node;
+        }
+        const std::vector<Matrix4> matrices = InstanceMatrices();
+        ASSERT_EQ(instances.size(), matrices.size());
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            const Matrix4 placement = Placement(*instances[i]);
+            for (int e = 0; e < 16; ++e) {
+                EXPECT_NEAR(placement[e], matrices[i][e], 1e-5 * (1 + std::abs(matrices[i][e])))
+                    << i;
+            }
+        }
+
+        // The box's two plain instances share a mesh; every box instance shares its geometry.
+        EXPECT_EQ(instances[0]->mesh, instances[1]->mesh);
+        EXPECT_NE(instances[0]->mesh, instances[2]->mesh);
+        const auto& plain = model.meshes.at(instances[0]->mesh).primitives.at(0);
+        const auto& fading = model.meshes.at(instances[2]->mesh).primitives.at(0);
+        const auto& lines = model.meshes.at(instances[3]->mesh).primitives.at(0);
+        EXPECT_EQ(plain.attributes.at("POSITION"), fading.attributes.at("POSITION"));
+        EXPECT_EQ(plain.attributes.at("POSITION"), lines.attributes.at("POSITION"));
+        EXPECT_EQ(model.accessors.at(plain.indices).count, 36u);  // 12 triangles
+        EXPECT_EQ(lines.mode, TINYGLTF_MODE_LINE);
+        EXPECT_EQ(model.accessors.at(lines.indices).count, 36u);
+        EXPECT_EQ(model.meshes.at(instances[4]->mesh).primitives.size(), 2u);
+        EXPECT_EQ(model.meshes.at(instances[5]->mesh).primitives.at(0).mode, TINYGLTF_MODE_LINE);
+
+        struct Expected {
+            std::string name;
+            std::vector<double> colour;
+            std::string alphaMode;
+        };
+        for (const Expected& expected :
+             std::vector<Expected>{{"red", {1, 0, 0, 1}, "OPAQUE"},
+                                   {"red-2", {1, 0, 0, faded}, "BLEND"},
+                                   {"glass_pane", {0, 0, 1, 0.5}, "BLEND"},
+                                   {"default", {0.8f, 0.8f, 0.8f, 1}, "OPAQUE"}}) {
+            const tinygltf::Material* material = MaterialNamed(model, expected.name);
+            ASSERT_NE(material, nullptr) << expected.name;
+            const std::vector<double>& colour = material->pbrMetallicRoughness.baseColorFactor;
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_FLOAT_EQ(static_cast<float>(colour[c]),
+                                static_cast<float>(expected.colour[c]))
+                    << expected.name;
+            }
+            EXPECT_EQ(material->alphaMode, expected.alphaMode) << expected.name;
+        }
+        EXPECT_NEAR(MaterialNamed(model, "red")->pbrMetallicRoughness.roughnessFactor,
+                    std::sqrt(2.0 / 52.0), 1e-9);
+
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->matrix.empty());
+        const tinygltf::PerspectiveCamera& camera = model.cameras.at(view->camera).perspective;
+        EXPECT_NEAR(camera.yfov, std::numbers::pi / 4.0, 1e-6);
+        EXPECT_NEAR(camera.aspectRatio, 4.0 / 3.0, 1e-6);
+        EXPECT_NEAR(camera.znear, 0.001, 1e-6);
+        // Level 1 reaches 512 times as far as the drawing's far plane.
+        EXPECT_NEAR(camera.zfar, 600.0 * levelOneScale, 0.01 * 600.0 * levelOneScale);
+    }
+}
+
+TEST_F(FrameExportTest, ObjReadBackHasEveryInstancesVerticesAndFacesPlacedWithTheirLooks) {
+    ExportFrame(frame, projection, Path("frame.obj"));
+    std::ifstream in(Path("frame.obj"), std::ios::binary);
+    const OBJFile file(in, LibrariesBeside(Path("frame.obj")));
+
+    ASSERT_EQ(file.Objects().size(), 1u);
+    const OBJFile::Object& object = *file.Objects().front();
+    const std::size_t boxVertices = box->Meshes()[0].vertices.size();
+    const std::size_t paneVertices =
+        pane->Meshes()[0].vertices.size() + pane->Meshes()[1].vertices.size();
+    EXPECT_EQ(object.vertices.size(), 4 * boxVertices + paneVertices + 2);
+    // The box drawn as lines has no faces.
+    EXPECT_EQ(object.faces.size(), 3 * 12u + 2u);
+
+    // The second box's first vertex, moved 2 along x and 5 away.
+    const auto& first = box->Meshes()[0].vertices[0];
+    const auto& placed = object.vertices[boxVertices];
+    EXPECT_FLOAT_EQ(placed[0], first[0] + 2.0f);
+    EXPECT_FLOAT_EQ(placed[2], first[2] - 5.0f);
+    // The pane at level 1 is back at its full size: 0.01 times 512.
+    const auto& paneCorner = object.vertices[4 * boxVertices + 1];
+    EXPECT_FLOAT_EQ(paneCorner[0], static_cast<float>(0.01f * levelOneScale));
+
+    std::map<std::string, int> facesOf;
+    for (const OBJFile::Face& face : object.faces) {
+        ASSERT_NE(face.material, nullptr);
+        ++facesOf[face.material->name];
+        EXPECT_GE(face.normalIndex[0], 0);
+    }
+    EXPECT_EQ(facesOf, (std::map<std::string, int>{
+                           {"red", 24}, {"red-2", 12}, {"glass_pane", 1}, {"default", 1}}));
+    const auto& materials = file.MaterialsByName();
+    EXPECT_FLOAT_EQ(materials.at("red-2")->dissolve, faded);
+    EXPECT_FLOAT_EQ(materials.at("glass_pane")->dissolve, 0.5f);
+    EXPECT_EQ(materials.at("red")->diffuse, (std::array<float, 3>{1, 0, 0}));
+    EXPECT_TRUE(materials.at("red")->specularLighting);
+}
+
+TEST_F(FrameExportTest, AFileThatCannotBeWrittenOrOfAnotherKindIsAnErrorNamingIt) {
+    for (const std::string name :
+         {"missing/frame.glb", "missing/frame.gltf", "missing/frame.obj", "frame.png", "frame"}) {
+        const std::string path = Path(name);
+        try {
+            ExportFrame(frame, projection, path);
+            ADD_FAILURE() << "no error for " << name;
+        } catch (const GeneralException& error) {
+            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(ExportFormatTest, TheExtensionNamesTheFormatInAnyCase) {
+    const std::vector<std::pair<std::string, std::optional<ExportFormat>>> cases = {
+        {"a.glb", ExportFormat::BinaryGltf},
+        {"dir.x/A.GLB", ExportFormat::BinaryGltf},
+        {"a.gltf", ExportFormat::Gltf},
+        {"a.Obj", ExportFormat::Obj},
+        {"a.png", std::nullopt},
+        {"glb", std::nullopt},
+        {"a.glb.txt", std::nullopt},
+        {"", std::nullopt}};
+    for (const auto& [path, format] : cases) {
+        EXPECT_EQ(ExportFormatOf(path), format) << path;
+    }
+}
+
+}  // namespace
