@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -32,6 +33,17 @@ struct Geometry {
 };
 
 using Column = std::array<double, 3>;
+
+// The double nearest to the shortest decimal that reads back as the same float: the file's
+// text then holds no more digits than the float has, where a float widened to double would
+// print with seventeen. Node placements are most of a large frame's file.
+double Short(double value) {
+    char digits[32];
+    const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<float>(value));
+    double shortened = value;
+    std::from_chars(digits, written.ptr, shortened);
+    return shortened;
+}
 
 double Dot(const Column& a, const Column& b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -91,9 +103,14 @@ void SetPlacement(tinygltf::Node& node, const Matrix4& m) {
                             second[2] - Dot(second, rotation[0]) * rotation[0][2]};
     rotation[1] = Scaled(upright, 1.0 / std::sqrt(Dot(upright, upright)));
     rotation[2] = Cross(rotation[0], rotation[1]);
-    node.translation = {m[12], m[13], m[14]};
-    node.rotation = Quaternion(rotation);
-    node.scale = {scale[0], scale[1], scale[2]};
+    node.translation = {Short(m[12]), Short(m[13]), Short(m[14])};
+    const std::vector<double> turn = Quaternion(rotation);
+    if (turn != std::vector<double>{0.0, 0.0, 0.0, 1.0}) {
+        node.rotation = {Short(turn[0]), Short(turn[1]), Short(turn[2]), Short(turn[3])};
+    }
+    if (scale != Column{1.0, 1.0, 1.0}) {
+        node.scale = {Short(scale[0]), Short(scale[1]), Short(scale[2])};
+    }
 }
 
 class GltfBuilder {
@@ -140,8 +157,7 @@ public:
         model.materials.push_back(std::move(material));
     }
 
-    void AddInstance(const FrameContent& content, const FrameContent::Instance& instance,
-                     std::size_t number) {
+    void AddInstance(const FrameContent& content, const FrameContent::Instance& instance) {
         std::vector<std::int64_t> key;
         bool shared = true;
         for (std::uint32_t p = 0; p < instance.partCount; ++p) {
@@ -163,7 +179,6 @@ public:
             }
         }
         tinygltf::Node node;
-        node.name = "Instance " + std::to_string(number);
         node.mesh = mesh;
         SetPlacement(node, instance.modelView);
         AddRootNode(std::move(node));
@@ -331,8 +346,8 @@ void WriteGltfFile(const GraphicsFrame& frame, const Matrix4& projection, const 
     for (const FrameContent::Look& look : content.Looks()) {
         builder.AddMaterial(look);
     }
-    for (std::size_t i = 0; i < content.Instances().size(); ++i) {
-        builder.AddInstance(content, content.Instances()[i], i + 1);
+    for (const FrameContent::Instance& instance : content.Instances()) {
+        builder.AddInstance(content, instance);
     }
     builder.Write(path, binary);
 }

@@ -60,6 +60,12 @@ TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
          "--frames-out needs --replay: it writes the replayed frames"},
         {{"--replay", "a", "--size", "640x480", "w.tsy"},
          "--size needs --frames-out: it is the size of the written frames"},
+        {{"--export", "a.glb", "w.tsy"},
+         "--export needs --frames or --replay: it writes the frame the run ends on"},
+        {{"--frames", "2", "--export", "a.png", "w.tsy"},
+         "--export needs a file ending in .glb, .gltf or .obj, not 'a.png'"},
+        {{"--frames", "2", "--export", "", "w.tsy"},
+         "--export needs a file ending in .glb, .gltf or .obj, not ''"},
     };
     for (const auto& [arguments, message] : cases) {
         try {
@@ -82,6 +88,10 @@ TEST(ExplorerOptionsTest, FlightsAndTheirFrames) {
     EXPECT_EQ(replay.replayPath, "f.flight");
     EXPECT_EQ(replay.framesFolder, "out");
     EXPECT_EQ(replay.frameSize, std::make_pair(1920, 1080));
+    EXPECT_EQ(ExplorerOptions::Parse({"--replay", "f", "--export", "Last.OBJ", "w"}).exportPath,
+              "Last.OBJ");
+    EXPECT_EQ(ExplorerOptions::Parse({"--frames", "3", "--export", "x.gltf", "w"}).exportPath,
+              "x.gltf");
 
     for (const char* size : {"1920", "x1080", "1920x", "0x10", "10x0", "-5x10", "20000x10",
                              "10x10x10", "1920X1080", " 10x10"}) {
@@ -97,10 +107,11 @@ TEST(ExplorerOptionsTest, FlightsAndTheirFrames) {
     }
 }
 
-TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotKey) {
+TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotAndExportKeys) {
     const std::string help = ExplorerOptions::HelpText();
-    for (const char* word : {"--seed", "--frames", "--screenshot", "--record", "--replay",
-                             "--frames-out", "--size", "--help", "F12", "Escape"}) {
+    for (const char* word :
+         {"--seed", "--frames", "--screenshot", "--record", "--replay", "--frames-out", "--size",
+          "--export", "--help", "F12", "F9", "Escape"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

@@ -286,6 +286,59 @@ TEST_F(VantorelProgramTest, BatchModeDrawsTheFramesWritesTheLastAsPngAndEnds) {
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
 }
 
+std::string ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST_F(VantorelProgramTest, TheExportKeyWritesTheViewAsBinaryGltf) {
+    auto program = Start({ExampleWorld("self-similar.tsy")});
+    const Window window = client->WaitForWindow("Vantorel");
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+    DrawnPixels(window);
+    Xdotool("key F9");
+    ASSERT_TRUE(Eventually(
+        [&] {
+            return program->Output().find("saved to 'vantorel-export-1.glb'") != std::string::npos;
+        },
+        programSeconds))
+        << program->Errors();
+    Xdotool("key Escape");
+    ASSERT_TRUE(program->WaitForExit(programSeconds));
+    EXPECT_EQ(ReadBytes(program->Folder() + "/vantorel-export-1.glb").substr(0, 4), "glTF");
+}
+
+// The files' content is tested with the exporters; here the program writes them, says so, and
+// fails when it cannot.
+TEST_F(VantorelProgramTest, BatchModeExportsTheLastFrameToGltfOrObj) {
+    for (const std::string file : {"out.glb", "out.obj", "/no-such-folder/out.glb"}) {
+        SCOPED_TRACE(file);
+        ProgramRun program({"--frames", "30", "--export", file, ExampleWorld("self-similar.tsy")},
+                           server.Name());
+        ASSERT_TRUE(program.WaitForExit(programSeconds)) << program.Errors();
+        if (file.starts_with("/")) {
+            EXPECT_EQ(program.ExitCode(), 1);
+            EXPECT_NE(program.Errors().find("Error: Cannot write the glTF file '" + file + "'"),
+                      std::string::npos)
+                << program.Errors();
+            continue;
+        }
+        EXPECT_EQ(program.ExitCode(), 0) << program.Errors();
+        EXPECT_NE(program.Output().find("Export of frame 30 saved to '" + file + "'"),
+                  std::string::npos)
+            << program.Output();
+        const std::string written = ReadBytes(program.Folder() + "/" + file);
+        if (file.ends_with(".glb")) {
+            EXPECT_EQ(written.substr(0, 4), "glTF");
+        } else {
+            EXPECT_NE(written.find("\nmtllib out.mtl\n"), std::string::npos);
+            EXPECT_NE(written.find("\nf "), std::string::npos);
+            EXPECT_NE(ReadBytes(program.Folder() + "/out.mtl").find("newmtl "), std::string::npos);
+        }
+    }
+}
+
 TEST_F(VantorelProgramTest, BatchModeFailsWhenThePictureCannotBeWritten) {
     ProgramRun program({"--frames", "2", "--screenshot", "/no-such-folder/last.png",
                         ExampleWorld("self-similar.tsy")},
@@ -295,11 +348,6 @@ TEST_F(VantorelProgramTest, BatchModeFailsWhenThePictureCannotBeWritten) {
     EXPECT_NE(program.Errors().find("Error: Cannot write '/no-such-folder/last.png'"),
               std::string::npos)
         << program.Errors();
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::string FlightFolder() {

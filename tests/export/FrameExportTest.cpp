@@ -105,7 +105,13 @@ tinygltf::Model ReadGltf(const std::string& path) {
 }
 
 // The node's matrix, made from its translation, rotation and scale.
-Matrix4 Placement(const tinygltf::Node& node) {
+Matrix4 Placement(tinygltf::Node node) {
+    if (node.rotation.empty()) {
+        node.rotation = {0, 0, 0, 1};
+    }
+    if (node.scale.empty()) {
+        node.scale = {1, 1, 1};
+    }
     const double x = node.rotation[0], y = node.rotation[1], z = node.rotation[2],
                  w = node.rotation[3];
     const double rotation[3][3] = {
