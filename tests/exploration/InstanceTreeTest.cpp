@@ -1,5 +1,6 @@
 #include "exploration/InstanceTree.h"
 
+#include "rendering/GraphicsFrame.h"
 #include "world/WorldDefinition.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,17 @@ TEST_F(InstanceTreeTest, NineHalvingStepsUpRaiseTheScaleLevel) {
     EXPECT_FLOAT_EQ(draws[9].modelView[0], 1.0f);
     EXPECT_EQ(draws[9].modelView[15], 1.0f);
     EXPECT_FLOAT_EQ(draws[10].modelView[0], 256.0f);
+
+    // The frame keeps how far each level was shrunk, for the files that undo it.
+    GraphicsFrame frame(4, 4);
+    parameters.frame = &frame;
+    Update(tree, Matrix4::Translation(-0.5f, -0.5f, -0.5f));
+    EXPECT_EQ(frame.LevelScale(0), 1.0);
+    EXPECT_EQ(frame.LevelScale(1), 512.0);
+    EXPECT_EQ(frame.LevelScale(2), 512.0 * 512.0);
+    EXPECT_EQ(frame.LevelScale(3), 1.0);
+    frame.Clear();
+    EXPECT_EQ(frame.LevelScale(1), 1.0);
 }
 
 TEST_F(InstanceTreeTest, ZeroChildProductionExpandsToNothing) {

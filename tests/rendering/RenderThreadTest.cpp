@@ -205,28 +205,33 @@ TEST(RenderThreadTest, AResizeIsSeenAtOnceAndAppliedAfterTheFrameBeingPresented)
                                         "present locked", "viewport 640x480", "release"}));
 }
 
-TEST(RenderThreadTest, CapturesAreReadBeforePresentingAndServedInOrder) {
+TEST(RenderThreadTest, CapturesAndFrameVisitsAreServedBeforePresentingInOrder) {
     FakeSurface surface;
     CaptureLog captures;
     const std::filesystem::path picture = TemporaryPath("picture.png");
     auto context = surface.Start(RenderThread::Start::Now);
+    GraphicsFrame frames[2] = {{4, 4}, {4, 4}};
+    const Matrix4 secondProjection = Matrix4::Translation(0.0f, 0.0f, 2.0f);
+    context->VisitFrame(2, [&](const GraphicsFrame& frame, const Matrix4& projection) {
+        const bool second = &frame == &frames[1] && projection == secondProjection;
+        captures.Record(second ? "second frame visited" : "another frame visited")("");
+    });
     context->Capture(2, "", captures.Record("second frame"));
     context->Capture(1, picture.string(), captures.Record("first frame"));
     context->Capture(1, "", captures.Record("first frame, no file"));
     context->Capture(1, "/nonexistent-folder/picture.png", captures.Record("unwritable"));
-    GraphicsFrame frames[2] = {{4, 4}, {4, 4}};
-    for (GraphicsFrame& frame : frames) {
-        context->RenderFrame(&frame, Matrix4::Identity());
-    }
+    context->RenderFrame(&frames[0], Matrix4::Identity());
+    context->RenderFrame(&frames[1], secondProjection);
     context.reset();
 
     const std::vector<std::string> calls = captures.Calls();
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 5u);
     EXPECT_EQ(calls[0], "first frame");
     EXPECT_EQ(calls[1], "first frame, no file");
     EXPECT_EQ(calls[2].rfind("unwritable: ", 0), 0u) << calls[2];
     EXPECT_NE(calls[2].find("/nonexistent-folder/picture.png"), std::string::npos) << calls[2];
-    EXPECT_EQ(calls[3], "second frame");
+    EXPECT_EQ(calls[3], "second frame visited");
+    EXPECT_EQ(calls[4], "second frame");
     EXPECT_GT(std::filesystem::file_size(picture), 0u);
     std::filesystem::remove(picture);
     EXPECT_EQ(surface.Journal(),
