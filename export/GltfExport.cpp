@@ -11,7 +11,6 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -37,7 +36,7 @@ using Column = std::array<double, 3>;
 // The double nearest to the shortest decimal that reads back as the same float: the file's
 // text then holds no more digits than the float has, where a float widened to double would
 // print with seventeen. Node placements are most of a large frame's file.
-double Short(double value) {
+double ShortestFloat(double value) {
     char digits[32];
     const auto written = std::to_chars(digits, digits + sizeof digits, static_cast<float>(value));
     double shortened = value;
@@ -88,28 +87,30 @@ void SetPlacement(tinygltf::Node& node, const Matrix4& m) {
         columns[c] = {m[c * 4], m[c * 4 + 1], m[c * 4 + 2]};
         scale[c] = std::sqrt(Dot(columns[c], columns[c]));
     }
-    if (!(scale[0] > 0.0 && scale[1] > 0.0 && scale[2] > 0.0)) {
-        node.matrix.assign(m.Data(), m.Data() + 16);
-        return;
-    }
     if (Dot(columns[0], Cross(columns[1], columns[2])) < 0.0) {
         scale[0] = -scale[0];
     }
     std::array<Column, 3> rotation;
     rotation[0] = Scaled(columns[0], 1.0 / scale[0]);
     const Column second = Scaled(columns[1], 1.0 / scale[1]);
-    const Column upright = {second[0] - Dot(second, rotation[0]) * rotation[0][0],
-                            second[1] - Dot(second, rotation[0]) * rotation[0][1],
-                            second[2] - Dot(second, rotation[0]) * rotation[0][2]};
+    const double along = Dot(second, rotation[0]);
+    const Column upright = {second[0] - along * rotation[0][0], second[1] - along * rotation[0][1],
+                            second[2] - along * rotation[0][2]};
     rotation[1] = Scaled(upright, 1.0 / std::sqrt(Dot(upright, upright)));
     rotation[2] = Cross(rotation[0], rotation[1]);
-    node.translation = {Short(m[12]), Short(m[13]), Short(m[14])};
+    if (!std::isfinite(Dot(rotation[2], rotation[2]))) {
+        // A flattened placement has no rotation; the file keeps its matrix as it is.
+        node.matrix.assign(m.Data(), m.Data() + 16);
+        return;
+    }
+    node.translation = {ShortestFloat(m[12]), ShortestFloat(m[13]), ShortestFloat(m[14])};
     const std::vector<double> turn = Quaternion(rotation);
     if (turn != std::vector<double>{0.0, 0.0, 0.0, 1.0}) {
-        node.rotation = {Short(turn[0]), Short(turn[1]), Short(turn[2]), Short(turn[3])};
+        node.rotation = {ShortestFloat(turn[0]), ShortestFloat(turn[1]), ShortestFloat(turn[2]),
+                         ShortestFloat(turn[3])};
     }
     if (scale != Column{1.0, 1.0, 1.0}) {
-        node.scale = {Short(scale[0]), Short(scale[1]), Short(scale[2])};
+        node.scale = {ShortestFloat(scale[0]), ShortestFloat(scale[1]), ShortestFloat(scale[2])};
     }
 }
 
@@ -246,8 +247,8 @@ private:
         if (geometry.positions < 0) {
             std::vector<std::array<float, 3>> positions;
             std::vector<std::array<float, 3>> normals;
+            std::vector<std::uint32_t> corners;
             std::map<std::array<std::uint32_t, 4>, std::uint32_t> vertexOf;
-            corners.clear();
             for (const Model::Triangle& triangle : mesh.triangles) {
                 for (int c = 0; c < 3; ++c) {
                     const std::array<float, 3> normal = UnitNormal(triangle.normals[c]);
@@ -268,14 +269,13 @@ private:
             }
             geometry.positions = AddVectors(positions, true);
             geometry.normals = AddVectors(normals, false);
-            geometry.triangles = AddIndices(corners, corners.size());
+            geometry.triangles = AddIndices(corners);
         }
         if (asLines && geometry.lines < 0) {
             // The corners' stream, taken two at a time; an odd last corner draws nothing.
             tinygltf::Accessor lines = model.accessors[geometry.triangles];
             lines.count -= lines.count % 2;
-            model.accessors.push_back(lines);
-            geometry.lines = static_cast<int>(model.accessors.size()) - 1;
+            geometry.lines = AddAccessor(std::move(lines));
         }
         return geometry;
     }
@@ -294,13 +294,26 @@ private:
         return static_cast<int>(model.bufferViews.size()) - 1;
     }
 
-    int AddVectors(const std::vector<std::array<float, 3>>& vectors, bool bounds) {
+    // An accessor of `values` in a view of its own.
+    template <class Value>
+    tinygltf::Accessor Accessor(const std::vector<Value>& values, int target, int componentType,
+                                int type) {
         tinygltf::Accessor accessor;
-        accessor.bufferView = AddView(vectors.data(), vectors.size() * sizeof vectors[0],
-                                      TINYGLTF_TARGET_ARRAY_BUFFER);
-        accessor.componentType = TINYGLTF_COMPONENT_TYPE_FLOAT;
-        accessor.type = TINYGLTF_TYPE_VEC3;
-        accessor.count = vectors.size();
+        accessor.bufferView = AddView(values.data(), values.size() * sizeof(Value), target);
+        accessor.componentType = componentType;
+        accessor.type = type;
+        accessor.count = values.size();
+        return accessor;
+    }
+
+    int AddAccessor(tinygltf::Accessor accessor) {
+        model.accessors.push_back(std::move(accessor));
+        return static_cast<int>(model.accessors.size()) - 1;
+    }
+
+    int AddVectors(const std::vector<std::array<float, 3>>& vectors, bool bounds) {
+        tinygltf::Accessor accessor = Accessor(vectors, TINYGLTF_TARGET_ARRAY_BUFFER,
+                                               TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3);
         if (bounds) {
             std::vector<double> low(3, std::numeric_limits<double>::infinity());
             std::vector<double> high(3, -std::numeric_limits<double>::infinity());
@@ -313,19 +326,12 @@ private:
             accessor.minValues = low;
             accessor.maxValues = high;
         }
-        model.accessors.push_back(accessor);
-        return static_cast<int>(model.accessors.size()) - 1;
+        return AddAccessor(std::move(accessor));
     }
 
-    int AddIndices(const std::vector<std::uint32_t>& indices, std::size_t count) {
-        tinygltf::Accessor accessor;
-        accessor.bufferView = AddView(indices.data(), indices.size() * sizeof indices[0],
-                                      TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
-        accessor.componentType = TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-        accessor.type = TINYGLTF_TYPE_SCALAR;
-        accessor.count = count;
-        model.accessors.push_back(accessor);
-        return static_cast<int>(model.accessors.size()) - 1;
+    int AddIndices(const std::vector<std::uint32_t>& indices) {
+        return AddAccessor(Accessor(indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
+                                    TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR));
     }
 
     tinygltf::Model model;
@@ -333,7 +339,6 @@ private:
     std::unordered_map<const Model::Mesh*, Geometry> geometries;
     // Instances that draw the same parts with the same looks share one glTF mesh.
     std::map<std::vector<std::int64_t>, int> meshes;
-    std::vector<std::uint32_t> corners;
 };
 
 }  // namespace
