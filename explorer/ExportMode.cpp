@@ -8,12 +8,8 @@
 
 namespace {
 
-std::string NewExportPath() {
-    std::string path;
-    for (int number = 1; path.empty() || std::filesystem::exists(path); ++number) {
-        path = "vantorel-export-" + std::to_string(number) + ".glb";
-    }
-    return path;
+std::string ExportPath(int number) {
+    return "vantorel-export-" + std::to_string(number) + ".glb";
 }
 
 }  // namespace
@@ -37,6 +33,9 @@ void ExportFrameTo(FrameTap& tap, std::uint64_t frame, const std::string& path,
     });
 }
 
-void ExportNextFrame(FrameTap& tap) {
-    ExportFrameTo(tap, tap.FramesDrawn() + 1, NewExportPath(), nullptr);
+void ExportNextFrame(FrameTap& tap, int& lastNumber) {
+    do {
+        ++lastNumber;
+    } while (std::filesystem::exists(ExportPath(lastNumber)));
+    ExportFrameTo(tap, tap.FramesDrawn() + 1, ExportPath(lastNumber), nullptr);
 }

@@ -14,5 +14,6 @@ void ExportFrameTo(FrameTap& tap, std::uint64_t frame, const std::string& path,
                    std::function<void(bool written)> done);
 
 // The F9 key: the next frame to "vantorel-export-N.glb" in the current folder, N the first
-// number whose file is not there yet.
-void ExportNextFrame(FrameTap& tap);
+// number above `lastNumber` whose file is not there yet, which becomes `lastNumber`: a file
+// asked for and not yet written is not chosen twice.
+void ExportNextFrame(FrameTap& tap, int& lastNumber);

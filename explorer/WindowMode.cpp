@@ -41,19 +41,26 @@ void SaveScreenshot() {
                     [path, frame](const std::string& error) { ReportPicture(path, frame, error); });
 }
 
+// What the window's keys act on, besides the window. Used on the window thread only.
+struct KeyTargets {
+    ProgramEnd& end;
+    FrameTap& tap;
+    int lastExport = 0;
+};
+
 // Runs on the window thread. The movement keys are the explorer core's.
-void OnExplorerKey(const KeyboardInput::KeyEvent& event, ProgramEnd& end, FrameTap& tap) {
+void OnExplorerKey(const KeyboardInput::KeyEvent& event, KeyTargets& targets) {
     if (!event.pressed) {
         return;
     }
     if (event.key == KeyboardInput::Escape) {
-        end.Quit();
+        targets.end.Quit();
     } else if (event.key == KeyboardInput::F) {
         window->SetFullScreen(!window->IsFullScreen());
     } else if (event.key == screenshotKey) {
         SaveScreenshot();
     } else if (event.key == exportKey) {
-        ExportNextFrame(tap);
+        ExportNextFrame(targets.tap, targets.lastExport);
     }
 }
 
@@ -64,9 +71,10 @@ void RunInWindow(ExplorerRun& run) {
     ProgramEnd& end = run.End();
     FrameTapOf<OSWindow> tap(*window);
     GenericWindow::CloseListenerConnection closeConnection(&*window, [&end] { end.Quit(); });
+    KeyTargets targets{end, tap};
     KeyboardInput::KeyListenerConnection keyConnection(
         window->GetKeyboardInput(),
-        [&end, &tap](const KeyboardInput::KeyEvent& event) { OnExplorerKey(event, end, tap); });
+        [&targets](const KeyboardInput::KeyEvent& event) { OnExplorerKey(event, targets); });
     // Only now can the user act on the window: a request made earlier would reach nobody.
     window->Show();
     run.Fly(window->GetGraphicsContext(), window->GetKeyboardInput(), window->GetMouseInput(), tap);
