@@ -64,8 +64,7 @@ TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
          "--export needs --frames or --replay: it writes the frame the run ends on"},
         {{"--frames", "2", "--export", "a.png", "w.tsy"},
          "--export needs a file ending in .glb, .gltf or .obj, not 'a.png'"},
-        {{"--frames", "2", "--export", "", "w.tsy"},
-         "--export needs a file ending in .glb, .gltf or .obj, not ''"},
+        {{"--frames", "2", "--export", "", "w.tsy"}, "--export needs a value"},
     };
     for (const auto& [arguments, message] : cases) {
         try {
