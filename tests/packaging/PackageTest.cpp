@@ -51,7 +51,8 @@ protected:
     fs::path contents = folder.Path() / "contents";
 };
 
-TEST_F(PackageTest, HoldsTheProgramsAndWhatTheDesktopNeeds) {
+// One test, as making the package is the slow part.
+TEST_F(PackageTest, HoldsTheProgramsAndWhatTheDesktopNeedsAndDesktopToolsAcceptIt) {
     EXPECT_EQ(package.filename().string(), "tessary_" TESSARY_VERSION "_amd64.deb");
     const char* files[] = {
         "usr/bin/vantorel",
@@ -82,9 +83,7 @@ TEST_F(PackageTest, HoldsTheProgramsAndWhatTheDesktopNeeds) {
     EXPECT_NE(ReadAll(contents / "usr/share/applications/vantorel.desktop")
                   .find("/usr/share/tessary/examples/worlds/self-similar.tsy"),
               std::string::npos);
-}
 
-TEST_F(PackageTest, DesktopToolsAcceptTheEntriesAndTheWorldFileType) {
     const fs::path validate = FindProgram("desktop-file-validate");
     const fs::path mimeDatabase = FindProgram("update-mime-database");
     if (validate.empty() || mimeDatabase.empty()) {
@@ -93,7 +92,7 @@ TEST_F(PackageTest, DesktopToolsAcceptTheEntriesAndTheWorldFileType) {
     for (const char* entry : {"vantorel.desktop", "ostrevan.desktop"}) {
         const CommandResult check =
             RunCommand(validate, {(contents / "usr/share/applications" / entry).string()});
-        EXPECT_EQ(check.exitCode, 0) << entry << ": " << check.output << check.errors;
+        EXPECT_EQ(check.exitCode, 0) << entry;
         EXPECT_EQ(check.output + check.errors, "") << entry;
     }
     const fs::path mime = contents / "usr/share/mime";
