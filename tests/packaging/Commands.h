@@ -21,18 +21,14 @@ struct CommandResult {
 inline CommandResult RunCommand(const std::string& program,
                                 const std::vector<std::string>& arguments, double seconds = 120.0) {
     ProgramRun run(program, arguments, "");
-    CommandResult result;
     run.WaitForExit(seconds);
-    result.exitCode = run.ExitCode();
-    result.output = run.Output();
-    result.errors = run.Errors();
-    return result;
+    return {run.ExitCode(), run.Output(), run.Errors()};
 }
 
 // The program of that name in a folder of PATH, or an empty path where there is none.
 inline std::filesystem::path FindProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
+    const std::string folders = path ? path : "";
     std::size_t start = 0;
     while (start <= folders.size()) {
         const std::size_t end = std::min(folders.find(':', start), folders.size());
