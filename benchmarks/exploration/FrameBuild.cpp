@@ -10,6 +10,7 @@
 #include "rendering/GraphicsFrame.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/support/SourceFolders.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <time.h>
@@ -136,7 +137,7 @@ Figures Fly(const std::filesystem::path& file, int frames, ResourceManager& reso
 
 std::vector<std::filesystem::path> ExampleWorlds() {
     std::vector<std::filesystem::path> worlds;
-    const auto folder = std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
+    const auto folder = ExampleWorldsFolder();
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.path().extension() == ".tsy") {
             worlds.push_back(entry.path());

@@ -7,6 +7,7 @@
 #include "rendering/RenderThread.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/support/SourceFolders.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <algorithm>
@@ -71,8 +72,7 @@ int main() {
     OSWindow window("Vantorel", 1024, 768);
     window.Show();
     std::vector<std::filesystem::path> worlds;
-    for (const auto& entry : std::filesystem::directory_iterator(
-             std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds")) {
+    for (const auto& entry : std::filesystem::directory_iterator(ExampleWorldsFolder())) {
         if (entry.path().extension() == ".tsy") {
             worlds.push_back(entry.path());
         }

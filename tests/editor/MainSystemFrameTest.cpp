@@ -6,6 +6,7 @@
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/WorldDefinition.h"
 
@@ -291,7 +292,7 @@ TEST_F(MainSystemFrameTest, NamesThatAreNotUtf8AreShownReadablyAndStillFound) {
 }
 
 TEST_F(MainSystemFrameTest, ClosingTheFrameLetsGoOfTheWorldsModelsBeforeTheWindowGoes) {
-    frame->OpenWorld(fs::path(TESSARY_SOURCE_DIR) / "examples" / "worlds" / "self-similar.tsy");
+    frame->OpenWorld(ExampleWorldsFolder() / "self-similar.tsy");
     ASSERT_NE(frame->World().FindSymbol("Cube")->GetModelInfo(), nullptr);
     // As the application does after its last window has closed: the resource manager goes
     // while the window still waits for its deferred deletion. Model handles still alive in

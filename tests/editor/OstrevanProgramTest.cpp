@@ -4,6 +4,7 @@
 #include "WindowPictures.h"
 #include "XClient.h"
 #include "math/Matrix.h"
+#include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/Transform.h"
@@ -197,7 +198,7 @@ protected:
 
     // A copy of the example world with its models, in the test's own folder.
     fs::path ExampleWorldCopy(const std::string& name) {
-        const fs::path examples = fs::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
+        const fs::path examples = ExampleWorldsFolder();
         if (!fs::exists(folder.Path() / "models")) {
             fs::copy(examples / "models", folder.Path() / "models", fs::copy_options::recursive);
         }

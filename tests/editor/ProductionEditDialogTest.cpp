@@ -9,6 +9,7 @@
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
 
@@ -46,8 +47,8 @@ protected:
         fetcher = std::make_unique<FileFetcher>(20000000);
         resources =
             std::make_unique<ResourceManager>(&StandardAllocator::Instance(), 100000000, *fetcher);
-        world = std::make_unique<ToolWorldDefinition>(
-            resources.get(), fs::path(TESSARY_SOURCE_DIR) / "examples/worlds/self-similar.tsy");
+        world = std::make_unique<ToolWorldDefinition>(resources.get(),
+                                                      ExampleWorldsFolder() / "self-similar.tsy");
         cube = world->ToolProductionOf(
             world->FindSymbol("Cube")->EngineSymbol()->OwnProductions().front());
         // Loaded before the dialog, so that the loading threads are there before it too.

@@ -9,6 +9,7 @@
 #include "rendering/GraphicsFrame.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
 
@@ -357,8 +358,7 @@ TEST(SymbolPanelModelTest, UnreadableModelBecomesTheModelAndDrawsNothing) {
 class SymbolPanelInFrameTest : public testing::Test {
 protected:
     SymbolPanelInFrameTest() {
-        const std::filesystem::path examples =
-            std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
+        const std::filesystem::path examples = ExampleWorldsFolder();
         std::filesystem::copy(examples / "models", folder.Path() / "models",
                               std::filesystem::copy_options::recursive);
         std::filesystem::copy_file(examples / "self-similar.tsy",

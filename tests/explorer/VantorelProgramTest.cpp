@@ -6,6 +6,7 @@
 #include "XClient.h"
 
 #include "exploration/FlightFile.h"
+#include "tests/support/SourceFolders.h"
 #include "world/WorldDigest.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ constexpr const char* usageLine =
     "Pass the Tessary World file (*.tsy) that you would like to explore\n";
 
 std::string ExampleWorld(const std::string& name) {
-    return std::string(TESSARY_SOURCE_DIR) + "/examples/worlds/" + name;
+    return (ExampleWorldsFolder() / name).string();
 }
 
 class VantorelProgramTest : public testing::Test {

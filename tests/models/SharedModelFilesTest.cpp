@@ -3,6 +3,7 @@
 #include "models/Model.h"
 #include "models/OBJFile.h"
 #include "tests/models/ModelTestSupport.h"
+#include "tests/support/SourceFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 // first vertex, as the supported subset asks.
 namespace {
 
-const std::filesystem::path sharedModels = TESSARY_SHARED_MODELS;
+const std::filesystem::path sharedModels = SharedModelsFolder();
 
 struct Loaded {
     std::size_t meshes;

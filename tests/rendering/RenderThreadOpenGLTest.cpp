@@ -1,12 +1,12 @@
 #include "rendering/RenderThread.h"
 
+#include "PngPicture.h"
 #include "SquareModels.h"
 #include "models/Model.h"
 #include "platform/egl/EGLRenderSurface.h"
 #include "rendering/GraphicsFrame.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <unistd.h>
 #include <atomic>
@@ -29,32 +29,6 @@ public:
 
     std::atomic<int> presented{0};
 };
-
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-
-    const std::uint8_t* Pixel(int x, int row) const {
-        return &rgb[(static_cast<std::size_t>(row) * width + x) * 3];
-    }
-};
-
-Picture ReadPng(const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    Picture picture;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        return picture;
-    }
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
-        picture.width = static_cast<int>(image.width);
-        picture.height = static_cast<int>(image.height);
-    }
-    return picture;
-}
 
 // The upper half of the view red, over a blue clear colour: the file's first row must be red.
 TEST(RenderThreadOpenGLTest, ACaptureIsTheDrawnViewWithItsTopRowFirst) {
@@ -86,7 +60,7 @@ TEST(RenderThreadOpenGLTest, ACaptureIsTheDrawnViewWithItsTopRowFirst) {
     }
     EXPECT_EQ(captured.get_future().get(), "");
     EXPECT_EQ(surface.presented, 1);
-    const Picture picture = ReadPng(path);
+    const PngPicture picture = ReadPng(path);
     std::filesystem::remove(path);
     ASSERT_EQ(picture.width, pictureWidth);
     ASSERT_EQ(picture.height, pictureHeight);

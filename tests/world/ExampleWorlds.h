@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/SourceFolders.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldFolder.h"
 
@@ -9,11 +10,6 @@
 #include <vector>
 
 class ResourceManager;
-
-// The example worlds shipped with the project, which tests and benchmarks fly through and draw.
-inline std::filesystem::path ExampleWorldsFolder() {
-    return std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
-}
 
 // The world files and the folder worlds among the examples, in name order: the directory's own
 // order differs between file systems, and runs should meet the worlds in the same order.

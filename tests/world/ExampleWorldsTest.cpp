@@ -1,3 +1,4 @@
+#include "tests/support/SourceFolders.h"
 #include "tests/world/ModelFixture.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
@@ -11,8 +12,7 @@
 
 namespace {
 
-const std::filesystem::path examples =
-    std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
+const std::filesystem::path examples = ExampleWorldsFolder();
 
 std::string ReadAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -1,5 +1,6 @@
 #include "tools/tsy/TsyCommands.h"
 
+#include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,7 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::filesystem::path examples =
-    std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds";
+const std::filesystem::path examples = ExampleWorldsFolder();
 
 struct Result {
     int code;
