@@ -75,6 +75,9 @@ public:
     // stores `file` as the world's path; throws SaveException, with the path unchanged, if the
     // file cannot be written.
     void Save(const std::filesystem::path& file);
+    // Where the world belongs, without writing anything: for a world read from a copy kept
+    // elsewhere, which saves to its original file. None for an untitled world.
+    void SetFilePath(const std::optional<std::filesystem::path>& file);
     // The bytes Save would write to `file` (model paths are stored relative to it).
     std::vector<char> FileBytes(const std::filesystem::path& file) const;
 

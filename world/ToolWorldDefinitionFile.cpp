@@ -227,8 +227,14 @@ void ToolWorldDefinition::Save(const std::filesystem::path& file) {
     } catch (const SafeFileWriter::WriteException& error) {
         throw SaveException(error.Message());
     }
+    SetFilePath(file);
+}
+
+void ToolWorldDefinition::SetFilePath(const std::optional<std::filesystem::path>& file) {
     filePath.Destroy();
-    filePath.Construct(file);
+    if (file) {
+        filePath.Construct(*file);
+    }
 }
 
 std::vector<char> ToolWorldDefinition::FileBytes(const std::filesystem::path& file) const {

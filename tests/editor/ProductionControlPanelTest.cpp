@@ -2,6 +2,7 @@
 
 #include "GuiTest.h"
 #include "editor/AddRSSymbolDialog.h"
+#include "editor/core/EditHistory.h"
 #include "editor/core/ProductionEditScene.h"
 #include "rendering/GraphicsFrame.h"
 #include "world/ToolWorldDefinition.h"
@@ -108,7 +109,7 @@ protected:
     }
 
     ProductionControlPanel& ShowPanel() {
-        scene.emplace(world, *production);
+        scene.emplace(history, *production);
         dialog = new wxDialog(frame, wxID_ANY, "Production Editor", wxPoint(0, 0), wxSize(400, 600),
                               wxDEFAULT_DIALOG_STYLE, "dialog");
         panel = new ProductionControlPanel(dialog, world, *production, *scene);
@@ -143,6 +144,7 @@ protected:
     ToolSymbol* d = world.AddSymbol("D");
     ToolSymbol* c = world.AddSymbol("C");
     ToolProduction* production = world.CreateProduction(p, FadeOut);
+    EditHistory history{world};
     std::optional<ProductionEditScene> scene;
     wxDialog* dialog = nullptr;
     ProductionControlPanel* panel = nullptr;
