@@ -3,6 +3,7 @@
 #include "editor/AddSymbolDialog.h"
 #include "editor/MainSystemFrame.h"
 #include "editor/SymbolPanel.h"
+#include "editor/core/RecoveryCopy.h"
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
@@ -71,6 +72,28 @@ protected:
 
 private:
     std::string name;
+    int answer;
+};
+
+// The offer to restore a recovery copy, answered with wxID_YES ("Restore") or wxID_NO
+// ("Discard").
+class ExpectRestore : public wxExpectModalBase<wxMessageDialog, ExpectRestore> {
+public:
+    ExpectRestore(std::string name, std::string time, int answer)
+        : name(std::move(name)), time(std::move(time)), answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(),
+                  "Restore unsaved changes to \u201c" + name + "\u201d from " + time + "?");
+        EXPECT_EQ(dialog->GetYesLabel(), "Restore");
+        EXPECT_EQ(dialog->GetNoLabel(), "Discard");
+        return answer;
+    }
+
+private:
+    std::string name;
+    std::string time;
     int answer;
 };
 
@@ -370,7 +393,9 @@ TEST_F(MainSystemFrameTest, NewAndOpenTakeThePanelAway) {
 
 TEST_F(MainSystemFrameTest, TheEditMenuNamesTheStepAndUndoesItToTheSavedState) {
     wxMenuBar* menus = frame->GetMenuBar();
-    const auto label = [&](int id) { return wxMenuItem::GetLabelText(menus->GetLabel(id)).utf8_string(); };
+    const auto label = [&](int id) {
+        return wxMenuItem::GetLabelText(menus->GetLabel(id)).utf8_string();
+    };
     EXPECT_EQ(label(MainSystemFrame::UndoId), "Undo");
     EXPECT_FALSE(menus->IsEnabled(MainSystemFrame::UndoId));
     EXPECT_FALSE(menus->IsEnabled(MainSystemFrame::RedoId));
@@ -429,6 +454,56 @@ TEST_F(MainSystemFrameTest, ThePromptGuardsUnsavedChangesAndEachAnswerDoesItsPar
     EXPECT_TRUE(wxPendingDelete.Member(frame)) << "the frame goes";
     frame = nullptr;
     EXPECT_EQ(ReadBytes(file), saved);
+}
+
+TEST_F(MainSystemFrameTest, ACopyIsKeptWhileChangesAreUnsavedAndGoesWithTheSave) {
+    const RecoveryCopy untitled(State(), std::nullopt);
+    AddSymbol("Tree");
+    EXPECT_TRUE(PumpUntil([&] { return untitled.Exists(); }, 15.0))
+        << "no recovery copy within 10 seconds of the change";
+    const fs::path file = folder.Path() / "tree.tsy";
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectWorldFile("Save As", file));
+    EXPECT_FALSE(untitled.Exists());
+    EXPECT_FALSE(RecoveryCopy(State(), file).Exists());
+}
+
+TEST_F(MainSystemFrameTest, ARecoveryCopyIsRestoredModifiedOrDiscardedOrSetAsideWhenDamaged) {
+    const fs::path file = SavedWorld({"a"});
+    const RecoveryCopy copy(State(), file);
+    ToolWorldDefinition changed(nullptr, file);
+    changed.AddSymbol("b");
+
+    copy.Write(changed);
+    frame->OpenWorld(file);
+    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_YES));
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(frame->World().FilePath(), file);
+    EXPECT_EQ(Title(), "Ostrevan - *" + file.string());
+
+    copy.Write(changed);
+    frame->OpenWorld(file);
+    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_NO));
+    EXPECT_FALSE(copy.Exists());
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"a"}));
+    // Without a copy nothing is asked.
+    wxTEST_DIALOG(frame->OfferRecovery(), ExpectNoDialog());
+
+    std::ofstream(copy.Path(), std::ios::binary) << "damaged";
+    std::string damage;
+    try {
+        ToolWorldDefinition(nullptr, copy.Path());
+    } catch (const WorldDefinition::LoadException& error) {
+        damage = error.what();
+    }
+    fs::path aside = copy.Path();
+    aside += ".damaged";
+    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_YES),
+                  ExpectMessage("The recovery copy could not be read: " + damage +
+                                    "\nIt was set aside as " + aside.string() + ".",
+                                "Error restoring unsaved changes"));
+    EXPECT_FALSE(copy.Exists());
+    EXPECT_TRUE(fs::exists(aside));
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"a"}));
 }
 
 }  // namespace
