@@ -69,7 +69,6 @@ public:
     void OfferRecovery();
 
     ToolWorldDefinition& World() { return *world; }
-    const RecoveryCopy& Recovery() const { return *recovery; }
     EditHistory& History() { return *history; }
     // The panel of the selected symbol, or null.
     ::SymbolPanel* SymbolPanel() const { return symbolPanel; }
