@@ -266,7 +266,6 @@ bool MainSystemFrame::MayDiscardChanges() {
         case wxID_YES:
             return Save();
         case wxID_NO:
-            recovery->Remove();
             return true;
         default:
             return false;
@@ -308,6 +307,7 @@ void MainSystemFrame::OnNew(wxCommandEvent&) {
             return;
         }
         auto opened = std::make_unique<ToolWorldDefinition>(resources);
+        recovery->Remove();
         RemoveSymbolPanel();
         CloseWorld();
         ShowWorld(std::move(opened));
@@ -323,7 +323,12 @@ void MainSystemFrame::OnOpen(wxCommandEvent&) {
         if (dialog.ShowModal() != wxID_OK) {
             return;
         }
+        const RecoveryCopy discarded = *recovery;
+        const ToolWorldDefinition* before = world.get();
         OpenWorldShowingError(dialog.ChosenPath());
+        if (world.get() != before) {
+            discarded.Remove();
+        }
     });
 }
 
@@ -447,6 +452,7 @@ void MainSystemFrame::OnClose(wxCloseEvent& event) {
             event.Veto();
             return;
         }
+        recovery->Remove();
     }
     // The world goes here rather than with the window, whose deletion the toolkit defers until
     // after the application has destroyed the resource manager.

@@ -84,7 +84,8 @@ private:
     void OnHistoryChanged();
     void OnRecoveryTimer(wxTimerEvent& event);
     // Asks whether to save unsaved changes; true when the world may go (saved, or the user
-    // chose not to save), false when the user cancelled or the save failed.
+    // chose not to save), false when the user cancelled or the save failed. The caller removes
+    // the recovery copy once the world has really gone.
     bool MayDiscardChanges();
     // Save, or Save As for a world without a file; false when nothing was written.
     bool Save();
