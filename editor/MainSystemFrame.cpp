@@ -10,16 +10,19 @@
 #include "editor/wx/WxText.h"
 #include "world/Symbol.h"
 
+#include <wx/accel.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include <chrono>
+#include <iostream>
+
 namespace {
 
 const wxSize frameSize(800, 600);
 constexpr int border = 5;
-constexpr float newSymbolThreshold = 0.02f;
 
 constexpr const char* previewRefusal =
     "You must have at least one symbol in your world definition to preview.";
@@ -35,13 +38,16 @@ constexpr const char* saveFailedCaption = "Error saving world";
 
 }  // namespace
 
-MainSystemFrame::MainSystemFrame(ResourceManager* resources)
+MainSystemFrame::MainSystemFrame(ResourceManager* resources, std::filesystem::path stateFolder)
     : wxFrame(nullptr, wxID_ANY, "Ostrevan", wxDefaultPosition, frameSize, wxDEFAULT_FRAME_STYLE,
               "frame"),
-      resources(resources) {
+      resources(resources),
+      stateFolder(std::move(stateFolder)),
+      recoveryTimer(this) {
     BuildMenus();
     BuildPanels();
     Bind(wxEVT_CLOSE_WINDOW, &MainSystemFrame::OnClose, this);
+    Bind(wxEVT_TIMER, &MainSystemFrame::OnRecoveryTimer, this);
     ShowWorld(std::make_unique<ToolWorldDefinition>(resources));
 }
 
@@ -52,23 +58,32 @@ MainSystemFrame::~MainSystemFrame() {
 
 void MainSystemFrame::BuildMenus() {
     auto* file = new wxMenu;
-    file->Append(NewId, "&New", "");
-    file->Append(SaveAsId, "Save As...", "");
-    file->Append(SaveId, "&Save", "");
-    file->Append(OpenId, "&Open", "");
-    file->Append(QuitId, "&Quit", "");
+    file->Append(NewId, "&New\tCtrl+N", "");
+    file->Append(SaveAsId, "Save As...\tCtrl+Shift+S", "");
+    file->Append(SaveId, "&Save\tCtrl+S", "");
+    file->Append(OpenId, "&Open\tCtrl+O", "");
+    file->Append(QuitId, "&Quit\tCtrl+Q", "");
+    auto* edit = new wxMenu;
+    edit->Append(UndoId, "Undo\tCtrl+Z", "");
+    edit->Append(RedoId, "Redo\tCtrl+Shift+Z", "");
     auto* view = new wxMenu;
     view->Append(PreviewId, "&Preview", "");
     auto* menus = new wxMenuBar;
     menus->Append(file, "&File");
+    menus->Append(edit, "&Edit");
     menus->Append(view, "&View");
     SetMenuBar(menus);
+    // The second key for Redo, which a menu item cannot show.
+    wxAcceleratorEntry redoKey(wxACCEL_CTRL, 'Y', RedoId);
+    SetAcceleratorTable(wxAcceleratorTable(1, &redoKey));
 
     Bind(wxEVT_MENU, &MainSystemFrame::OnNew, this, NewId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnSaveAs, this, SaveAsId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnSave, this, SaveId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnOpen, this, OpenId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnQuit, this, QuitId);
+    Bind(wxEVT_MENU, &MainSystemFrame::OnUndo, this, UndoId);
+    Bind(wxEVT_MENU, &MainSystemFrame::OnRedo, this, RedoId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnPreview, this, PreviewId);
 }
 
@@ -124,6 +139,9 @@ void MainSystemFrame::OpenWorldShowingError(const std::filesystem::path& file) {
 
 void MainSystemFrame::ShowWorld(std::unique_ptr<ToolWorldDefinition> opened) {
     world = std::move(opened);
+    history = std::make_unique<EditHistory>(*world);
+    historyListener.Construct(history->Changed(), [this] { OnHistoryChanged(); });
+    recovery.emplace(stateFolder, world->FilePath());
     for (const ToolSymbol* symbol : world->SymbolsByName()) {
         listedNames.push_back(symbol->Name());
         symbolList->Append(WxText::ToWx(symbol->Name()));
@@ -133,6 +151,7 @@ void MainSystemFrame::ShowWorld(std::unique_ptr<ToolWorldDefinition> opened) {
     symbolRemovedListener.Construct(world->SymbolRemoved(),
                                     [this](const ToolSymbol* symbol) { OnSymbolRemoved(symbol); });
     UpdateTitle();
+    UpdateEditMenu();
 }
 
 void MainSystemFrame::CloseWorld() {
@@ -141,6 +160,11 @@ void MainSystemFrame::CloseWorld() {
     }
     symbolRemovedListener.Destroy();
     symbolAddedListener.Destroy();
+    // The copy stays: it is removed when the changes are saved or discarded, not when the
+    // world merely goes.
+    recoveryTimer.Stop();
+    historyListener.Destroy();
+    history.reset();
     symbolList->Clear();
     listedNames.clear();
     // The world's models are handles on the resource manager, which must outlive them.
@@ -158,7 +182,94 @@ void MainSystemFrame::RemoveSymbolPanel() {
 }
 
 void MainSystemFrame::UpdateTitle() {
-    SetTitle(WxText::ToWx(EditorText::FrameTitle(world->FilePath())));
+    SetTitle(WxText::ToWx(EditorText::FrameTitle(world->FilePath(), history->IsModified())));
+}
+
+void MainSystemFrame::OnHistoryChanged() {
+    UpdateTitle();
+    UpdateEditMenu();
+    if (!history->IsModified()) {
+        recoveryTimer.Stop();
+        recovery->Remove();
+    } else if (!recoveryTimer.IsRunning()) {
+        recoveryTimer.StartOnce(
+            static_cast<int>(std::chrono::milliseconds(RecoveryCopy::writeDelay).count()));
+    }
+}
+
+void MainSystemFrame::OnRecoveryTimer(wxTimerEvent&) {
+    if (!world || !history->IsModified()) {
+        return;
+    }
+    // Not shown in a window: it would come back every few seconds. The work itself is intact.
+    try {
+        recovery->Write(*world);
+    } catch (const std::exception& error) {
+        std::cerr << "Cannot keep a recovery copy: " << error.what() << "\n";
+    }
+}
+
+void MainSystemFrame::OfferRecovery() {
+    ErrorWall::Run(this, [&] {
+        const RecoveryCopy copy = *recovery;
+        if (!copy.Exists()) {
+            return;
+        }
+        wxMessageDialog question(
+            this, WxText::ToWx(EditorText::RestoreQuestion(copy.WorldFile(), copy.WrittenAt())),
+            saveChangesCaption, wxYES_NO | wxICON_QUESTION);
+        question.SetYesNoLabels(restoreLabel, discardLabel);
+        const int answer = question.ShowModal();
+        if (answer == wxID_NO) {
+            copy.Remove();
+        }
+        if (answer != wxID_YES) {
+            return;
+        }
+        std::unique_ptr<ToolWorldDefinition> restored;
+        try {
+            restored = copy.Restore(resources);
+        } catch (const std::exception& error) {
+            const std::filesystem::path aside = copy.SetAside();
+            ErrorWall::ShowError(
+                this,
+                "The recovery copy could not be read: " + std::string(error.what()) +
+                    "\nIt was set aside as " + aside.string() + ".",
+                recoveryFailedCaption);
+            return;
+        }
+        RemoveSymbolPanel();
+        CloseWorld();
+        ShowWorld(std::move(restored));
+        history->MarkModified();
+    });
+}
+
+void MainSystemFrame::UpdateEditMenu() {
+    wxMenuBar* menus = GetMenuBar();
+    menus->SetLabel(UndoId,
+                    WxText::ToWx(EditorText::StepLabel("Undo", history->UndoName()) + "\tCtrl+Z"));
+    menus->SetLabel(RedoId, WxText::ToWx(EditorText::StepLabel("Redo", history->RedoName()) +
+                                         "\tCtrl+Shift+Z"));
+    menus->Enable(UndoId, history->CanUndo());
+    menus->Enable(RedoId, history->CanRedo());
+}
+
+bool MainSystemFrame::MayDiscardChanges() {
+    if (!history->IsModified()) {
+        return true;
+    }
+    wxMessageDialog question(this, WxText::ToWx(EditorText::SaveChangesQuestion(world->FilePath())),
+                             saveChangesCaption, wxYES_NO | wxCANCEL | wxICON_WARNING);
+    question.SetYesNoCancelLabels(saveLabel, dontSaveLabel, cancelLabel);
+    switch (question.ShowModal()) {
+        case wxID_YES:
+            return Save();
+        case wxID_NO:
+            return true;
+        default:
+            return false;
+    }
 }
 
 std::string MainSystemFrame::SelectedName() const {
@@ -192,7 +303,11 @@ void MainSystemFrame::OnSymbolRemoved(const ToolSymbol* symbol) {
 
 void MainSystemFrame::OnNew(wxCommandEvent&) {
     ErrorWall::Run(this, [&] {
+        if (!MayDiscardChanges()) {
+            return;
+        }
         auto opened = std::make_unique<ToolWorldDefinition>(resources);
+        recovery->Remove();
         RemoveSymbolPanel();
         CloseWorld();
         ShowWorld(std::move(opened));
@@ -201,41 +316,50 @@ void MainSystemFrame::OnNew(wxCommandEvent&) {
 
 void MainSystemFrame::OnOpen(wxCommandEvent&) {
     ErrorWall::Run(this, [&] {
+        if (!MayDiscardChanges()) {
+            return;
+        }
         WorldFileDialog dialog(this, WorldFileDialog::Purpose::Open);
         if (dialog.ShowModal() != wxID_OK) {
             return;
         }
+        const RecoveryCopy discarded = *recovery;
+        const ToolWorldDefinition* before = world.get();
         OpenWorldShowingError(dialog.ChosenPath());
+        if (world.get() != before) {
+            discarded.Remove();
+        }
     });
 }
 
 void MainSystemFrame::OnSave(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
-        if (const auto file = world->FilePath()) {
-            SaveTo(*file);
-        } else {
-            SaveAs();
-        }
-    });
+    ErrorWall::Run(this, [&] { Save(); });
 }
 
 void MainSystemFrame::OnSaveAs(wxCommandEvent&) {
     ErrorWall::Run(this, [&] { SaveAs(); });
 }
 
-void MainSystemFrame::SaveAs() {
+bool MainSystemFrame::Save() {
+    if (const auto file = world->FilePath()) {
+        return SaveTo(*file);
+    }
+    return SaveAs();
+}
+
+bool MainSystemFrame::SaveAs() {
     WorldFileDialog dialog(this, WorldFileDialog::Purpose::SaveAs);
-    if (dialog.ShowModal() != wxID_OK) {
-        return;
-    }
-    if (SaveTo(dialog.ChosenPath())) {
-        UpdateTitle();
-    }
+    return dialog.ShowModal() == wxID_OK && SaveTo(dialog.ChosenPath());
 }
 
 bool MainSystemFrame::SaveTo(const std::filesystem::path& file) {
     try {
         world->Save(file);
+        // The copy belongs to the path the world had; a Save As gives it a new one.
+        recovery->Remove();
+        recovery.emplace(stateFolder, world->FilePath());
+        // Fires the history's notice, which sets the title.
+        history->MarkSaved();
         return true;
     } catch (const ToolWorldDefinition::SaveException& error) {
         ErrorWall::ShowError(this, error.what(), saveFailedCaption);
@@ -244,7 +368,15 @@ bool MainSystemFrame::SaveTo(const std::filesystem::path& file) {
 }
 
 void MainSystemFrame::OnQuit(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] { Close(true); });
+    ErrorWall::Run(this, [&] { Close(); });
+}
+
+void MainSystemFrame::OnUndo(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] { history->Undo(); });
+}
+
+void MainSystemFrame::OnRedo(wxCommandEvent&) {
+    ErrorWall::Run(this, [&] { history->Redo(); });
 }
 
 void MainSystemFrame::OnPreview(wxCommandEvent&) {
@@ -269,10 +401,8 @@ void MainSystemFrame::OnAddSymbol(wxCommandEvent&) {
             wxMessageBox(duplicateName, duplicateNameCaption, wxOK, this);
             return;
         }
-        auto symbol = std::make_unique<Symbol>();
-        symbol->SetThreshold(newSymbolThreshold);
         // The list entry comes from the symbol-added notice.
-        world->AddSymbol(name, std::move(symbol));
+        history->AddSymbol(name);
     });
 }
 
@@ -291,7 +421,7 @@ void MainSystemFrame::OnRemoveSymbol(wxCommandEvent&) {
             wxMessageBox(symbolInUse, symbolInUseCaption, wxOK, this);
             return;
         }
-        world->RemoveSymbol(symbol);
+        history->RemoveSymbol(symbol);
     });
 }
 
@@ -307,13 +437,23 @@ void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
         if (!symbol) {
             return;
         }
-        symbolPanel = new ::SymbolPanel(panelArea, *world, *symbol);
+        symbolPanel = new ::SymbolPanel(panelArea, *history, *symbol);
         panelSizer->Add(symbolPanel, 1, wxEXPAND, 0);
         panelArea->Layout();
     });
 }
 
-void MainSystemFrame::OnClose(wxCloseEvent&) {
+void MainSystemFrame::OnClose(wxCloseEvent& event) {
+    // A close that cannot be refused (the session ends, or the program forces it) does not ask.
+    if (event.CanVeto()) {
+        bool mayClose = false;
+        ErrorWall::Run(this, [&] { mayClose = MayDiscardChanges(); });
+        if (!mayClose) {
+            event.Veto();
+            return;
+        }
+        recovery->Remove();
+    }
     // The world goes here rather than with the window, whose deletion the toolkit defers until
     // after the application has destroyed the resource manager.
     ErrorWall::Run(this, [&] {

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "editor/core/EditHistory.h"
+#include "editor/core/RecoveryCopy.h"
 #include "foundation/PotentialObject.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +21,12 @@ class wxCommandEvent;
 class wxCloseEvent;
 class wxListBox;
 class wxPanel;
+class wxTimerEvent;
 
-// The editor's main window: the one world being edited, the list of its symbols, the panel of
-// the selected symbol, and the file and preview commands. There is no undo and no prompt
-// before a world is replaced.
+// The editor's main window: the one world being edited with its history of changes, the list
+// of its symbols, the panel of the selected symbol, and the file, edit and preview commands.
+// Unsaved changes are never dropped without asking: closing, Quit, New and Open offer to save
+// them first.
 class MainSystemFrame : public wxFrame {
 public:
     enum Id {
@@ -33,10 +39,22 @@ public:
         OpenId = 106,
         QuitId = 107,
         PreviewId = 108,
+        UndoId = 109,
+        RedoId = 110,
     };
 
-    // Starts with a new empty world.
-    explicit MainSystemFrame(ResourceManager* resources);
+    static constexpr const char* saveChangesCaption = "Ostrevan";
+    static constexpr const char* saveLabel = "Save";
+    static constexpr const char* dontSaveLabel = "Don't Save";
+    static constexpr const char* cancelLabel = "Cancel";
+    static constexpr const char* restoreLabel = "Restore";
+    static constexpr const char* discardLabel = "Discard";
+    static constexpr const char* recoveryFailedCaption = "Error restoring unsaved changes";
+
+    // Starts with a new empty world. While the world has unsaved changes, a recovery copy of
+    // it is kept in `stateFolder`.
+    MainSystemFrame(ResourceManager* resources,
+                    std::filesystem::path stateFolder = RecoveryCopy::StateFolder());
     ~MainSystemFrame() override;
 
     // Reads the world file and puts it in place of the current world. A file that cannot be
@@ -45,7 +63,13 @@ public:
     // As OpenWorld, but a file that cannot be read is reported in a message box.
     void OpenWorldShowingError(const std::filesystem::path& file);
 
+    // When a recovery copy of the open world is there (left by a crash), asks whether to
+    // restore it: "Restore" opens it, modified, to be saved to the world's file; "Discard"
+    // removes it. A damaged copy is reported and set aside.
+    void OfferRecovery();
+
     ToolWorldDefinition& World() { return *world; }
+    EditHistory& History() { return *history; }
     // The panel of the selected symbol, or null.
     ::SymbolPanel* SymbolPanel() const { return symbolPanel; }
 
@@ -56,6 +80,16 @@ private:
     void CloseWorld();
     void RemoveSymbolPanel();
     void UpdateTitle();
+    void UpdateEditMenu();
+    void OnHistoryChanged();
+    void OnRecoveryTimer(wxTimerEvent& event);
+    // Asks whether to save unsaved changes; true when the world may go (saved, or the user
+    // chose not to save), false when the user cancelled or the save failed. The caller removes
+    // the recovery copy once the world has really gone.
+    bool MayDiscardChanges();
+    // Save, or Save As for a world without a file; false when nothing was written.
+    bool Save();
+    bool SaveAs();
     // False when the file could not be written, which the user has been shown.
     bool SaveTo(const std::filesystem::path& file);
     std::string SelectedName() const;
@@ -68,18 +102,24 @@ private:
     void OnSave(wxCommandEvent& event);
     void OnSaveAs(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
+    void OnUndo(wxCommandEvent& event);
+    void OnRedo(wxCommandEvent& event);
     void OnPreview(wxCommandEvent& event);
     void OnAddSymbol(wxCommandEvent& event);
     void OnRemoveSymbol(wxCommandEvent& event);
     void OnSelectSymbol(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
 
-    void SaveAs();
-
     ResourceManager* resources;
+    std::filesystem::path stateFolder;
 
-    // Declared so that the listeners go before the world they listen to.
+    // Declared so that the listeners go before the history and the world they listen to.
     std::unique_ptr<ToolWorldDefinition> world;
+    std::unique_ptr<EditHistory> history;
+    PotentialObject<EditHistory::Notice> historyListener;
+    // The open world's copy, written a little after each change while it is modified.
+    std::optional<RecoveryCopy> recovery;
+    wxTimer recoveryTimer;
     PotentialObject<ToolWorldDefinition::SymbolNotice> symbolAddedListener;
     PotentialObject<ToolWorldDefinition::SymbolNotice> symbolRemovedListener;
 

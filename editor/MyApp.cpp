@@ -24,6 +24,7 @@ bool MyApp::OnInit() {
     if (world) {
         frame->OpenWorldShowingError(*world);
     }
+    frame->OfferRecovery();
     return true;
 }
 

@@ -181,6 +181,11 @@ void ProductionControlPanel::RefreshFields() {
              setScaleButton, resetRotationButton}) {
         control->Enable(enabled);
     }
+    // An undone fade change comes back through the scene's rebuild too.
+    const wxString fade = WxText::ToWx(commands.FadeLabel());
+    if (fadeBox->GetValue() != fade) {
+        fadeBox->ChangeValue(fade);
+    }
     if (!fields) {
         return;
     }
@@ -255,8 +260,13 @@ void ProductionControlPanel::OnBoxes(wxCommandEvent&) {
 }
 
 void ProductionControlPanel::OnChildAdded(const ToolProduction* changed, int index) {
-    if (changed == &production) {
-        childList->Append(WxText::ToWx(commands.ChildName(index)));
+    if (changed != &production) {
+        return;
+    }
+    childList->Insert(WxText::ToWx(commands.ChildName(index)), static_cast<unsigned>(index));
+    const int selection = commands.FollowChildInsertion(index);
+    if (selection != ProductionEditScene::noSelection) {
+        childList->SetSelection(selection);
     }
 }
 

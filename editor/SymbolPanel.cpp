@@ -3,6 +3,7 @@
 #include "editor/ChosenFileDialog.h"
 #include "editor/GetThresholdDialog.h"
 #include "editor/ProductionEditDialog.h"
+#include "editor/core/EditHistory.h"
 #include "editor/core/SymbolLabels.h"
 #include "editor/wx/ErrorWall.h"
 #include "editor/wx/WxControls.h"
@@ -14,6 +15,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -47,10 +49,11 @@ int FindEntry(const wxListBox* list, const Production* production) {
 
 }  // namespace
 
-SymbolPanel::SymbolPanel(wxWindow* parent, ToolWorldDefinition& world, ToolSymbol& symbol)
+SymbolPanel::SymbolPanel(wxWindow* parent, EditHistory& history, ToolSymbol& symbol)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
               "panel"),
-      world(world),
+      history(history),
+      world(history.World()),
       symbol(symbol) {
     BuildControls();
     for (const Production* production : symbol.EngineSymbol()->OwnProductions()) {
@@ -174,13 +177,13 @@ void SymbolPanel::OnChooseModel(wxCommandEvent&) {
         ChosenFileDialog dialog(this, chooseModelMessage, "", "", chooseModelWildcard, wxFD_OPEN,
                                 wxDefaultPosition, wxDefaultSize, "filedlg");
         if (dialog.ShowModal() == wxID_OK) {
-            world.SetModel(&symbol, dialog.ChosenPath());
+            history.SetModel(&symbol, dialog.ChosenPath());
         }
     });
 }
 
 void SymbolPanel::OnClearModel(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] { world.ClearModel(&symbol); });
+    ErrorWall::Run(this, [&] { history.ClearModel(&symbol); });
 }
 
 void SymbolPanel::OnEditThreshold(wxCommandEvent&) {
@@ -190,13 +193,13 @@ void SymbolPanel::OnEditThreshold(wxCommandEvent&) {
             return;
         }
         if (const std::optional<float> value = dialog.Value()) {
-            world.SetThreshold(&symbol, *value);
+            history.SetThreshold(&symbol, *value);
         }
     });
 }
 
 void SymbolPanel::OnAddProduction(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] { world.CreateProduction(&symbol, FadeType::NoFade); });
+    ErrorWall::Run(this, [&] { history.CreateProduction(&symbol, FadeType::NoFade); });
 }
 
 void SymbolPanel::OnRemoveProduction(wxCommandEvent&) {
@@ -206,7 +209,7 @@ void SymbolPanel::OnRemoveProduction(wxCommandEvent&) {
             return;
         }
         if (ToolProduction* toolProduction = world.ToolProductionOf(production)) {
-            world.RemoveProduction(toolProduction);
+            history.RemoveProduction(toolProduction);
         }
     });
 }
@@ -225,13 +228,19 @@ void SymbolPanel::OnEditProduction(wxCommandEvent& event) {
 }
 
 void SymbolPanel::EditProduction(ToolProduction& production) {
-    ProductionEditDialog dialog(this, world, production, productionEditorTitle);
+    ProductionEditDialog dialog(this, history, production, productionEditorTitle);
     dialog.ShowModal();
 }
 
 void SymbolPanel::OnProductionAdded(const ToolProduction* production) {
-    if (IsOwnProduction(production->EngineProduction())) {
-        AppendEntry(productionsList, production->EngineProduction());
+    // An undone removal brings a production back to its old place among the symbol's own.
+    const Production* added = production->EngineProduction();
+    const auto& own = symbol.EngineSymbol()->OwnProductions();
+    const auto place = std::find(own.begin(), own.end(), added);
+    if (place != own.end()) {
+        productionsList->Insert(WxText::ToWx(world.DescribeProduction(added)),
+                                static_cast<unsigned>(place - own.begin()),
+                                const_cast<Production*>(added));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <wx/panel.h>
 
+class EditHistory;
 class Production;
 class ToolProduction;
 class ToolSymbol;
@@ -30,8 +31,9 @@ public:
     static constexpr const char* chooseModelWildcard = "OBJ Files (*.obj)|*.obj";
     static constexpr const char* productionEditorTitle = "Production Editor";
 
-    // The symbol must belong to the world, and both must outlive the panel.
-    SymbolPanel(wxWindow* parent, ToolWorldDefinition& world, ToolSymbol& symbol);
+    // The symbol must belong to the history's world; the history must outlive the panel. Every
+    // change goes through the history.
+    SymbolPanel(wxWindow* parent, EditHistory& history, ToolSymbol& symbol);
     ~SymbolPanel() override;
 
     const ToolSymbol& Symbol() const { return symbol; }
@@ -68,6 +70,7 @@ private:
     void OnChildrenChanged(const ToolProduction* production);
     void OnSymbolChanged(const ToolSymbol* changed);
 
+    EditHistory& history;
     ToolWorldDefinition& world;
     ToolSymbol& symbol;
     wxButton* modelButton = nullptr;

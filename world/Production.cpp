@@ -6,7 +6,12 @@
 #include <cassert>
 
 void Production::AddChild(const Matrix<4, 4, 0>& matrix, Symbol* symbol) {
-    children.emplace_back(matrix, symbol);
+    InsertChild(static_cast<int>(children.size()), matrix, symbol);
+}
+
+void Production::InsertChild(int index, const Matrix<4, 4, 0>& matrix, Symbol* symbol) {
+    assert(index >= 0 && index <= static_cast<int>(children.size()));
+    children.emplace(children.begin() + index, matrix, symbol);
     symbol->LinkReferencingProduction(this);
 }
 

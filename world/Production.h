@@ -22,6 +22,8 @@ public:
     const std::vector<ProductionChild>& Children() const { return children; }
 
     void AddChild(const Matrix<4, 4, 0>& matrix, Symbol* symbol);
+    // At `index` (at most the child count); the children from there on move up by one.
+    void InsertChild(int index, const Matrix<4, 4, 0>& matrix, Symbol* symbol);
     // Indices must be below the child count.
     void SetChildMatrix(int index, const Matrix<4, 4, 0>& matrix);
     void RemoveChild(int index);

@@ -13,9 +13,10 @@ void EraseFirst(std::vector<Production*>& list, Production* production) {
 
 }  // namespace
 
-void Symbol::AddOwnProduction(Production* production) {
+void Symbol::AddOwnProduction(Production* production, std::size_t position) {
     if (ownProductionSet.insert(production).second) {
-        ownProductions.push_back(production);
+        ownProductions.insert(ownProductions.begin() + static_cast<std::ptrdiff_t>(position),
+                              production);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "math/Matrix.h"
 
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <vector>
@@ -54,7 +55,8 @@ private:
     friend class Production;
     friend class WorldDefinition;
 
-    void AddOwnProduction(Production* production);
+    // At `position` of the own list (at most its length).
+    void AddOwnProduction(Production* production, std::size_t position);
     void RemoveOwnProduction(Production* production);
     void LinkReferencingProduction(Production* production);
     void UnlinkReferencingProduction(Production* production);

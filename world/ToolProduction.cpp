@@ -8,8 +8,13 @@ ToolProduction::ToolProduction(std::unique_ptr<Production> production)
     : ownedProduction(std::move(production)), production(ownedProduction.get()) {}
 
 void ToolProduction::AddChild(const Transform& transform, ToolSymbol* symbol) {
-    transforms.push_back(transform);
-    production->AddChild(transform.ToMatrix(), symbol->EngineSymbol());
+    InsertChild(static_cast<int>(transforms.size()), transform, symbol);
+}
+
+void ToolProduction::InsertChild(int index, const Transform& transform, ToolSymbol* symbol) {
+    assert(index >= 0 && index <= static_cast<int>(transforms.size()));
+    transforms.insert(transforms.begin() + index, transform);
+    production->InsertChild(index, transform.ToMatrix(), symbol->EngineSymbol());
 }
 
 void ToolProduction::SetTransform(int index, const Transform& transform) {

@@ -20,6 +20,8 @@ public:
     const std::vector<Transform>& Transforms() const { return transforms; }
 
     void AddChild(const Transform& transform, ToolSymbol* symbol);
+    // At `index` (at most the child count).
+    void InsertChild(int index, const Transform& transform, ToolSymbol* symbol);
     // Indices must be below the child count.
     void SetTransform(int index, const Transform& transform);
     void RemoveChild(int index);

@@ -42,19 +42,28 @@ ToolWorldDefinition::ToolWorldDefinition(ResourceManager* resources)
 
 ToolSymbol* ToolWorldDefinition::AddSymbol(const std::string& name,
                                            std::unique_ptr<Symbol> symbol) {
+    return InsertSymbol(symbols.size(), name, std::move(symbol), std::nullopt);
+}
+
+ToolSymbol* ToolWorldDefinition::InsertSymbol(std::size_t index, const std::string& name,
+                                              std::unique_ptr<Symbol> symbol,
+                                              const std::optional<std::filesystem::path>& model) {
     auto added = std::make_unique<ToolSymbol>(name, std::move(symbol));
+    if (model) {
+        added->SetModel(resources, *model);
+    }
     ToolSymbol* result = added.get();
-    InsertSymbol(std::move(added));
+    InsertSymbol(index, std::move(added));
     return result;
 }
 
-void ToolWorldDefinition::InsertSymbol(std::unique_ptr<ToolSymbol> symbol) {
+void ToolWorldDefinition::InsertSymbol(std::size_t index, std::unique_ptr<ToolSymbol> symbol) {
     ToolSymbol* inserted = symbol.get();
     toolSymbolOf[inserted->symbol] = inserted;
     symbolsByName[inserted->name] = inserted;
     namesBySymbol[inserted] = inserted->name;
-    world.AddSymbol(std::move(inserted->ownedSymbol));
-    symbols.push_back(std::move(symbol));
+    world.InsertSymbol(index, std::move(inserted->ownedSymbol));
+    symbols.insert(symbols.begin() + static_cast<std::ptrdiff_t>(index), std::move(symbol));
     Notify<void(const ToolSymbol*)>(symbolAdded, static_cast<const ToolSymbol*>(inserted));
 }
 
@@ -88,12 +97,18 @@ void ToolWorldDefinition::RemoveSymbol(ToolSymbol* symbol) {
 }
 
 ToolProduction* ToolWorldDefinition::CreateProduction(ToolSymbol* lhs, FadeType fade) {
+    return InsertProduction(productions.size(), lhs, fade);
+}
+
+ToolProduction* ToolWorldDefinition::InsertProduction(std::size_t index, ToolSymbol* lhs,
+                                                      FadeType fade) {
     auto created =
         std::make_unique<ToolProduction>(std::make_unique<Production>(lhs->symbol, fade));
     ToolProduction* result = created.get();
     toolProductionOf[result->production] = result;
-    world.AddProduction(std::move(result->ownedProduction));
-    productions.push_back(std::move(created));
+    world.InsertProduction(index, std::move(result->ownedProduction));
+    productions.insert(productions.begin() + static_cast<std::ptrdiff_t>(index),
+                       std::move(created));
     Notify<void(const ToolProduction*)>(productionAdded,
                                         static_cast<const ToolProduction*>(result));
     return result;
@@ -115,11 +130,16 @@ void ToolWorldDefinition::RemoveProduction(ToolProduction* production) {
 }
 
 int ToolWorldDefinition::AddChild(ToolProduction* production, ToolSymbol* child) {
-    production->AddChild(Transform{}, child);
-    const int index = static_cast<int>(production->transforms.size()) - 1;
+    const int index = static_cast<int>(production->transforms.size());
+    InsertChild(production, index, child, Transform{});
+    return index;
+}
+
+void ToolWorldDefinition::InsertChild(ToolProduction* production, int index, ToolSymbol* child,
+                                      const Transform& transform) {
+    production->InsertChild(index, transform, child);
     Notify<void(const ToolProduction*, int)>(childAdded,
                                              static_cast<const ToolProduction*>(production), index);
-    return index;
 }
 
 void ToolWorldDefinition::RemoveChild(ToolProduction* production, int index) {

@@ -28,7 +28,7 @@ public:
     using ProductionNotice = EventDetails::Connection<void(const ToolProduction*)>;
     using ChildNotice = EventDetails::Connection<void(const ToolProduction*, int)>;
 
-    // A world file that could not be written; the world and its new path stay as they are.
+    // A world file that could not be written; the world and its path stay as they were.
     class SaveException : public MessageException {
     public:
         using MessageException::MessageException;
@@ -47,12 +47,23 @@ public:
 
     ToolSymbol* AddSymbol(const std::string& name,
                           std::unique_ptr<Symbol> symbol = std::make_unique<Symbol>());
+    // Like AddSymbol, at `index` of Symbols() (at most their count) and with the model given,
+    // if any: putting a removed symbol back where it was.
+    ToolSymbol* InsertSymbol(std::size_t index, const std::string& name,
+                             std::unique_ptr<Symbol> symbol,
+                             const std::optional<std::filesystem::path>& model);
     // Callers remove the productions that use the symbol first.
     void RemoveSymbol(ToolSymbol* symbol);
     ToolProduction* CreateProduction(ToolSymbol* lhs, FadeType fade);
+    // Like CreateProduction, at `index` of Productions() (at most their count).
+    ToolProduction* InsertProduction(std::size_t index, ToolSymbol* lhs, FadeType fade);
     void RemoveProduction(ToolProduction* production);
     // Appends a child at the default transform and returns its index.
     int AddChild(ToolProduction* production, ToolSymbol* child);
+    // Places a child at `index` (at most the child count) with the transform given; the
+    // childAdded notice carries `index`.
+    void InsertChild(ToolProduction* production, int index, ToolSymbol* child,
+                     const Transform& transform);
     void RemoveChild(ToolProduction* production, int index);
     void SetChildTransform(ToolProduction* production, int index, const Transform& transform);
     void SetFade(ToolProduction* production, FadeType fade);
@@ -60,9 +71,15 @@ public:
     void ClearModel(ToolSymbol* symbol);
     void SetThreshold(ToolSymbol* symbol, float threshold);
 
-    // Stores `file` as the world's path, then writes the world file; throws SaveException if
-    // the file cannot be opened or written.
+    // Writes the world file safely (the previous file stays whole if anything fails), then
+    // stores `file` as the world's path; throws SaveException, with the path unchanged, if the
+    // file cannot be written.
     void Save(const std::filesystem::path& file);
+    // Where the world belongs, without writing anything: for a world read from a copy kept
+    // elsewhere, which saves to its original file. None for an untitled world.
+    void SetFilePath(const std::optional<std::filesystem::path>& file);
+    // The bytes Save would write to `file` (model paths are stored relative to it).
+    std::vector<char> FileBytes(const std::filesystem::path& file) const;
 
     ToolSymbol* FindSymbol(const std::string& name) const;
     // Empty for a symbol that is not in this world.
@@ -96,9 +113,8 @@ public:
                                         const std::filesystem::path& model);
 
 private:
-    void InsertSymbol(std::unique_ptr<ToolSymbol> symbol);
+    void InsertSymbol(std::size_t index, std::unique_ptr<ToolSymbol> symbol);
     void ReadWorld(const std::filesystem::path& file);
-    std::vector<char> WriteWorld() const;
 
     // Declared so that destruction runs in the order the design needs: listener lists, file
     // path, productions, symbols, look-up maps, and the engine world last.

@@ -1,11 +1,14 @@
 // Reading and writing the binary world file: a flat little-endian stream read front to back.
 #include "world/ToolWorldDefinition.h"
 
+#include "foundation/SafeFileWriter.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 namespace {
@@ -190,7 +193,7 @@ void ToolWorldDefinition::ReadWorld(const std::filesystem::path& file) {
             symbol->SetModel(resources, directory / WithForwardSlashes(model));
         }
         symbol->symbol->SetThreshold(reader.ReadFloat("threshold"));
-        InsertSymbol(std::move(symbol));
+        InsertSymbol(symbols.size(), std::move(symbol));
     }
 
     const int productionCount = reader.ReadCount("production count", SmallestProductionRecord);
@@ -218,24 +221,26 @@ void ToolWorldDefinition::ReadWorld(const std::filesystem::path& file) {
 }
 
 void ToolWorldDefinition::Save(const std::filesystem::path& file) {
-    filePath.Destroy();
-    filePath.Construct(file);
-    const std::vector<char> bytes = WriteWorld();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        throw SaveException("Cannot open '" + file.string() + "' for writing");
+    const std::vector<char> bytes = FileBytes(file);
+    try {
+        SafeFileWriter::Write(file, std::string_view(bytes.data(), bytes.size()));
+    } catch (const SafeFileWriter::WriteException& error) {
+        throw SaveException(error.Message());
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (out.fail()) {
-        throw SaveException("Cannot write the world file '" + file.string() + "'");
+    SetFilePath(file);
+}
+
+void ToolWorldDefinition::SetFilePath(const std::optional<std::filesystem::path>& file) {
+    filePath.Destroy();
+    if (file) {
+        filePath.Construct(*file);
     }
 }
 
-std::vector<char> ToolWorldDefinition::WriteWorld() const {
+std::vector<char> ToolWorldDefinition::FileBytes(const std::filesystem::path& file) const {
     // Model paths are made relative to where the file really goes, even when the world or a
     // model was named relative to the current directory.
-    const std::filesystem::path worldFile = Absolute(*filePath);
+    const std::filesystem::path worldFile = Absolute(file);
     WorldFileWriter writer;
     writer.WriteInt32(WorldFileVersion);
     writer.WriteInt32(static_cast<std::int32_t>(symbols.size()));

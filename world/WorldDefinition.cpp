@@ -24,9 +24,13 @@ WorldDefinition::~WorldDefinition() {
 }
 
 Symbol* WorldDefinition::AddSymbol(std::unique_ptr<Symbol> symbol) {
+    return InsertSymbol(symbols.size(), std::move(symbol));
+}
+
+Symbol* WorldDefinition::InsertSymbol(std::size_t index, std::unique_ptr<Symbol> symbol) {
     Symbol* added = symbol.release();
     symbolSet.insert(added);
-    symbols.push_back(added);
+    symbols.insert(symbols.begin() + static_cast<std::ptrdiff_t>(index), added);
     return added;
 }
 
@@ -37,10 +41,19 @@ void WorldDefinition::RemoveSymbol(Symbol* symbol) {
 }
 
 Production* WorldDefinition::AddProduction(std::unique_ptr<Production> production) {
+    return InsertProduction(productions.size(), std::move(production));
+}
+
+Production* WorldDefinition::InsertProduction(std::size_t index,
+                                              std::unique_ptr<Production> production) {
     Production* added = production.release();
+    const auto position = productions.begin() + static_cast<std::ptrdiff_t>(index);
+    Symbol* lhs = added->Lhs();
+    const auto ownBefore = std::count_if(productions.begin(), position,
+                                         [lhs](const Production* p) { return p->Lhs() == lhs; });
     productionSet.insert(added);
-    productions.push_back(added);
-    added->Lhs()->AddOwnProduction(added);
+    productions.insert(position, added);
+    lhs->AddOwnProduction(added, static_cast<std::size_t>(ownBefore));
     for (const ProductionChild& child : added->Children()) {
         child.symbol->LinkReferencingProduction(added);
     }

@@ -29,9 +29,14 @@ public:
     WorldDefinition& operator=(const WorldDefinition&) = delete;
 
     Symbol* AddSymbol(std::unique_ptr<Symbol> symbol);
+    // Places the symbol at `index` of the list (at most the symbol count).
+    Symbol* InsertSymbol(std::size_t index, std::unique_ptr<Symbol> symbol);
     // Callers remove the productions that use the symbol first.
     void RemoveSymbol(Symbol* symbol);
     Production* AddProduction(std::unique_ptr<Production> production);
+    // Places the production at `index` of the list (at most the production count), and among
+    // its left-hand symbol's own productions where the world's order puts it.
+    Production* InsertProduction(std::size_t index, std::unique_ptr<Production> production);
     void RemoveProduction(Production* production);
 
     // Adds the symbols and productions of a symbols directory: "symbols.txt" with the OBJ

@@ -1,6 +1,7 @@
 #include "world/WorldFolderWriter.h"
 
 #include "foundation/FloatText.h"
+#include "foundation/SafeFileWriter.h"
 #include "world/PlacementBox.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldFolder.h"
@@ -8,7 +9,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -244,12 +244,10 @@ private:
     }
 
     void WriteFile(const std::string& name, const std::string& text) const {
-        const std::filesystem::path path = folder / name;
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            throw ToolWorldDefinition::SaveException("Cannot write '" + path.string() + "'");
+        try {
+            SafeFileWriter::Write(folder / name, text);
+        } catch (const SafeFileWriter::WriteException& error) {
+            throw ToolWorldDefinition::SaveException(error.Message());
         }
     }
 

@@ -11,6 +11,7 @@
 #include "rendering/GraphicsFrame.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/support/SourceFolders.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <time.h>
@@ -82,8 +83,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::filesystem::path world =
-        std::filesystem::path(TESSARY_SOURCE_DIR) / "examples" / "worlds" / "sponge.tsy";
+    std::filesystem::path world = ExampleWorldsFolder() / "sponge.tsy";
     int frames = DefaultFrames;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];

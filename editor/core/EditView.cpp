@@ -1,6 +1,7 @@
 #include "editor/core/EditView.h"
 
 #include "editor/core/Arcball.h"
+#include "editor/core/EditHistory.h"
 #include "editor/core/ProductionEditScene.h"
 
 #include <algorithm>
@@ -76,6 +77,9 @@ std::array<Vector4, 2> EditView::PickRay(PixelPosition position) const {
 
 void EditView::Press(PixelPosition position, Drag mode) {
     drag = mode;
+    if (EditsChild()) {
+        scene.History().BeginGesture();
+    }
     moved = false;
     previous = current = position;
 }
@@ -144,12 +148,24 @@ void EditView::ReleaseLeft() {
 }
 
 void EditView::ReleaseRight() {
-    if (drag == Drag::Move || drag == Drag::Scale || drag == Drag::Rotate) {
-        drag = Drag::None;
+    if (EditsChild()) {
+        EndDrag();
     }
 }
 
 void EditView::LoseCapture() {
+    EndDrag();
+}
+
+bool EditView::EditsChild() const {
+    return drag == Drag::Move || drag == Drag::Scale || drag == Drag::Rotate;
+}
+
+// A gesture that edits the child is one step of the history, from press to release.
+void EditView::EndDrag() {
+    if (EditsChild()) {
+        scene.History().EndGesture();
+    }
     drag = Drag::None;
 }
 

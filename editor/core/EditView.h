@@ -77,6 +77,8 @@ private:
     void Press(PixelPosition position, Drag mode);
     std::array<float, 2> OrthoHalfExtents() const;
     void Pan(int dx, int dy);
+    bool EditsChild() const;
+    void EndDrag();
     void MoveSelected(int dx, int dy);
     void ScaleSelected();
     void RotateSelected();

@@ -53,8 +53,32 @@ std::size_t SequenceLength(std::string_view text) {
 
 }  // namespace
 
-std::string FrameTitle(const std::optional<std::filesystem::path>& worldFile) {
-    return "Ostrevan - " + (worldFile ? worldFile->string() : std::string("[untitled]"));
+std::string FrameTitle(const std::optional<std::filesystem::path>& worldFile, bool modified) {
+    return std::string("Ostrevan - ") + (modified ? "*" : "") +
+           (worldFile ? worldFile->string() : std::string("[untitled]"));
+}
+
+std::string WorldName(const std::optional<std::filesystem::path>& worldFile) {
+    return worldFile ? worldFile->filename().string() : std::string("untitled");
+}
+
+std::string SaveChangesQuestion(const std::optional<std::filesystem::path>& worldFile) {
+    return "Save changes to \u201c" + WorldName(worldFile) + "\u201d before closing?";
+}
+
+std::string RestoreQuestion(const std::optional<std::filesystem::path>& worldFile,
+                            std::string_view time) {
+    return "Restore unsaved changes to \u201c" + WorldName(worldFile) + "\u201d from " +
+           std::string(time) + "?";
+}
+
+std::string StepLabel(std::string_view action, std::string_view stepName) {
+    std::string label(action);
+    if (!stepName.empty()) {
+        label += ' ';
+        label += stepName;
+    }
+    return label;
 }
 
 std::string ShowableName(std::string_view name) {

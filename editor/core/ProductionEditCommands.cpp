@@ -1,5 +1,6 @@
 #include "editor/core/ProductionEditCommands.h"
 
+#include "editor/core/EditHistory.h"
 #include "editor/core/NumberText.h"
 #include "editor/core/ProductionEditScene.h"
 #include "editor/core/TransformModifier.h"
@@ -44,7 +45,7 @@ std::string ProductionEditCommands::FadeLabel() const {
 void ProductionEditCommands::SetFade(std::string_view label) {
     for (const FadeEntry& entry : fadeEntries) {
         if (label == entry.label) {
-            world.SetFade(&production, entry.value);
+            scene.History().SetFade(&production, entry.value);
             return;
         }
     }
@@ -83,25 +84,19 @@ std::optional<ProductionEditCommands::Fields> ProductionEditCommands::CurrentFie
 }
 
 void ProductionEditCommands::AddChild(ToolSymbol& symbol) {
-    world.AddChild(&production, &symbol);
+    scene.History().AddChild(&production, &symbol);
 }
 
 void ProductionEditCommands::DuplicateSelected() {
     if (!HasSelection()) {
         return;
     }
-    const int selected = scene.Selected();
-    // Copied before the child is added: adding may move the stored transforms.
-    const Transform original = production.Transforms()[selected];
-    ToolSymbol* symbol =
-        world.ToolSymbolOf(production.EngineProduction()->Children()[selected].symbol);
-    const int copy = world.AddChild(&production, symbol);
-    world.SetChildTransform(&production, copy, original);
+    scene.History().DuplicateChild(&production, scene.Selected());
 }
 
 void ProductionEditCommands::RemoveSelected() {
     if (HasSelection()) {
-        world.RemoveChild(&production, scene.Selected());
+        scene.History().RemoveChild(&production, scene.Selected());
     }
 }
 
@@ -123,7 +118,7 @@ std::optional<ProductionEditCommands::InputError> ProductionEditCommands::SetPos
     for (int axis = 0; axis < 3; ++axis) {
         delta[axis] = target[axis] - current.translation[axis];
     }
-    scene.TranslateSelected(delta);
+    scene.TranslateSelected(delta, setPositionStep);
     return std::nullopt;
 }
 
@@ -143,10 +138,11 @@ std::optional<ProductionEditCommands::InputError> ProductionEditCommands::SetSca
     const Transform& current = production.Transforms()[selected];
     const float factor = *value / current.scale;
     if (std::isfinite(factor)) {
-        scene.ScaleSelected(factor);
+        scene.ScaleSelected(factor, setScaleStep);
     } else {
-        world.SetChildTransform(&production, selected,
-                                FitToUnitCube(current, ScaleToTransformModifier(*value)));
+        scene.History().SetChildTransform(&production, selected,
+                                          FitToUnitCube(current, ScaleToTransformModifier(*value)),
+                                          setScaleStep);
     }
     return std::nullopt;
 }
@@ -161,7 +157,8 @@ void ProductionEditCommands::ResetRotation() {
         // No rotation to undo that could be written down without NaN.
         return;
     }
-    scene.RotateSelected({-q[0] / length2, -q[1] / length2, -q[2] / length2, q[3] / length2});
+    scene.RotateSelected({-q[0] / length2, -q[1] / length2, -q[2] / length2, q[3] / length2},
+                         resetRotationStep);
 }
 
 int ProductionEditCommands::FollowChildRemoval() {
@@ -175,6 +172,15 @@ int ProductionEditCommands::FollowChildRemoval() {
         scene.Rebuild();
     }
     return after;
+}
+
+int ProductionEditCommands::FollowChildInsertion(int index) {
+    const int selected = scene.Selected();
+    if (selected != ProductionEditScene::noSelection && selected >= index) {
+        scene.Select(selected + 1);
+        return selected + 1;
+    }
+    return selected;
 }
 
 int ProductionEditCommands::SelectionAfterRemoval(int selected, int childrenLeft) {

@@ -34,6 +34,11 @@ public:
     // A scale of 0 collapses the child to a point whose matrix cannot be inverted.
     static constexpr const char* scaleNotPositiveMessage = "Scale must be greater than 0.";
 
+    // Names of the history steps the typed changes make.
+    static constexpr const char* setPositionStep = "Set Position";
+    static constexpr const char* setScaleStep = "Set Scale";
+    static constexpr const char* resetRotationStep = "Reset Rotation";
+
     struct FadeEntry {
         const char* label;
         FadeType value;
@@ -83,6 +88,10 @@ public:
     // removed one's place is selected, or the previous one if the last was removed, or none
     // when no child is left. Returns the selection, for the list to show.
     int FollowChildRemoval();
+    // After the world placed a child of this production at `index` (an undone removal puts it
+    // back among the others): the selected child stays selected where it moved to. Returns
+    // the selection, for the list to show.
+    int FollowChildInsertion(int index);
     // The selection after a removal, from the selection before it and the children left.
     static int SelectionAfterRemoval(int selected, int childrenLeft);
 

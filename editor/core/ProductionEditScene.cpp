@@ -1,5 +1,6 @@
 #include "editor/core/ProductionEditScene.h"
 
+#include "editor/core/EditHistory.h"
 #include "editor/core/TransformModifier.h"
 #include "models/ModelMaterial.h"
 #include "rendering/GraphicsContext.h"
@@ -78,8 +79,9 @@ bool RayMeetsUnitCube(const Vector4& o, const Vector4& d) {
 
 }  // namespace
 
-ProductionEditScene::ProductionEditScene(ToolWorldDefinition& world, ToolProduction& production)
-    : world(world),
+ProductionEditScene::ProductionEditScene(EditHistory& history, ToolProduction& production)
+    : history(history),
+      world(history.World()),
       production(production),
       childAddedListener(world.ChildAdded(),
                          [this](const ToolProduction* changedProduction, int) {
@@ -141,7 +143,8 @@ void ProductionEditScene::Pick(const Vector4& origin, const Vector4& end) {
     }
 }
 
-void ProductionEditScene::TranslateSelected(const std::array<float, 3>& delta) {
+void ProductionEditScene::TranslateSelected(const std::array<float, 3>& delta,
+                                            const char* stepName) {
     if (!HasSelection()) {
         return;
     }
@@ -152,20 +155,22 @@ void ProductionEditScene::TranslateSelected(const std::array<float, 3>& delta) {
             FitToUnitCube(stored, TranslationTransformModifier(axis, delta[axis]));
         moved.translation[axis] = fitted.translation[axis];
     }
-    StoreSelected(moved);
+    StoreSelected(moved, stepName);
 }
 
-void ProductionEditScene::ScaleSelected(float factor) {
+void ProductionEditScene::ScaleSelected(float factor, const char* stepName) {
     if (HasSelection()) {
         StoreSelected(
-            FitToUnitCube(production.Transforms()[selected], UniScaleTransformModifier(factor)));
+            FitToUnitCube(production.Transforms()[selected], UniScaleTransformModifier(factor)),
+            stepName);
     }
 }
 
-void ProductionEditScene::RotateSelected(const Quaternion& rotation) {
+void ProductionEditScene::RotateSelected(const Quaternion& rotation, const char* stepName) {
     if (HasSelection()) {
         StoreSelected(
-            FitToUnitCube(production.Transforms()[selected], RotationTransformModifier(rotation)));
+            FitToUnitCube(production.Transforms()[selected], RotationTransformModifier(rotation)),
+            stepName);
     }
 }
 
@@ -265,8 +270,8 @@ void ProductionEditScene::AddBox(GraphicsFrame& frame, const Matrix4& matrix,
     }
 }
 
-void ProductionEditScene::StoreSelected(const Transform& transform) {
-    world.SetChildTransform(&production, selected, transform);
+void ProductionEditScene::StoreSelected(const Transform& transform, const char* stepName) {
+    history.SetChildTransform(&production, selected, transform, stepName);
 }
 
 void ProductionEditScene::Fire(const Notice::List& list) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+class EditHistory;
 class GraphicsContext;
 class ToolProduction;
 class ToolWorldDefinition;
@@ -37,13 +38,20 @@ public:
     static constexpr float axisLineWidth = 2.0f;
     static constexpr float edgeLineWidth = 1.5f;
 
-    // Starts with no selection, the models shown and the boxes drawn.
-    ProductionEditScene(ToolWorldDefinition& world, ToolProduction& production);
+    // Names of the history steps the edits make.
+    static constexpr const char* moveStep = "Move Child";
+    static constexpr const char* scaleStep = "Scale Child";
+    static constexpr const char* turnStep = "Turn Child";
+
+    // Starts with no selection, the models shown and the boxes drawn. Edits go through
+    // `history`, into its world, which holds the production.
+    ProductionEditScene(EditHistory& history, ToolProduction& production);
     ProductionEditScene(const ProductionEditScene&) = delete;
     ProductionEditScene& operator=(const ProductionEditScene&) = delete;
     ~ProductionEditScene();
 
     ToolWorldDefinition& World() const { return world; }
+    EditHistory& History() const { return history; }
     ToolProduction& Production() const { return production; }
     int Selected() const { return selected; }
     PreviewMode Mode() const { return mode; }
@@ -60,11 +68,12 @@ public:
     // no child is hit. Repeated picks along one ray thus walk through overlapping children.
     void Pick(const Vector4& origin, const Vector4& end);
 
-    // Fitted changes of the selected child, stored with the world's SetChildTransform. Each
-    // translation axis is fitted on its own. Without a selected child they do nothing.
-    void TranslateSelected(const std::array<float, 3>& delta);
-    void ScaleSelected(float factor);
-    void RotateSelected(const Quaternion& rotation);
+    // Fitted changes of the selected child, stored through the history as a step of the name
+    // given. Each translation axis is fitted on its own. Without a selected child they do
+    // nothing.
+    void TranslateSelected(const std::array<float, 3>& delta, const char* stepName = moveStep);
+    void ScaleSelected(float factor, const char* stepName = scaleStep);
+    void RotateSelected(const Quaternion& rotation, const char* stepName = turnStep);
 
     // Hands the newest frame to the context's render thread.
     void Draw(GraphicsContext& context, const Matrix4& viewProjection);
@@ -86,9 +95,10 @@ private:
     FrameSize SizeNeeded() const;
     void Fill(GraphicsFrame& frame) const;
     void AddBox(GraphicsFrame& frame, const Matrix4& matrix, bool highlighted) const;
-    void StoreSelected(const Transform& transform);
+    void StoreSelected(const Transform& transform, const char* stepName);
     static void Fire(const Notice::List& list);
 
+    EditHistory& history;
     ToolWorldDefinition& world;
     ToolProduction& production;
     int selected = noSelection;

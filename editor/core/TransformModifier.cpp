@@ -1,7 +1,9 @@
 #include "editor/core/TransformModifier.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 void TranslationTransformModifier::Apply(Transform& transform, float fraction) const {
     transform.translation[axis] += amount * fraction;
@@ -44,23 +46,46 @@ void RotationTransformModifier::Apply(Transform& transform, float fraction) cons
     transform.rotation = QuaternionProduct(partial, transform.rotation);
 }
 
-bool InsideUnitCube(const Transform& transform) {
+namespace {
+
+using CornerDistances = std::array<float, 8>;
+
+// How far each corner of the child's cube lies outside [0, 1]³, along the axis where it is
+// furthest out; 0 inside, infinite for NaN.
+CornerDistances OutsideDistances(const Transform& transform) {
     const Matrix4 matrix = transform.ToMatrix();
+    CornerDistances distances{};
     for (int corner = 0; corner < 8; ++corner) {
         const Vector4 point =
             matrix * Vector4{static_cast<float>(corner & 1), static_cast<float>((corner >> 1) & 1),
                              static_cast<float>((corner >> 2) & 1), 1.0f};
         for (const float coordinate : {point.x, point.y, point.z}) {
-            // Written so that NaN counts as outside.
-            if (!(coordinate >= 0.0f && coordinate <= 1.0f)) {
-                return false;
-            }
+            const float outside = std::max({0.0f, -coordinate, coordinate - 1.0f});
+            distances[corner] = std::isnan(coordinate) ? std::numeric_limits<float>::infinity()
+                                                       : std::max(distances[corner], outside);
+        }
+    }
+    return distances;
+}
+
+bool NoCornerFurtherOut(const Transform& trial, const CornerDistances& before) {
+    const CornerDistances after = OutsideDistances(trial);
+    for (int corner = 0; corner < 8; ++corner) {
+        if (!(after[corner] <= before[corner])) {
+            return false;
         }
     }
     return true;
 }
 
+}  // namespace
+
+bool InsideUnitCube(const Transform& transform) {
+    return NoCornerFurtherOut(transform, CornerDistances{});
+}
+
 Transform FitToUnitCube(const Transform& current, const TransformModifier& modifier) {
+    const CornerDistances before = OutsideDistances(current);
     constexpr int bisectionSteps = 16;
     float fraction = 1.0f;
     float step = 1.0f;
@@ -70,7 +95,7 @@ Transform FitToUnitCube(const Transform& current, const TransformModifier& modif
         step /= 2.0f;
         Transform trial = current;
         modifier.Apply(trial, fraction);
-        if (InsideUnitCube(trial)) {
+        if (NoCornerFurtherOut(trial, before)) {
             if (i == 0) {
                 return trial;
             }

@@ -49,4 +49,7 @@ bool InsideUnitCube(const Transform& transform);
 // The largest part of the modifier's change (to within 2^-16) that keeps the child inside its
 // parent's cube, found by bisection over the fraction. When no part fits, `current` comes back
 // unchanged: applying a fraction of 0 would turn an infinite amount into NaN.
+// A child that already sticks out (from a world made elsewhere) may take any part after which
+// no corner is further outside than it was, so that it can be brought back in; for a child
+// inside, that is the same as staying inside.
 Transform FitToUnitCube(const Transform& current, const TransformModifier& modifier);

@@ -5,6 +5,7 @@
 #include "VirtualDisplay.h"
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
@@ -15,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -166,6 +169,10 @@ int main(int argc, char** argv) {
     setenv("DISPLAY", displayName.c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     setenv("GDK_BACKEND", "x11", 1);
+    // Recovery copies of the worlds the tests edit go to a folder of this run, not the user's.
+    const std::filesystem::path state =
+        std::filesystem::temp_directory_path() / ("ostrevan-gui-state-" + std::to_string(getpid()));
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
     int toolkitArgc = 1;
     if (!wxEntryStart(toolkitArgc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "The toolkit could not start\n");
@@ -186,5 +193,6 @@ int main(int argc, char** argv) {
     }
     wxTheApp->OnExit();
     wxEntryCleanup();
+    std::filesystem::remove_all(state);
     return result;
 }

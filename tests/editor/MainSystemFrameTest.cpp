@@ -3,6 +3,7 @@
 #include "editor/AddSymbolDialog.h"
 #include "editor/MainSystemFrame.h"
 #include "editor/SymbolPanel.h"
+#include "editor/core/RecoveryCopy.h"
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
@@ -10,8 +11,10 @@
 #include "tests/world/ScratchFolder.h"
 #include "world/WorldDefinition.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 
 #include <filesystem>
 #include <fstream>
@@ -52,6 +55,49 @@ private:
     int answer;
 };
 
+// The question before unsaved changes go, with its three buttons, answered with `answer`:
+// wxID_YES is "Save", wxID_NO "Don't Save", wxID_CANCEL "Cancel".
+class ExpectSaveChanges : public wxExpectModalBase<wxMessageDialog, ExpectSaveChanges> {
+public:
+    ExpectSaveChanges(std::string name, int answer) : name(std::move(name)), answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(),
+                  "Save changes to \u201c" + name + "\u201d before closing?");
+        EXPECT_EQ(dialog->GetYesLabel(), "Save");
+        EXPECT_EQ(dialog->GetNoLabel(), "Don't Save");
+        EXPECT_EQ(dialog->GetCancelLabel(), "Cancel");
+        return answer;
+    }
+
+private:
+    std::string name;
+    int answer;
+};
+
+// The offer to restore a recovery copy, answered with wxID_YES ("Restore") or wxID_NO
+// ("Discard").
+class ExpectRestore : public wxExpectModalBase<wxMessageDialog, ExpectRestore> {
+public:
+    ExpectRestore(std::string name, std::string time, int answer)
+        : name(std::move(name)), time(std::move(time)), answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(),
+                  "Restore unsaved changes to \u201c" + name + "\u201d from " + time + "?");
+        EXPECT_EQ(dialog->GetYesLabel(), "Restore");
+        EXPECT_EQ(dialog->GetNoLabel(), "Discard");
+        return answer;
+    }
+
+private:
+    std::string name;
+    std::string time;
+    int answer;
+};
+
 // A world file dialog with this title, answered with this path.
 ExpectFileDialog ExpectWorldFile(const std::string& title, const fs::path& path) {
     return ExpectFileDialog(title, "Tessary World Files (*.tsy)|*.tsy", path);
@@ -68,7 +114,7 @@ protected:
         fetcher = std::make_unique<FileFetcher>(20000000);
         resources =
             std::make_unique<ResourceManager>(&StandardAllocator::Instance(), 100000000, *fetcher);
-        frame = new MainSystemFrame(resources.get());
+        frame = new MainSystemFrame(resources.get(), State());
         frame->Show();
         PumpFor(0.05);
     }
@@ -128,6 +174,7 @@ protected:
     }
 
     std::string Title() const { return frame->GetTitle().utf8_string(); }
+    fs::path State() const { return folder.Path() / "state"; }
 
     ScratchFolder folder{"ostrevan-frame"};
     std::unique_ptr<FileFetcher> fetcher;
@@ -231,7 +278,7 @@ TEST_F(MainSystemFrameTest, ASaveThatFailsIsShownAndTheTitleStays) {
     ASSERT_FALSE(message.empty());
     wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile("Save As", unwritable),
                   ExpectMessage(message, "Error saving world"));
-    EXPECT_EQ(Title(), "Ostrevan - [untitled]");
+    EXPECT_EQ(Title(), "Ostrevan - *[untitled]");
     EXPECT_FALSE(fs::exists(unwritable));
 }
 
@@ -243,7 +290,7 @@ TEST_F(MainSystemFrameTest, OpenListsTheSymbolsInByteOrderAndNewOnesAfterThem) {
     AddSymbol("A");
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"B", "Zebra", "a", "b", "A"}));
 
-    Command(MainSystemFrame::NewId);
+    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges("saved.tsy", wxID_NO));
     EXPECT_EQ(Title(), "Ostrevan - [untitled]");
     EXPECT_EQ(List()->GetCount(), 0u);
 }
@@ -271,11 +318,12 @@ TEST_F(MainSystemFrameTest, ADamagedFileIsReportedAndTheOpenWorldStays) {
         missingMessage = error.what();
     }
 
-    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile("Open", damaged),
-                  ExpectMessage(message, "Error opening world"));
-    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile("Open", missing),
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectSaveChanges("untitled", wxID_NO),
+                  ExpectWorldFile("Open", damaged), ExpectMessage(message, "Error opening world"));
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectSaveChanges("untitled", wxID_NO),
+                  ExpectWorldFile("Open", missing),
                   ExpectMessage(missingMessage, "Error opening world"));
-    EXPECT_EQ(Title(), "Ostrevan - [untitled]");
+    EXPECT_EQ(Title(), "Ostrevan - *[untitled]");
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Kept"}));
     EXPECT_NE(frame->World().FindSymbol("Kept"), nullptr);
 }
@@ -335,13 +383,128 @@ TEST_F(MainSystemFrameTest, NewAndOpenTakeThePanelAway) {
     AddSymbol("a");
     Select(0);
     ASSERT_NE(frame->SymbolPanel(), nullptr);
-    Command(MainSystemFrame::NewId);
+    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges("untitled", wxID_NO));
     EXPECT_EQ(frame->SymbolPanel(), nullptr);
 
     AddSymbol("a");
     Select(0);
     frame->OpenWorld(SavedWorld({"x"}));
     EXPECT_EQ(frame->SymbolPanel(), nullptr);
+}
+
+TEST_F(MainSystemFrameTest, TheEditMenuNamesTheStepAndUndoesItToTheSavedState) {
+    wxMenuBar* menus = frame->GetMenuBar();
+    const auto label = [&](int id) {
+        return wxMenuItem::GetLabelText(menus->GetLabel(id)).utf8_string();
+    };
+    EXPECT_EQ(label(MainSystemFrame::UndoId), "Undo");
+    EXPECT_FALSE(menus->IsEnabled(MainSystemFrame::UndoId));
+    EXPECT_FALSE(menus->IsEnabled(MainSystemFrame::RedoId));
+
+    AddSymbol("Tree");
+    EXPECT_EQ(label(MainSystemFrame::UndoId), "Undo Add Symbol");
+    EXPECT_TRUE(menus->IsEnabled(MainSystemFrame::UndoId));
+    EXPECT_EQ(Title(), "Ostrevan - *[untitled]");
+
+    Command(MainSystemFrame::UndoId);
+    EXPECT_TRUE(ListedTexts().empty());
+    EXPECT_EQ(Title(), "Ostrevan - [untitled]") << "back to the state the world started in";
+    EXPECT_FALSE(menus->IsEnabled(MainSystemFrame::UndoId));
+    EXPECT_EQ(label(MainSystemFrame::RedoId), "Redo Add Symbol");
+    EXPECT_TRUE(menus->IsEnabled(MainSystemFrame::RedoId));
+
+    Command(MainSystemFrame::RedoId);
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Tree"}));
+    frame->History().SetThreshold(frame->World().FindSymbol("Tree"), 0.5f);
+    EXPECT_EQ(label(MainSystemFrame::UndoId), "Undo Set Threshold");
+    EXPECT_EQ(label(MainSystemFrame::RedoId), "Redo");
+
+    // New starts a new history.
+    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges("untitled", wxID_NO));
+    EXPECT_FALSE(menus->IsEnabled(MainSystemFrame::UndoId));
+}
+
+TEST_F(MainSystemFrameTest, ThePromptGuardsUnsavedChangesAndEachAnswerDoesItsPart) {
+    // Nothing to lose, nothing asked.
+    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectNoDialog());
+
+    AddSymbol("Tree");
+    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges("untitled", wxID_CANCEL));
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Tree"}));
+    // "Save" on an untitled world asks for a path; cancelling that keeps the world too.
+    wxTEST_DIALOG(
+        Command(MainSystemFrame::NewId), ExpectSaveChanges("untitled", wxID_YES),
+        ExpectFileDialog("Save As", "Tessary World Files (*.tsy)|*.tsy", "", wxID_CANCEL));
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Tree"}));
+
+    const fs::path file = folder.Path() / "kept.tsy";
+    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges("untitled", wxID_YES),
+                  ExpectWorldFile("Save As", file));
+    EXPECT_TRUE(ListedTexts().empty());
+    EXPECT_EQ(ToolWorldDefinition(nullptr, file).Symbols().size(), 1u);
+
+    frame->OpenWorld(file);
+    AddSymbol("Rock");
+    // Closing is refused by Cancel and goes on after "Don't Save", leaving the file alone.
+    const auto saved = ReadBytes(file);
+    wxTEST_DIALOG(frame->Close(), ExpectSaveChanges("kept.tsy", wxID_CANCEL));
+    PumpFor(0.05);
+    EXPECT_TRUE(frame->IsShown());
+    EXPECT_TRUE(frame->History().IsModified());
+    wxTEST_DIALOG(Command(MainSystemFrame::QuitId), ExpectSaveChanges("kept.tsy", wxID_NO));
+    EXPECT_TRUE(wxPendingDelete.Member(frame)) << "the frame goes";
+    frame = nullptr;
+    EXPECT_EQ(ReadBytes(file), saved);
+}
+
+TEST_F(MainSystemFrameTest, ACopyIsKeptWhileChangesAreUnsavedAndGoesWithTheSave) {
+    const RecoveryCopy untitled(State(), std::nullopt);
+    AddSymbol("Tree");
+    EXPECT_TRUE(PumpUntil([&] { return untitled.Exists(); }, 15.0))
+        << "no recovery copy within 10 seconds of the change";
+    const fs::path file = folder.Path() / "tree.tsy";
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectWorldFile("Save As", file));
+    EXPECT_FALSE(untitled.Exists());
+    EXPECT_FALSE(RecoveryCopy(State(), file).Exists());
+}
+
+TEST_F(MainSystemFrameTest, ARecoveryCopyIsRestoredModifiedOrDiscardedOrSetAsideWhenDamaged) {
+    const fs::path file = SavedWorld({"a"});
+    const RecoveryCopy copy(State(), file);
+    ToolWorldDefinition changed(nullptr, file);
+    changed.AddSymbol("b");
+
+    copy.Write(changed);
+    frame->OpenWorld(file);
+    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_YES));
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(frame->World().FilePath(), file);
+    EXPECT_EQ(Title(), "Ostrevan - *" + file.string());
+
+    copy.Write(changed);
+    frame->OpenWorld(file);
+    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_NO));
+    EXPECT_FALSE(copy.Exists());
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"a"}));
+    // Without a copy nothing is asked.
+    wxTEST_DIALOG(frame->OfferRecovery(), ExpectNoDialog());
+
+    std::ofstream(copy.Path(), std::ios::binary) << "damaged";
+    std::string damage;
+    try {
+        ToolWorldDefinition(nullptr, copy.Path());
+    } catch (const WorldDefinition::LoadException& error) {
+        damage = error.what();
+    }
+    fs::path aside = copy.Path();
+    aside += ".damaged";
+    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_YES),
+                  ExpectMessage("The recovery copy could not be read: " + damage +
+                                    "\nIt was set aside as " + aside.string() + ".",
+                                "Error restoring unsaved changes"));
+    EXPECT_FALSE(copy.Exists());
+    EXPECT_TRUE(fs::exists(aside));
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"a"}));
 }
 
 }  // namespace

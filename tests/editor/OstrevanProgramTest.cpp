@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -36,7 +37,7 @@ constexpr std::size_t drawnColours = 8;
 // Where the main frame's menus sit: the frame opens at the screen's corner (there is no window
 // manager to place it), and the menu bar is its first row.
 constexpr int fileMenuX = 19;
-constexpr int viewMenuX = 62;
+constexpr int viewMenuX = 102;
 constexpr int menuY = 12;
 // Where the symbol list's first entry and the symbol panel's controls sit in the 800 by 600
 // frame.
@@ -170,6 +171,8 @@ protected:
         if (!server.IsRunning()) {
             GTEST_SKIP() << "Xvfb is not installed";
         }
+        // The editor's recovery copies go to the test's folder, not the user's.
+        setenv("XDG_STATE_HOME", (folder.Path() / "state").c_str(), 1);
         client = std::make_unique<XClient>(server.Name());
         ASSERT_TRUE(client->IsConnected());
     }
@@ -300,6 +303,22 @@ protected:
         Xdotool(command);
     }
 
+    // Types a new threshold for the symbol whose panel shows. The threshold dialog starts with
+    // the label's text: a 5 typed after it gives 0.025 only if the label read 0.02.
+    void AppendToThreshold() {
+        Xdotool("sleep 0.7 mousemove " + thresholdButton + " click 1");
+        const Window threshold = client->WaitForWindow("Enter Threshold:");
+        ASSERT_NE(threshold, 0u) << program->Errors();
+        Focus(threshold);
+        Xdotool("sleep 0.3 key End type 5");
+        Xdotool("sleep 0.3 key Return");
+        ASSERT_TRUE(Eventually([&] { return client->FindWindow("Enter Threshold:") == 0; }));
+    }
+
+    // The title of the main window while `world` has unsaved changes, and after.
+    static std::string Modified(const fs::path& world) { return "Ostrevan - *" + world.string(); }
+    static std::string Saved(const fs::path& world) { return "Ostrevan - " + world.string(); }
+
     void CloseAndExpectCleanEnd(ProgramRun& program, Window mainWindow) {
         client->RequestClose(mainWindow);
         ASSERT_TRUE(program.WaitForExit(programSeconds)) << program.Errors();
@@ -405,15 +424,7 @@ TEST_F(OstrevanProgramTest, ChangesMadeInTheSymbolPanelAreSavedAndReadBack) {
     // Cube stands first in the symbol list; selecting it fills the right half with its panel.
     ASSERT_NO_FATAL_FAILURE(ShowSymbolPanel(cubeEntry, "Cube"));
 
-    // The threshold dialog starts with the label's text: a 5 typed after it gives 0.025 only if
-    // the label read 0.02.
-    Xdotool("sleep 0.7 mousemove " + thresholdButton + " click 1");
-    const Window threshold = client->WaitForWindow("Enter Threshold:");
-    ASSERT_NE(threshold, 0u) << program->Errors();
-    Focus(threshold);
-    Xdotool("sleep 0.3 key End type 5");
-    Xdotool("sleep 0.3 key Return");
-    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Enter Threshold:") == 0; }));
+    ASSERT_NO_FATAL_FAILURE(AppendToThreshold());
 
     Focus(window);
     Xdotool("sleep 0.7 mousemove " + modelButton + " click 1");
@@ -631,6 +642,123 @@ TEST_F(OstrevanProgramTest, ChildDraggedInTheProductionEditorStaysInItsCubeAndIs
     EXPECT_NEAR(farthest, 1.0f, 1e-3f) << "the orb does not touch the face x = 1";
     EXPECT_NEAR(dragged.translation[1], original[orb].translation[1], 1e-5f);
     EXPECT_NEAR(dragged.translation[2], original[orb].translation[2], 1e-5f);
+}
+
+float CubeThreshold(const fs::path& file) {
+    return ToolWorldDefinition(nullptr, file).FindSymbol("Cube")->EngineSymbol()->Threshold();
+}
+
+TEST_F(OstrevanProgramTest, AChangeUndoneWithCtrlZSavesTheOriginalBytesAndRedoBringsItBack) {
+    const fs::path world = ExampleWorldCopy("self-similar.tsy");
+    const std::vector<char> original = ReadBytes(world);
+    ASSERT_NO_FATAL_FAILURE(StartOn(world));
+    ASSERT_NO_FATAL_FAILURE(ShowSymbolPanel(cubeEntry, "Cube"));
+    ASSERT_NO_FATAL_FAILURE(AppendToThreshold());
+    Focus(window);
+    ASSERT_NE(client->WaitForWindow(Modified(world)), 0u) << "no * in the title";
+
+    Xdotool("sleep 0.5 key ctrl+z");
+    ASSERT_NE(client->WaitForWindow(Saved(world)), 0u) << "undoing left the world modified";
+    Xdotool("sleep 0.5 key ctrl+s sleep 1");
+    EXPECT_EQ(ReadBytes(world), original);
+
+    Xdotool("sleep 0.5 key ctrl+shift+z");
+    ASSERT_NE(client->WaitForWindow(Modified(world)), 0u) << "redoing changed nothing";
+    Xdotool("sleep 0.5 key ctrl+s");
+    ASSERT_NE(client->WaitForWindow(Saved(world)), 0u);
+    EXPECT_TRUE(Eventually([&] { return ReadBytes(world) != original; }));
+    EXPECT_EQ(CubeThreshold(world), 0.025f);
+    CloseAndExpectCleanEnd(*program, window);
+}
+
+TEST_F(OstrevanProgramTest, ADragInTheProductionEditorIsUndoneWithCtrlZ) {
+    const fs::path world = ExampleWorldCopy("self-similar.tsy");
+    const std::vector<char> original = ReadBytes(world);
+    ASSERT_NO_FATAL_FAILURE(StartOn(world));
+    ASSERT_NO_FATAL_FAILURE(ShowSymbolPanel(cubeEntry, "Cube"));
+    Xdotool("sleep 0.7 mousemove " + firstProduction + " click --repeat 2 --delay 80 1");
+    const Window editor = client->WaitForWindow("Production Editor");
+    ASSERT_NE(editor, 0u) << program->Errors();
+    Focus(editor);
+    std::array<ViewArea, 4> views;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            views = ViewsOf(editor);
+            return std::all_of(views.begin(), views.end(), ShowsBoxes);
+        },
+        programSeconds));
+    const ViewArea below = views[1];
+    ClickIn(editor, below.CentreX(), below.CentreY());
+    ASSERT_TRUE(Eventually([&] { return ViewsOf(editor)[1].magenta > 50; }));
+
+    Drag(editor, 3, "shift", below.CentreX(), below.CentreY(), below.CentreX() + 60,
+         below.CentreY());
+    ASSERT_NE(client->WaitForWindow(Modified(world)), 0u) << "the drag changed nothing";
+    Focus(editor);
+    Xdotool("sleep 0.5 key ctrl+z");
+    ASSERT_NE(client->WaitForWindow(Saved(world)), 0u) << "one Ctrl+Z did not undo the drag";
+
+    client->RequestClose(editor);
+    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Production Editor") == 0; }));
+    Focus(window);
+    Xdotool("sleep 0.5 key ctrl+s sleep 1");
+    EXPECT_EQ(ReadBytes(world), original);
+    CloseAndExpectCleanEnd(*program, window);
+}
+
+// The question's buttons fill its bottom row: Don't Save, Cancel, Save.
+TEST_F(OstrevanProgramTest, ClosingWithChangesAsksAndDontSaveLeavesTheFile) {
+    const fs::path world = ExampleWorldCopy("self-similar.tsy");
+    const std::vector<char> original = ReadBytes(world);
+    ASSERT_NO_FATAL_FAILURE(StartOn(world));
+    ASSERT_NO_FATAL_FAILURE(ShowSymbolPanel(cubeEntry, "Cube"));
+    ASSERT_NO_FATAL_FAILURE(AppendToThreshold());
+    ASSERT_NE(client->WaitForWindow(Modified(world)), 0u);
+
+    client->RequestClose(window);
+    Window question = client->WaitForWindow("Ostrevan");
+    ASSERT_NE(question, 0u) << "closing with changes asked nothing";
+    Focus(question);
+    Xdotool("sleep 0.5 key Escape");
+    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Ostrevan") == 0; }));
+    EXPECT_FALSE(program->WaitForExit(2.0)) << "Escape let the program end";
+    EXPECT_NE(client->FindWindow(Modified(world)), 0u);
+
+    client->RequestClose(window);
+    question = client->WaitForWindow("Ostrevan");
+    ASSERT_NE(question, 0u);
+    const auto size = client->GetSize(question);
+    ClickIn(question, std::to_string(size.width / 6) + " " + std::to_string(size.height - 20));
+    ASSERT_TRUE(program->WaitForExit(programSeconds)) << "Don't Save did not end the program";
+    EXPECT_EQ(program->ExitCode(), 0) << program->Errors();
+    EXPECT_EQ(ReadBytes(world), original);
+}
+
+TEST_F(OstrevanProgramTest, WorkKilledMidwayIsRestoredAfterARestart) {
+    const fs::path world = ExampleWorldCopy("self-similar.tsy");
+    ASSERT_NO_FATAL_FAILURE(StartOn(world));
+    ASSERT_NO_FATAL_FAILURE(ShowSymbolPanel(cubeEntry, "Cube"));
+    ASSERT_NO_FATAL_FAILURE(AppendToThreshold());
+    std::this_thread::sleep_for(std::chrono::seconds(15));
+    program->Signal(SIGKILL);
+    ASSERT_TRUE(program->WaitForExit(programSeconds));
+    program.reset();
+
+    program = std::make_unique<ProgramRun>(OSTREVAN_PROGRAM,
+                                           std::vector<std::string>{world.string()}, server.Name());
+    const Window question = client->WaitForWindow("Ostrevan");
+    ASSERT_NE(question, 0u) << "no offer to restore" << program->Errors();
+    Focus(question);
+    // "Restore" is the default answer.
+    Xdotool("sleep 0.5 key Return");
+    window = client->WaitForWindow(Modified(world));
+    ASSERT_NE(window, 0u) << "the restored world is not shown as modified" << program->Errors();
+    Focus(window);
+    Xdotool("sleep 0.5 key ctrl+s");
+    ASSERT_NE(client->WaitForWindow(Saved(world)), 0u);
+    EXPECT_EQ(CubeThreshold(world), 0.025f);
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "state" / "ostrevan")) << "the copy outlived the save";
+    CloseAndExpectCleanEnd(*program, window);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "GuiTest.h"
 #include "editor/AddRSSymbolDialog.h"
+#include "editor/core/EditHistory.h"
 #include "editor/core/ProductionEditScene.h"
 #include "rendering/GraphicsFrame.h"
 #include "world/ToolWorldDefinition.h"
@@ -108,7 +109,7 @@ protected:
     }
 
     ProductionControlPanel& ShowPanel() {
-        scene.emplace(world, *production);
+        scene.emplace(history, *production);
         dialog = new wxDialog(frame, wxID_ANY, "Production Editor", wxPoint(0, 0), wxSize(400, 600),
                               wxDEFAULT_DIALOG_STYLE, "dialog");
         panel = new ProductionControlPanel(dialog, world, *production, *scene);
@@ -143,6 +144,7 @@ protected:
     ToolSymbol* d = world.AddSymbol("D");
     ToolSymbol* c = world.AddSymbol("C");
     ToolProduction* production = world.CreateProduction(p, FadeOut);
+    EditHistory history{world};
     std::optional<ProductionEditScene> scene;
     wxDialog* dialog = nullptr;
     ProductionControlPanel* panel = nullptr;
@@ -341,6 +343,40 @@ TEST_F(ProductionControlPanelTest, RemovingTheOnlyChildLeavesNothingSelected) {
     EXPECT_EQ(shown.ChildList()->GetSelection(), wxNOT_FOUND);
     EXPECT_EQ(scene->Selected(), ProductionEditScene::noSelection);
     ExpectTransformControlsEnabled(false);
+}
+
+// Undo and redo put children back where they were; the list, the fields, the fade and the
+// selection follow at once.
+TEST_F(ProductionControlPanelTest, UndoAndRedoAreFollowedByTheListFieldsAndSelection) {
+    AddChild(At(0.25f, 0.25f, 0.25f, 0.25f));
+    AddChild(At(0.75f, 0.5f, 0.5f, 0.125f));
+    ProductionControlPanel& shown = ShowPanel();
+    ClickEntry(shown.ChildList(), 0);
+    Click(shown.RemoveButton());
+    ASSERT_EQ(Entries(shown.ChildList()), Texts{"C"});
+    EXPECT_EQ(scene->Selected(), 0);
+    EXPECT_EQ(shown.PositionField(0)->GetValue(), "0.75");
+
+    history.Undo();
+    EXPECT_EQ(Entries(shown.ChildList()), (Texts{"C", "C"}));
+    EXPECT_EQ(Stored(0), At(0.25f, 0.25f, 0.25f, 0.25f));
+    // The child that was selected moved up with the one put back before it.
+    EXPECT_EQ(scene->Selected(), 1);
+    EXPECT_EQ(shown.ChildList()->GetSelection(), 1);
+    EXPECT_EQ(shown.PositionField(0)->GetValue(), "0.75");
+
+    shown.ScaleField()->ChangeValue("0.25");
+    Click(shown.SetScaleButton());
+    ASSERT_EQ(history.UndoName(), "Set Scale");
+    EXPECT_EQ(Stored(1).scale, 0.25f);
+    history.Undo();
+    EXPECT_EQ(shown.ScaleField()->GetValue(), "0.125");
+
+    history.SetFade(production, FadeIn);
+    history.Undo();
+    EXPECT_EQ(shown.FadeBox()->GetValue(), "Fade Out");
+    history.Redo();
+    EXPECT_EQ(shown.FadeBox()->GetValue(), "Fade In");
 }
 
 TEST_F(ProductionControlPanelTest, NoModelsAndNoBoxesLeaveOnlyTheParentBox) {

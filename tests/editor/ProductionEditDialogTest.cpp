@@ -5,6 +5,7 @@
 #include "editor/ProductionControlPanel.h"
 #include "editor/ProductionEditDialog.h"
 #include "editor/QuadViewPanel.h"
+#include "editor/core/EditHistory.h"
 #include "editor/core/TransformModifier.h"
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
@@ -49,6 +50,7 @@ protected:
             std::make_unique<ResourceManager>(&StandardAllocator::Instance(), 100000000, *fetcher);
         world = std::make_unique<ToolWorldDefinition>(resources.get(),
                                                       ExampleWorldsFolder() / "self-similar.tsy");
+        history = std::make_unique<EditHistory>(*world);
         cube = world->ToolProductionOf(
             world->FindSymbol("Cube")->EngineSymbol()->OwnProductions().front());
         // Loaded before the dialog, so that the loading threads are there before it too.
@@ -61,6 +63,7 @@ protected:
 
     void TearDown() override {
         CloseDialog();
+        history.reset();
         world.reset();
         resources.reset();
         fetcher.reset();
@@ -69,7 +72,7 @@ protected:
     // Shows the dialog as a modal run would, without blocking the test, and waits until every
     // view has drawn.
     void OpenDialog() {
-        dialog = new ProductionEditDialog(frame, *world, *cube);
+        dialog = new ProductionEditDialog(frame, *history, *cube);
         dialog->Show();
         ASSERT_TRUE(PumpUntil([&] {
             for (int i = 0; i < QuadViewPanel::views; ++i) {
@@ -158,6 +161,7 @@ protected:
     std::unique_ptr<FileFetcher> fetcher;
     std::unique_ptr<ResourceManager> resources;
     std::unique_ptr<ToolWorldDefinition> world;
+    std::unique_ptr<EditHistory> history;
     ToolProduction* cube = nullptr;
     ProductionEditDialog* dialog = nullptr;
     wxUIActionSimulator simulator;

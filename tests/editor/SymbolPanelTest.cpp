@@ -5,6 +5,7 @@
 #include "editor/MainSystemFrame.h"
 #include "editor/ProductionControlPanel.h"
 #include "editor/ProductionEditDialog.h"
+#include "editor/core/EditHistory.h"
 #include "foundation/StandardAllocator.h"
 #include "rendering/GraphicsFrame.h"
 #include "resources/FileFetcher.h"
@@ -122,7 +123,7 @@ protected:
     }
 
     SymbolPanel& ShowPanel(ToolSymbol* symbol) {
-        panel = new SymbolPanel(frame, world, *symbol);
+        panel = new SymbolPanel(frame, history, *symbol);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(panel, 1, wxEXPAND);
         frame->SetSizer(sizer);
@@ -134,6 +135,7 @@ protected:
     }
 
     ToolWorldDefinition world{nullptr};
+    EditHistory history{world};
     ToolSymbol* a;
     ToolSymbol* b;
     SymbolPanel* panel = nullptr;
@@ -336,9 +338,10 @@ TEST(SymbolPanelModelTest, UnreadableModelBecomesTheModelAndDrawsNothing) {
         FileFetcher fetcher(20000000);
         ResourceManager resources(&StandardAllocator::Instance(), 100000000, fetcher);
         ToolWorldDefinition world(&resources);
+        EditHistory history(world);
         ToolSymbol* symbol = world.AddSymbol("A");
         auto* frame = new wxFrame(nullptr, wxID_ANY, "GUI test");
-        auto* panel = new SymbolPanel(frame, world, *symbol);
+        auto* panel = new SymbolPanel(frame, history, *symbol);
         frame->Show();
         for (const std::filesystem::path& path : {broken, directory.Path() / "missing.obj"}) {
             wxTEST_DIALOG(Click(panel->ModelButton()), ExpectModelChooser(path));

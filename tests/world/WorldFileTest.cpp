@@ -1,3 +1,4 @@
+#include "tests/foundation/SmallFileSystem.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
 
@@ -176,11 +177,28 @@ TEST_F(WorldFileTest, RelativeWorldPathIsStoredAbsoluteAndModelsResolveBesideIt)
     EXPECT_EQ(world.Symbols()[0]->GetModelInfo()->path, directory / "a" / "obj");
 }
 
-TEST_F(WorldFileTest, SaveIntoMissingDirectoryReportsAndKeepsThePath) {
+TEST_F(WorldFileTest, FailedSaveReportsAndKeepsThePreviousPath) {
     ToolWorldDefinition world(nullptr);
-    const std::filesystem::path target = File("missing/world.tsy");
-    EXPECT_THROW(world.Save(target), ToolWorldDefinition::SaveException);
-    EXPECT_EQ(world.FilePath(), target);
+    EXPECT_THROW(world.Save(File("missing/world.tsy")), ToolWorldDefinition::SaveException);
+    EXPECT_EQ(world.FilePath(), std::nullopt);
+    world.Save(File("world.tsy"));
+    EXPECT_THROW(world.Save(File("missing/world.tsy")), ToolWorldDefinition::SaveException);
+    EXPECT_EQ(world.FilePath(), File("world.tsy"));
+}
+
+TEST_F(WorldFileTest, SaveOnAFullDiskLeavesThePreviousFileByteForByte) {
+    SmallFileSystem disk(directory, 64 * 1024);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    Write(File("world.tsy"), exampleWorld);
+    ToolWorldDefinition world(nullptr, File("world.tsy"));
+    world.AddSymbol(std::string(1000000, 'B'));
+    EXPECT_THROW(world.Save(File("world.tsy")), ToolWorldDefinition::SaveException);
+    EXPECT_EQ(Read(File("world.tsy")), exampleWorld);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(MakeRelativePathTest, Examples) {

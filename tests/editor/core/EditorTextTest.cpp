@@ -13,6 +13,20 @@ TEST(EditorTextTest, TheTitleNamesTheWorldFileOrSaysUntitled) {
               "Ostrevan - /w/a\\b.tsy");
 }
 
+TEST(EditorTextTest, UnsavedChangesShowInTheTitleAndTheQuestionsNameTheFile) {
+    const std::filesystem::path forest("/home/me/forest.tsy");
+    EXPECT_EQ(EditorText::FrameTitle(forest, true), "Ostrevan - */home/me/forest.tsy");
+    EXPECT_EQ(EditorText::FrameTitle(std::nullopt, true), "Ostrevan - *[untitled]");
+    EXPECT_EQ(EditorText::SaveChangesQuestion(forest),
+              "Save changes to \u201cforest.tsy\u201d before closing?");
+    EXPECT_EQ(EditorText::SaveChangesQuestion(std::nullopt),
+              "Save changes to \u201cuntitled\u201d before closing?");
+    EXPECT_EQ(EditorText::RestoreQuestion(forest, "2026-12-15 23:40:00"),
+              "Restore unsaved changes to \u201cforest.tsy\u201d from 2026-12-15 23:40:00?");
+    EXPECT_EQ(EditorText::StepLabel("Undo", "Set Threshold"), "Undo Set Threshold");
+    EXPECT_EQ(EditorText::StepLabel("Redo", ""), "Redo");
+}
+
 TEST(EditorTextTest, OnlyBytesThatAreNotValidUtf8AreReplaced) {
     const std::string replacement = "\xEF\xBF\xBD";
     const struct {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/core/EditHistory.h"
 #include "editor/core/ProductionEditScene.h"
 #include "editor/core/TransformModifier.h"
 #include "tests/world/ModelFixture.h"
@@ -40,7 +41,7 @@ protected:
         world.SetModel(child, Write("child.obj", TriangleModel(meshes)));
     }
 
-    ProductionEditScene& OpenScene() { return scene.emplace(world, *production); }
+    ProductionEditScene& OpenScene() { return scene.emplace(history, *production); }
 
     const Transform& Stored(int index) const { return production->Transforms()[index]; }
 
@@ -48,6 +49,7 @@ protected:
     ToolSymbol* parent = world.AddSymbol("P");
     ToolSymbol* child = world.AddSymbol("C");
     ToolProduction* production = world.CreateProduction(parent, NoFade);
+    EditHistory history{world};
     // Closed before the world goes.
     std::optional<ProductionEditScene> scene;
 };

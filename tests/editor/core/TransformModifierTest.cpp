@@ -173,6 +173,47 @@ TEST_F(FittedEditTest, AmountsThatNeverFitLeaveTheTransformUnchanged) {
     }
 }
 
+// A child from a world made elsewhere that sticks out of the cube on +x (its box spans x 0.65
+// to 1.15) can be brought back in, but not pushed further out.
+TEST_F(FittedEditTest, AChildStickingOutMovesBackInButNoFurtherOut) {
+    const struct {
+        const char* name;
+        std::function<void(ProductionEditScene&)> edit;
+        float x;
+        float scale;
+    } cases[] = {
+        {"moved back in whole",
+         [](auto& s) {
+             s.TranslateSelected({-0.4f, 0.0f, 0.0f});
+         },
+         0.5f, 0.5f},
+        {"moved part of the way in",
+         [](auto& s) {
+             s.TranslateSelected({-0.1f, 0.0f, 0.0f});
+         },
+         0.8f, 0.5f},
+        {"not moved further out",
+         [](auto& s) {
+             s.TranslateSelected({0.1f, 0.0f, 0.0f});
+         },
+         0.9f, 0.5f},
+        {"shrunk", [](auto& s) { s.ScaleSelected(0.5f); }, 0.9f, 0.25f},
+        {"not grown", [](auto& s) { s.ScaleSelected(2.0f); }, 0.9f, 0.5f},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        scene.reset();
+        while (!production->Transforms().empty()) {
+            world.RemoveChild(production, 0);
+        }
+        AddChild(At(0.9f, 0.5f, 0.5f, 0.5f));
+        OpenScene().Select(0);
+        test.edit(*scene);
+        EXPECT_NEAR(Stored(0).translation[0], test.x, fitResolution);
+        EXPECT_NEAR(Stored(0).scale, test.scale, fitResolution);
+    }
+}
+
 TEST_F(FittedEditTest, EditsWithoutSelectionChangeNothing) {
     AddChild();
     OpenScene();
