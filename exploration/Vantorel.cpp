@@ -57,6 +57,32 @@ Vantorel::~Vantorel() {
     thread->Join();
 }
 
+void Vantorel::ReplaceWorld(WorldSwap swap) {
+    if (swap.world->SymbolSet().empty()) {
+        throw GeneralException("WorldDefinition must have at least 1 symbol in it.");
+    }
+    ScopedLock hold(swapLock);
+    pendingSwap = std::move(swap);
+}
+
+void Vantorel::TakeUpSwap(Flight& flight) {
+    std::optional<WorldSwap> swap;
+    {
+        ScopedLock hold(swapLock);
+        swap.swap(pendingSwap);
+    }
+    if (!swap) {
+        return;
+    }
+    const Symbol* top = flight.Tree().TopSymbol();
+    if (!flight.ReplaceWorld(swap->world.get(), swap->counterpart)) {
+        errors << "Notice: the reloaded world has no symbol '" << swap->nameOf(top)
+               << "', where the flight was; it starts again at the start." << std::endl;
+    }
+    // The old world goes only now, once no frame holds its models.
+    swappedWorld = std::move(swap->world);
+}
+
 void Vantorel::WaitForStop() {
     ScopedLock hold(stopLock);
     while (!stopRequested) {
@@ -102,6 +128,7 @@ void Vantorel::RunFrames() {
             WaitForStop();
             break;
         }
+        TakeUpSwap(flight);
         flight.Advance(step, *graphics);
     }
 }

@@ -3,6 +3,7 @@
 #include "exploration/FlightReplay.h"
 #include "exploration/Vantorel.h"
 #include "explorer/ExplorerOptions.h"
+#include "explorer/LiveWorld.h"
 #include "foundation/ConditionVariable.h"
 #include "foundation/Connection.h"
 #include "foundation/Exceptions.h"
@@ -287,6 +288,12 @@ int Explore(const ExplorerOptions& options) {
         }
         Vantorel explorer(&world, graphics, keyboard, mouse, Vantorel::Clock::Steady(), std::cout,
                           std::cerr, steps, seed);
+        std::optional<LiveWorld> live;
+        if (options.Watches()) {
+            live.emplace(
+                options.worldPath, world, resources,
+                [&explorer](WorldSwap swap) { explorer.ReplaceWorld(std::move(swap)); }, std::cerr);
+        }
         WaitForQuit();
     };
     if (options.frameSize) {

@@ -34,6 +34,23 @@ TEST(ExplorerOptionsTest, BatchModeAndHelpAndTheEndOfOptions) {
     EXPECT_TRUE(ExplorerOptions::Parse({}).worldPath.empty());
 }
 
+TEST(ExplorerOptionsTest, SavedChangesAreFollowedUnlessTurnedOffOrAFlightIsRecordedOrReplayed) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool watches;
+    } cases[] = {
+        {{"w.tsy"}, true},
+        {{"--frames", "3", "w.tsy"}, true},
+        {{"--no-watch", "w.tsy"}, false},
+        {{"--record", "f.txt", "w.tsy"}, false},
+        {{"--replay", "f.txt", "w.tsy"}, false},
+    };
+    for (const auto& [arguments, watches] : cases) {
+        SCOPED_TRACE(arguments.front());
+        EXPECT_EQ(ExplorerOptions::Parse(arguments).Watches(), watches);
+    }
+}
+
 TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
     const struct {
         std::vector<std::string> arguments;
@@ -100,7 +117,8 @@ TEST(ExplorerOptionsTest, FlightsAndTheirFrames) {
 TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotKey) {
     const std::string help = ExplorerOptions::HelpText();
     for (const char* word : {"--seed", "--frames", "--screenshot", "--record", "--replay",
-                             "--frames-out", "--size", "--help", "F12", "Escape"}) {
+                             "--frames-out", "--size", "--no-watch", "--help", "F12",
+                             "Escape"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }
