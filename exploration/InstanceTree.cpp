@@ -141,18 +141,16 @@ void InstanceTree::Plant(Symbol* start) {
 }
 
 Symbol* InstanceTree::TopSymbol() const {
-    const InstanceNode* node = cameraNode;
-    while (node->parent != nullptr) {
-        node = node->parent;
-    }
-    return node->symbol;
+    return LineOfDescent().front().symbol;
 }
 
 std::vector<InstanceTree::LineStep> InstanceTree::LineOfDescent() const {
     std::vector<LineStep> line;
     Matrix4 fromCameraNode = Matrix4::Identity();
     const InstanceNode* lower = nullptr;
-    for (const InstanceNode* node = cameraNode; node != nullptr;
+    // After a move down the tree reaches further up than the next frame keeps, and the path
+    // pool holds no more.
+    for (const InstanceNode* node = cameraNode; node != nullptr && line.size() <= MaxAncestors;
          lower = node, node = node->parent) {
         const ProductionChild* record = lower != nullptr ? ChildRecord(lower) : nullptr;
         if (record != nullptr) {
@@ -178,8 +176,8 @@ std::optional<Matrix4> InstanceTree::Regrow(WorldDefinition* newWorld,
 
     Reset(newWorld);
     InstanceNode* node = buffers[current]->path.Allocate();
-    *node = InstanceNode{top, ProductionAt(top, line[0].productionIndex), nullptr, nullptr, 0,
-                         false, false};
+    *node = InstanceNode{
+        top, ProductionAt(top, line[0].productionIndex), nullptr, nullptr, 0, false, false};
     std::size_t k = 0;
     for (; k + 1 < line.size(); ++k) {
         const auto index = static_cast<std::size_t>(line[k].childIndex);
@@ -193,6 +191,9 @@ std::optional<Matrix4> InstanceTree::Regrow(WorldDefinition* newWorld,
             break;
         }
         InstanceNode* children = buffers[current]->path.AllocateArray(records.size());
+        if (children == nullptr) {
+            break;
+        }
         for (std::size_t c = 0; c < records.size(); ++c) {
             Symbol* symbol = records[c].symbol;
             Production* chosen = c == index ? ProductionAt(symbol, line[k + 1].productionIndex)

@@ -63,7 +63,8 @@ public:
     std::optional<Matrix4> Regrow(WorldDefinition* world, const Counterpart& counterpart);
     // Drops the tree and starts again in `world` from one instance of `start`.
     void Replant(WorldDefinition* world, Symbol* start);
-    // The symbol of the instance every other of this tree descends from.
+    // The symbol of the top of the tree: the instance the others descend from, at most
+    // MaxAncestors above the camera node, as the next frame keeps it.
     Symbol* TopSymbol() const;
 
     InstanceNode* CameraNode() const { return cameraNode; }
@@ -82,7 +83,7 @@ private:
     // index of the child continuing the line (-1 at the camera node), and the change of frame
     // from the camera node's coordinates to its own.
     struct LineStep {
-        const Symbol* symbol;
+        Symbol* symbol;
         const Production* production;
         std::ptrdiff_t productionIndex;
         std::ptrdiff_t childIndex;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <ostream>
 
 namespace {
 
@@ -35,17 +34,17 @@ std::string OneLine(std::string message) {
 }  // namespace
 
 LiveWorld::LiveWorld(const std::filesystem::path& path, const WorldDefinition& shown,
-                     ResourceManager& resources, Replace replace, std::ostream& errors)
+                     ResourceManager& resources, Replace replace, Report report)
     : path(Normal(path)),
       resources(resources),
       replace(std::move(replace)),
-      errors(errors),
+      report(std::move(report)),
       watcher(QuietTime, [this](const Paths& changed) { Reload(changed); }) {
     ScopedLock hold(reloadLock);
     try {
         known = Describe({}, true);
     } catch (const std::exception& error) {
-        errors << "Error: " << OneLine(error.what()) << std::endl;
+        this->report("Error: " + OneLine(error.what()));
     }
     if (known.names.size() == shown.Symbols().size()) {
         known.symbols = shown.Symbols();
@@ -66,7 +65,7 @@ void LiveWorld::Reload(const Paths& changed) {
         TakeUp(unsettled);
         unsettled.clear();
     } catch (const std::exception& error) {
-        errors << "Error: " << OneLine(error.what()) << std::endl;
+        report("Error: " + OneLine(error.what()));
     }
     watcher.Watch(Folders());
 }

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <iosfwd>
 #include <map>
 #include <set>
 #include <string>
@@ -27,6 +26,8 @@ class LiveWorld {
 public:
     using Paths = std::set<std::filesystem::path>;
     using Replace = std::function<void(WorldSwap)>;
+    // Takes one error line, without its line break; called on the watcher's thread.
+    using Report = std::function<void(const std::string& line)>;
 
     // Writes are taken as finished after this long without another.
     static constexpr std::chrono::milliseconds QuietTime{200};
@@ -34,7 +35,7 @@ public:
     // `shown` is the world being flown, as loaded from `path` with `resources`; `replace` hands
     // a new one to the core. Throws GeneralException when files cannot be watched.
     LiveWorld(const std::filesystem::path& path, const WorldDefinition& shown,
-              ResourceManager& resources, Replace replace, std::ostream& errors);
+              ResourceManager& resources, Replace replace, Report report);
     // Waits for a reload under way.
     ~LiveWorld();
     LiveWorld(const LiveWorld&) = delete;
@@ -72,7 +73,7 @@ private:
     std::filesystem::path path;
     ResourceManager& resources;
     Replace replace;
-    std::ostream& errors;
+    Report report;
     Mutex reloadLock;  // one reload at a time; guards what follows
     Known known;
     // Changes of reloads that failed, taken up again with the next.

@@ -292,7 +292,8 @@ int Explore(const ExplorerOptions& options) {
         if (options.Watches()) {
             live.emplace(
                 options.worldPath, world, resources,
-                [&explorer](WorldSwap swap) { explorer.ReplaceWorld(std::move(swap)); }, std::cerr);
+                [&explorer](WorldSwap swap) { explorer.ReplaceWorld(std::move(swap)); },
+                [](const std::string& line) { std::cerr << line << std::endl; });
         }
         WaitForQuit();
     };

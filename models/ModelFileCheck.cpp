@@ -50,14 +50,14 @@ namespace ModelFileCheck {
 std::vector<std::filesystem::path> CheckModel(const std::filesystem::path& path) {
     const std::string text = ReadExisting(path);
     std::vector<std::filesystem::path> libraries;
-    const OBJFile::LibrarySource readLibrary =
-        [&](const std::string& name, const std::function<void(const MTLFile&)>& use) {
-            const std::filesystem::path library = path.parent_path() / name;
-            libraries.push_back(library);
-            if (const std::optional<std::string> content = ReadText(library)) {
-                use(ReadMtl(library, *content));
-            }
-        };
+    const OBJFile::LibrarySource readLibrary = [&](const std::string& name,
+                                                   const std::function<void(const MTLFile&)>& use) {
+        const std::filesystem::path library = path.parent_path() / name;
+        libraries.push_back(library);
+        if (const std::optional<std::string> content = ReadText(library)) {
+            use(ReadMtl(library, *content));
+        }
+    };
     try {
         const OBJFile file(std::string_view(text), readLibrary);
         if (file.Objects().empty()) {

@@ -17,7 +17,7 @@ struct ResourceManager::ResourceEntry {
     std::unique_ptr<ResourceFactory> factory;  // given up to the destroy job at eviction
     int references = 1;
     PotentialObject<ResourceCreator::CreationProcess> creation;
-    bool failed = false;  // remembered: later Loads of the name do not retry
+    bool failed = false;     // remembered: later Loads of the name do not retry
     bool forgotten = false;  // no longer found by its name; dropped once unreferenced
     ConditionVariable ready;
     void* object = nullptr;

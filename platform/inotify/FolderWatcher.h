@@ -44,7 +44,7 @@ private:
     int notifyHandle;
     // Written to wake the thread when it is to stop.
     int wakeHandle;
-    Mutex lock;  // guards the folders
+    Mutex lock;                                    // guards the folders
     std::map<int, std::filesystem::path> folders;  // by watch descriptor
     std::unique_ptr<Thread> thread;
 };

@@ -127,4 +127,43 @@ TEST_F(VantorelTest, FailureEndsTheFrameThreadWithAnErrorLineNamingIt) {
     }
 }
 
+TEST_F(VantorelTest, SwappedWorldIsFlownAndTheWorldBeforeItLetGoWhileFlying) {
+    const auto selfSimilar = [] {
+        auto copy = std::make_shared<WorldDefinition>(nullptr);
+        Symbol* a = copy->AddSymbol(std::make_unique<Symbol>());
+        auto production = std::make_unique<Production>(a, FadeIn);
+        production->AddChild(Matrix4::UniformScale(0.5f), a);
+        copy->AddProduction(std::move(production));
+        return copy;
+    };
+    RecordingGraphicsContext graphics;
+    FakeClock clock(1);
+    auto explorer = Start(graphics, clock);
+    ASSERT_TRUE(graphics.WaitForFrames(2));
+
+    auto kept = selfSimilar();
+    const std::weak_ptr<WorldDefinition> first = kept;
+    explorer->ReplaceWorld({kept,
+                            [old = world.Symbols().front(), next = kept->Symbols().front()](
+                                const Symbol* symbol) { return symbol == old ? next : nullptr; },
+                            [](const Symbol*) { return std::string("A"); }});
+    kept.reset();
+    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
+    EXPECT_FALSE(first.expired());
+    EXPECT_EQ(errors.str(), "");
+
+    explorer->ReplaceWorld({selfSimilar(), [](const Symbol*) { return nullptr; },
+                            [](const Symbol*) { return std::string("A"); }});
+    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
+    EXPECT_TRUE(first.expired()) << "the world flown before is let go once replaced";
+
+    EXPECT_THROW(explorer->ReplaceWorld({std::make_shared<WorldDefinition>(nullptr), {}, {}}),
+                 GeneralException);
+    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
+    explorer.reset();
+    EXPECT_EQ(errors.str(),
+              "Notice: the reloaded world has no symbol 'A', where the flight was; it starts "
+              "again at the start.\n");
+}
+
 }  // namespace

@@ -117,8 +117,7 @@ TEST(ExplorerOptionsTest, FlightsAndTheirFrames) {
 TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotKey) {
     const std::string help = ExplorerOptions::HelpText();
     for (const char* word : {"--seed", "--frames", "--screenshot", "--record", "--replay",
-                             "--frames-out", "--size", "--no-watch", "--help", "F12",
-                             "Escape"}) {
+                             "--frames-out", "--size", "--no-watch", "--help", "F12", "Escape"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }
