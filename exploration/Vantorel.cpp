@@ -14,6 +14,7 @@ namespace {
 
 // Seconds between frame-rate reports, at least.
 constexpr float ReportInterval = 1.0f;
+constexpr const char* EmptyWorld = "WorldDefinition must have at least 1 symbol in it.";
 
 }  // namespace
 
@@ -43,7 +44,7 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
       steps(steps),
       seed(seed) {
     if (world->SymbolSet().empty()) {
-        throw GeneralException("WorldDefinition must have at least 1 symbol in it.");
+        throw GeneralException(EmptyWorld);
     }
     thread = std::make_unique<Thread>([this] { Run(); });
 }
@@ -59,9 +60,19 @@ Vantorel::~Vantorel() {
 
 void Vantorel::ReplaceWorld(WorldSwap swap) {
     if (swap.world->SymbolSet().empty()) {
-        throw GeneralException("WorldDefinition must have at least 1 symbol in it.");
+        throw GeneralException(EmptyWorld);
     }
     ScopedLock hold(swapLock);
+    if (pendingSwap) {
+        // The world flown is still the one before the pending swap: its symbols are found
+        // through the pending world, which is kept until then.
+        swap.nameOf = std::move(pendingSwap->nameOf);
+        swap.counterpart = [through = std::move(*pendingSwap),
+                            then = std::move(swap.counterpart)](const Symbol* symbol) {
+            Symbol* between = through.counterpart(symbol);
+            return between != nullptr ? then(between) : nullptr;
+        };
+    }
     pendingSwap = std::move(swap);
 }
 

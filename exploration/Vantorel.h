@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 
-class Flight;
 class GraphicsContext;
 class Thread;
 class WorldDefinition;
@@ -51,7 +50,8 @@ public:
     // The frame thread goes on in the swap's world from its next frame, with the viewer kept
     // where the world allows (Flight::ReplaceWorld); when it does not, one notice on the error
     // stream says why the flight starts again. A swap not yet taken up gives way to a newer
-    // one. Throws GeneralException for a world without symbols, which is not taken.
+    // one, which then finds the symbols of the world flown through it. Throws
+    // GeneralException for a world without symbols, which is not taken.
     void ReplaceWorld(WorldSwap swap);
 
 private:

@@ -1,5 +1,6 @@
 #include "explorer/LiveWorld.h"
 
+#include "foundation/Exceptions.h"
 #include "models/ModelFileCheck.h"
 #include "resources/ResourceManager.h"
 #include "world/WorldDefinition.h"
@@ -70,15 +71,14 @@ void LiveWorld::Reload(const Paths& changed) {
     watcher.Watch(Folders());
 }
 
-LiveWorld::Paths LiveWorld::WatchedFolders() {
-    return watcher.Watched();
-}
-
 void LiveWorld::TakeUp(const Paths& changed) {
     Known next = Describe(changed, false);
     Forget(changed, next);
     const auto source = std::make_shared<WorldSource>(path, &resources);
     WorldDefinition* world = &source->World();
+    if (world->Symbols().empty()) {
+        throw MessageException("'" + path.string() + "' has no symbol to fly through");
+    }
     next.symbols = world->Symbols();
     replace(MakeSwap(std::shared_ptr<WorldDefinition>(source, world), next));
     known = std::move(next);

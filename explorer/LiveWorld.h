@@ -42,11 +42,8 @@ public:
     LiveWorld& operator=(const LiveWorld&) = delete;
 
     // Takes up the change of these files, as the watcher does once they have settled: files
-    // the world does not use are passed over. Called on the watcher's thread.
+    // the world does not use are passed over. Reloads take turns, whoever asks.
     void Reload(const Paths& changed);
-
-    // The folders watched now.
-    Paths WatchedFolders();
 
 private:
     // What is known of the world flown now.

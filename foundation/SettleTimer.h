@@ -12,16 +12,19 @@ public:
 
     explicit SettleTimer(Clock::duration quiet) : quiet(quiet) {}
 
-    void Note(Clock::time_point now) { last = now; }
+    void Note(Clock::time_point now) {
+        last = now;
+        noted = true;
+    }
     // Forgets the events noted so far, once they have been dealt with.
-    void Clear() { last.reset(); }
+    void Clear() { noted = false; }
 
     // The time still to wait, zero once due; nothing while no event is noted.
     std::optional<Clock::duration> Remaining(Clock::time_point now) const {
-        if (!last) {
+        if (!noted) {
             return std::nullopt;
         }
-        const Clock::duration waited = now - *last;
+        const Clock::duration waited = now - last;
         return waited >= quiet ? Clock::duration::zero() : quiet - waited;
     }
     bool Due(Clock::time_point now) const {
@@ -31,5 +34,6 @@ public:
 
 private:
     Clock::duration quiet;
-    std::optional<Clock::time_point> last;
+    bool noted = false;
+    Clock::time_point last;
 };

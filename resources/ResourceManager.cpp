@@ -265,7 +265,9 @@ void ResourceManager::EraseEntry(ResourceEntry* entry) {
 // has (paths hold no NUL character).
 void ResourceManager::Unlist(ResourceEntry* entry) {
     auto node = resources.extract(entry->position);
-    node.key().first = std::string(1, '\0') + std::to_string(++forgottenCount);
+    std::string unlisted(1, '\0');
+    unlisted += std::to_string(++forgottenCount);
+    node.key().first = std::move(unlisted);
     entry->position = resources.insert(std::move(node)).position;
     entry->forgotten = true;
 }

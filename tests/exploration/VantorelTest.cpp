@@ -166,4 +166,43 @@ TEST_F(VantorelTest, SwappedWorldIsFlownAndTheWorldBeforeItLetGoWhileFlying) {
               "again at the start.\n");
 }
 
+TEST_F(VantorelTest, ASwapGivingWayToANewerOneStillFindsTheSymbolsOfTheWorldFlown) {
+    // The frame thread is held inside one frame while both swaps are made.
+    std::atomic<bool> hold = false;
+    std::promise<void> holding;
+    std::promise<void> release;
+    RecordingGraphicsContext graphics([&](GraphicsFrame&) {
+        if (hold.exchange(false)) {
+            holding.set_value();
+            release.get_future().wait();
+        }
+    });
+    FakeClock clock(1);
+    auto explorer = Start(graphics, clock);
+    ASSERT_TRUE(graphics.WaitForFrames(2));
+    hold = true;
+    ASSERT_EQ(holding.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+
+    const auto copy = [](Symbol*(&symbol)) {
+        auto next = std::make_shared<WorldDefinition>(nullptr);
+        symbol = next->AddSymbol(std::make_unique<Symbol>());
+        return next;
+    };
+    Symbol* between = nullptr;
+    Symbol* last = nullptr;
+    const auto named = [](const Symbol*) { return std::string("A"); };
+    explorer->ReplaceWorld({copy(between),
+                            [old = world.Symbols().front(), &between](const Symbol* symbol) {
+                                return symbol == old ? between : nullptr;
+                            },
+                            named});
+    explorer->ReplaceWorld(
+        {copy(last), [&](const Symbol* symbol) { return symbol == between ? last : nullptr; },
+         named});
+    release.set_value();
+    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
+    explorer.reset();
+    EXPECT_EQ(errors.str(), "") << "the top symbol was found through the world passed over";
+}
+
 }  // namespace

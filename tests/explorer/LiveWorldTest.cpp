@@ -141,6 +141,7 @@ TEST_F(LiveWorldTest, ASavedMaterialIsDrawnWithTheViewerKept) {
     Settle();
     EXPECT_EQ(swaps, 2) << "each settled save is one reload";
     EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
+    live.reset();
     explorer.reset();
     EXPECT_EQ(notices.str(), "") << "the top symbol stayed, and the viewer with it";
 }
@@ -191,6 +192,7 @@ TEST_F(LiveWorldTest, AWorldSavedWithoutTheTopSymbolStartsTheFlightAgainWithANot
     SaveWorld("Crate");
     ASSERT_TRUE(Eventually([&] { return swaps == 1; }, 10.0));
     ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
+    live.reset();
     explorer.reset();
     EXPECT_EQ(notices.str(),
               "Notice: the reloaded world has no symbol 'Box', where the flight was; it starts "
