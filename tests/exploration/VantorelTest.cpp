@@ -174,7 +174,8 @@ TEST_F(VantorelTest, ASwapGivingWayToANewerOneStillFindsTheSymbolsOfTheWorldFlow
     RecordingGraphicsContext graphics([&](GraphicsFrame&) {
         if (hold.exchange(false)) {
             holding.set_value();
-            release.get_future().wait();
+            // Bounded, so that a failing test ends instead of leaving the thread held.
+            release.get_future().wait_for(std::chrono::minutes(1));
         }
     });
     FakeClock clock(1);

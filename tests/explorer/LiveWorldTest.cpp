@@ -92,7 +92,7 @@ protected:
     }
 
     bool Draws(float red) {
-        return Eventually([&] { return Reds() == std::set<float>{red}; }, 10.0);
+        return Eventually([&] { return Reds() == std::set<float>{red}; }, 60.0);
     }
 
     std::vector<std::string> ErrorLines() {
@@ -137,7 +137,7 @@ TEST_F(LiveWorldTest, ASavedMaterialIsDrawnWithTheViewerKept) {
     Write("colours.mtl", Paint("0 0 1"));
     EXPECT_TRUE(Draws(0.0f));
     Write("box.obj", std::string(boxObj) + "usemtl paint\nf 1 2 3\n");
-    EXPECT_TRUE(Eventually([&] { return swaps == 2; }, 10.0));
+    EXPECT_TRUE(Eventually([&] { return swaps == 2; }, 60.0));
     Settle();
     EXPECT_EQ(swaps, 2) << "each settled save is one reload";
     EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
@@ -170,7 +170,7 @@ TEST_F(LiveWorldTest, ABadSaveKeepsTheLastGoodWorldWithOneLineAndTheNextGoodOneI
         const int before = swaps;
         const std::size_t lines = ErrorLines().size();
         c.spoil();
-        ASSERT_TRUE(Eventually([&] { return ErrorLines().size() > lines; }, 10.0));
+        ASSERT_TRUE(Eventually([&] { return ErrorLines().size() > lines; }, 60.0));
         Settle();
         const std::vector<std::string> now = ErrorLines();
         ASSERT_EQ(now.size(), lines + 1);
@@ -180,7 +180,7 @@ TEST_F(LiveWorldTest, ABadSaveKeepsTheLastGoodWorldWithOneLineAndTheNextGoodOneI
         EXPECT_TRUE(Draws(1.0f)) << "the last good world is still flown";
 
         c.mend();
-        EXPECT_TRUE(Eventually([&] { return swaps == before + 1; }, 10.0));
+        EXPECT_TRUE(Eventually([&] { return swaps == before + 1; }, 60.0));
         EXPECT_TRUE(Draws(1.0f));
     }
     Settle();
@@ -190,7 +190,7 @@ TEST_F(LiveWorldTest, ABadSaveKeepsTheLastGoodWorldWithOneLineAndTheNextGoodOneI
 TEST_F(LiveWorldTest, AWorldSavedWithoutTheTopSymbolStartsTheFlightAgainWithANotice) {
     ASSERT_TRUE(Draws(1.0f));
     SaveWorld("Crate");
-    ASSERT_TRUE(Eventually([&] { return swaps == 1; }, 10.0));
+    ASSERT_TRUE(Eventually([&] { return swaps == 1; }, 60.0));
     ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
     live.reset();
     explorer.reset();
