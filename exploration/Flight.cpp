@@ -4,6 +4,7 @@
 #include "exploration/NodeEvaluation.h"
 #include "rendering/GraphicsContext.h"
 #include "rendering/GraphicsFrame.h"
+#include "world/WorldDefinition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,26 @@ Flight::Flight(WorldDefinition* world, int generalCapacity, unsigned seed, std::
       notices(notices) {}
 
 Flight::~Flight() = default;
+
+bool Flight::ReplaceWorld(WorldDefinition* world, const Counterpart& counterpart) {
+    // A frame still being drawn may hold the old world's models.
+    for (auto& frame : frameSlots) {
+        if (frame) {
+            frame->Clear();
+        }
+    }
+    if (const std::optional<Matrix4> r = tree.Regrow(world, counterpart)) {
+        light = Normalize4(*r * light);
+        camera = Camera(Multiply(*r, camera.CameraToNode()));
+        speed *= static_cast<float>(std::abs(CharacteristicRoots(*r)[0]));
+        return true;
+    }
+    tree.Replant(world, world->Symbols().front());
+    camera = Camera(Matrix4::Translation(StartPosition, StartPosition, StartPosition));
+    light = StartLight;
+    speed = 1.0f;
+    return false;
+}
 
 float Flight::Relax(float dt, float speed) {
     if (speed > 1.0f) {

@@ -46,6 +46,15 @@ public:
     // The step of a live frame: the input taken from the controls, the context's size now.
     static FrameStep LiveStep(float dt, Controls& controls, const GraphicsContext& graphics);
 
+    using Counterpart = InstanceTree::Counterpart;
+
+    // Goes on in `world`, which must have a symbol, once the render thread has let go of the
+    // frames made from the old one. When the symbol at the top of the tree has a counterpart,
+    // the tree grows again from it (InstanceTree::Regrow) with the viewer, the light and the
+    // speed kept as they were in the world; otherwise the flight starts again as it began, and
+    // the result is false.
+    bool ReplaceWorld(WorldDefinition* world, const Counterpart& counterpart);
+
     // The speed factor's return towards 1 after a change of scale.
     static float Relax(float dt, float speed);
 
@@ -58,7 +67,9 @@ private:
     void NoticeLimits(const GraphicsFrame& frame);
 
     InstanceTree tree;
-    Vector4 light{1.0f, 3.0f, 0.25f, 0.0f};
+    static constexpr Vector4 StartLight{1.0f, 3.0f, 0.25f, 0.0f};
+
+    Vector4 light = StartLight;
     std::unique_ptr<GraphicsFrame> frameSlots[2];
     int slot = 0;
     float speed = 1.0f;

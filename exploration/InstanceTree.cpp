@@ -109,12 +109,115 @@ InstanceTree::InstanceTree(WorldDefinition* world, int generalCapacity, Symbol* 
         buffer =
             std::make_unique<NodeBuffer>(static_cast<std::size_t>(generalCapacity), maxChildren);
     }
-    cameraNode = buffers[0]->path.Allocate();
+    Plant(start);
+}
+
+InstanceTree::~InstanceTree() = default;
+
+void InstanceTree::Replant(WorldDefinition* newWorld, Symbol* start) {
+    Reset(newWorld);
+    Plant(start);
+}
+
+void InstanceTree::Reset(WorldDefinition* newWorld) {
+    world = newWorld;
+    const std::size_t maxChildren = LargestChildCount(*world);
+    for (auto& buffer : buffers) {
+        if (buffer->path.Capacity() < NodeBuffer::PathCapacity(maxChildren)) {
+            buffer = std::make_unique<NodeBuffer>(buffer->general.Capacity(), maxChildren);
+        } else {
+            buffer->Reset();
+        }
+    }
+    inventedParents.clear();
+    pathTable.clear();
+    previousCameraNode = nullptr;
+    nextCameraNode = nullptr;
+}
+
+void InstanceTree::Plant(Symbol* start) {
+    cameraNode = buffers[current]->path.Allocate();
     cameraNode->symbol = start;
     cameraNode->production = ChooseProduction(start);
 }
 
-InstanceTree::~InstanceTree() = default;
+Symbol* InstanceTree::TopSymbol() const {
+    return LineOfDescent().front().symbol;
+}
+
+std::vector<InstanceTree::LineStep> InstanceTree::LineOfDescent() const {
+    std::vector<LineStep> line;
+    Matrix4 fromCameraNode = Matrix4::Identity();
+    const InstanceNode* lower = nullptr;
+    // After a move down the tree reaches further up than the next frame keeps, and the path
+    // pool holds no more.
+    for (const InstanceNode* node = cameraNode; node != nullptr && line.size() <= MaxAncestors;
+         lower = node, node = node->parent) {
+        const ProductionChild* record = lower != nullptr ? ChildRecord(lower) : nullptr;
+        if (record != nullptr) {
+            fromCameraNode = Multiply(record->matrix, fromCameraNode);
+        }
+        const auto& own = node->symbol->OwnProductions();
+        const auto production = std::find(own.begin(), own.end(), node->production);
+        line.push_back({node->symbol, node->production, production - own.begin(),
+                        lower != nullptr ? lower - node->children : -1, fromCameraNode});
+    }
+    std::reverse(line.begin(), line.end());
+    return line;
+}
+
+std::optional<Matrix4> InstanceTree::Regrow(WorldDefinition* newWorld,
+                                            const Counterpart& counterpart) {
+    Symbol* top = counterpart(TopSymbol());
+    if (top == nullptr) {
+        return std::nullopt;
+    }
+    // Read before the pools are reused.
+    const std::vector<LineStep> line = LineOfDescent();
+
+    Reset(newWorld);
+    InstanceNode* node = buffers[current]->path.Allocate();
+    *node = InstanceNode{
+        top, ProductionAt(top, line[0].productionIndex), nullptr, nullptr, 0, false, false};
+    std::size_t k = 0;
+    for (; k + 1 < line.size(); ++k) {
+        const auto index = static_cast<std::size_t>(line[k].childIndex);
+        if (node->production == nullptr || index >= node->production->Children().size()) {
+            break;
+        }
+        const auto& records = node->production->Children();
+        const ProductionChild& oldRecord = line[k].production->Children()[index];
+        if (records[index].symbol != counterpart(line[k + 1].symbol) ||
+            records[index].matrix != oldRecord.matrix) {
+            break;
+        }
+        InstanceNode* children = buffers[current]->path.AllocateArray(records.size());
+        if (children == nullptr) {
+            break;
+        }
+        for (std::size_t c = 0; c < records.size(); ++c) {
+            Symbol* symbol = records[c].symbol;
+            Production* chosen = c == index ? ProductionAt(symbol, line[k + 1].productionIndex)
+                                            : ChooseProduction(symbol);
+            children[c] = InstanceNode{symbol, chosen, node, nullptr, 0, false, false};
+        }
+        node->children = children;
+        node->childCount = static_cast<std::int32_t>(records.size());
+        node->expanded = true;
+        node = &children[index];
+    }
+    cameraNode = node;
+    // The new camera node stands where the old one's ancestor at its place stood.
+    return line[k].fromCameraNode;
+}
+
+Production* InstanceTree::ProductionAt(Symbol* symbol, std::ptrdiff_t index) {
+    const auto& productions = symbol->OwnProductions();
+    if (index >= 0 && static_cast<std::size_t>(index) < productions.size()) {
+        return productions[static_cast<std::size_t>(index)];
+    }
+    return ChooseProduction(symbol);
+}
 
 Production* InstanceTree::ChooseProduction(Symbol* symbol) {
     const auto& productions = symbol->OwnProductions();

@@ -6,8 +6,11 @@
 #include "exploration/RandomSequence.h"
 #include "math/Matrix.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,6 +50,22 @@ public:
     Matrix4 Reroot(InstanceNode* newCameraNode);
     // One of the symbol's own productions at random, or null if it has none.
     Production* ChooseProduction(Symbol* symbol);
+    // The new world's symbol standing for a symbol of the old one, or null.
+    using Counterpart = std::function<Symbol*(const Symbol*)>;
+
+    // Drops the tree and grows it again in `world` along the camera node's line of descent
+    // from the top, as far as the new world has that line: the counterpart of each symbol, its
+    // production at the same place in its list, and the same child placed the same way. The
+    // last node found becomes the camera node. Returns the change of frame from the old camera
+    // node's coordinates to the new one's (the identity when the whole line is found), or
+    // nothing, leaving the tree as it was, when the top's symbol has no counterpart. The
+    // random sequence goes on.
+    std::optional<Matrix4> Regrow(WorldDefinition* world, const Counterpart& counterpart);
+    // Drops the tree and starts again in `world` from one instance of `start`.
+    void Replant(WorldDefinition* world, Symbol* start);
+    // The symbol of the top of the tree: the instance the others descend from, at most
+    // MaxAncestors above the camera node, as the next frame keeps it.
+    Symbol* TopSymbol() const;
 
     InstanceNode* CameraNode() const { return cameraNode; }
     // Instances evaluated by the last Update.
@@ -60,6 +79,22 @@ private:
         std::unique_ptr<InstanceNode[]> children;
     };
 
+    // One node of the camera node's line of descent, top first: its symbol and production, the
+    // index of the child continuing the line (-1 at the camera node), and the change of frame
+    // from the camera node's coordinates to its own.
+    struct LineStep {
+        Symbol* symbol;
+        const Production* production;
+        std::ptrdiff_t productionIndex;
+        std::ptrdiff_t childIndex;
+        Matrix4 fromCameraNode;
+    };
+
+    std::vector<LineStep> LineOfDescent() const;
+    void Reset(WorldDefinition* world);
+    void Plant(Symbol* start);
+    // The production at `index` among the symbol's own, or one at random if it has no such.
+    Production* ProductionAt(Symbol* symbol, std::ptrdiff_t index);
     InstanceNode* InventParent(InstanceNode* node, const Vector4& p, InstanceNode*& cameraCopy,
                                int& childIndex);
     // Visits `node` and, as far as it grows, the subtree below it, at most `depth` levels deep.

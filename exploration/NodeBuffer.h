@@ -12,7 +12,10 @@ struct NodeBuffer {
     static constexpr std::size_t PathNodes = 19;
 
     NodeBuffer(std::size_t generalCapacity, std::size_t maxChildren)
-        : general(generalCapacity), path(PathNodes * maxChildren + 1) {}
+        : general(generalCapacity), path(PathCapacity(maxChildren)) {}
+
+    // The path pool's size for a world whose productions have at most `maxChildren` children.
+    static std::size_t PathCapacity(std::size_t maxChildren) { return PathNodes * maxChildren + 1; }
 
     void Reset() {
         general.Reset();

@@ -14,6 +14,7 @@ namespace {
 
 // Seconds between frame-rate reports, at least.
 constexpr float ReportInterval = 1.0f;
+constexpr const char* EmptyWorld = "WorldDefinition must have at least 1 symbol in it.";
 
 }  // namespace
 
@@ -43,7 +44,7 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
       steps(steps),
       seed(seed) {
     if (world->SymbolSet().empty()) {
-        throw GeneralException("WorldDefinition must have at least 1 symbol in it.");
+        throw GeneralException(EmptyWorld);
     }
     thread = std::make_unique<Thread>([this] { Run(); });
 }
@@ -55,6 +56,42 @@ Vantorel::~Vantorel() {
         stopped.NotifyAll();
     }
     thread->Join();
+}
+
+void Vantorel::ReplaceWorld(WorldSwap swap) {
+    if (swap.world->SymbolSet().empty()) {
+        throw GeneralException(EmptyWorld);
+    }
+    ScopedLock hold(swapLock);
+    if (pendingSwap) {
+        // The world flown is still the one before the pending swap: its symbols are found
+        // through the pending world, which is kept until then.
+        swap.nameOf = std::move(pendingSwap->nameOf);
+        swap.counterpart = [through = std::move(*pendingSwap),
+                            then = std::move(swap.counterpart)](const Symbol* symbol) {
+            Symbol* between = through.counterpart(symbol);
+            return between != nullptr ? then(between) : nullptr;
+        };
+    }
+    pendingSwap = std::move(swap);
+}
+
+void Vantorel::TakeUpSwap(Flight& flight) {
+    std::optional<WorldSwap> swap;
+    {
+        ScopedLock hold(swapLock);
+        swap.swap(pendingSwap);
+    }
+    if (!swap) {
+        return;
+    }
+    const Symbol* top = flight.Tree().TopSymbol();
+    if (!flight.ReplaceWorld(swap->world.get(), swap->counterpart)) {
+        errors << "Notice: the reloaded world has no symbol '" << swap->nameOf(top)
+               << "', where the flight was; it starts again at the start." << std::endl;
+    }
+    // The old world goes only now, once no frame holds its models.
+    swappedWorld = std::move(swap->world);
 }
 
 void Vantorel::WaitForStop() {
@@ -102,6 +139,7 @@ void Vantorel::RunFrames() {
             WaitForStop();
             break;
         }
+        TakeUpSwap(flight);
         flight.Advance(step, *graphics);
     }
 }

@@ -3,6 +3,7 @@
 #include "exploration/Controls.h"
 #include "exploration/FrameStep.h"
 #include "exploration/RandomSequence.h"
+#include "exploration/WorldSwap.h"
 #include "foundation/ConditionVariable.h"
 #include "foundation/Mutex.h"
 #include "platform/KeyboardInput.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 
 class GraphicsContext;
 class Thread;
@@ -45,11 +47,19 @@ public:
     Vantorel(const Vantorel&) = delete;
     Vantorel& operator=(const Vantorel&) = delete;
 
+    // The frame thread goes on in the swap's world from its next frame, with the viewer kept
+    // where the world allows (Flight::ReplaceWorld); when it does not, one notice on the error
+    // stream says why the flight starts again. A swap not yet taken up gives way to a newer
+    // one, which then finds the symbols of the world flown through it. Throws
+    // GeneralException for a world without symbols, which is not taken.
+    void ReplaceWorld(WorldSwap swap);
+
 private:
     // The frame thread's body.
     void Run();
     void RunFrames();
     void WaitForStop();
+    void TakeUpSwap(Flight& flight);
 
     Controls controls;
     // Set under stopLock, so that a frame thread waiting at the end of a flight wakes.
@@ -66,4 +76,8 @@ private:
     std::ostream& errors;
     FrameSteps* steps;
     unsigned seed;
+    Mutex swapLock;
+    std::optional<WorldSwap> pendingSwap;
+    // The world flown since the last swap; the first world belongs to the caller.
+    std::shared_ptr<WorldDefinition> swappedWorld;
 };

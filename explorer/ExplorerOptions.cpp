@@ -91,6 +91,10 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.help = true;
             continue;
         }
+        if (argument == "--no-watch") {
+            options.noWatch = true;
+            continue;
+        }
         static const char* const withValue[] = {"--seed",   "--frames", "--screenshot",
                                                 "--export", "--record", "--frames-out",
                                                 "--replay", "--size"};
@@ -168,7 +172,13 @@ std::string ExplorerOptions::HelpText() {
            "                with --replay: save every frame in FOLDER as frame-000001.png ...\n"
            "  --size WxH    with --frames-out: draw those frames off-screen at W by H pixels\n"
            "                instead of in the window\n"
+           "  --no-watch    do not follow saved changes to the world, its models and\n"
+           "                materials (recording and replaying never follow them)\n"
            "  --help        show this text\n"
            "\n"
+           "While you fly, each save of the world file (or of symbols.txt and the production\n"
+           "files of a folder) and of the models and materials it uses shows at once, with\n"
+           "the view kept where it was. A file that cannot be read keeps the last good world\n"
+           "and gives one error line.\n"
            "The frame rate is printed about once a second.\n";
 }

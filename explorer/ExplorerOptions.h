@@ -26,7 +26,13 @@ struct ExplorerOptions {
     std::string framesFolder;
     // With frames written: draw them off-screen at this size instead of in the window.
     std::optional<std::pair<int, int>> frameSize;
+    // Do not follow saved changes to the world and its models. A recorded or replayed flight
+    // never follows them, so that it replays exactly.
+    bool noWatch = false;
     bool help = false;
+
+    // Whether the world is reloaded as its files are saved.
+    bool Watches() const { return !noWatch && recordPath.empty() && replayPath.empty(); }
 
     // Throws GeneralException with a message that names the faulty argument.
     static ExplorerOptions Parse(const std::vector<std::string>& arguments);

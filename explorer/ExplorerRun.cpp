@@ -2,6 +2,7 @@
 
 #include "exploration/Vantorel.h"
 #include "explorer/BatchMode.h"
+#include "explorer/LiveWorld.h"
 #include "foundation/ScopedFStream.h"
 #include "foundation/StandardAllocator.h"
 
@@ -57,5 +58,12 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
     FrameSteps* steps = recording ? &recording->Steps() : replay ? &replay->steps : nullptr;
     Vantorel explorer(&World(), graphics, keyboard, mouse, Vantorel::Clock::Steady(), std::cout,
                       std::cerr, steps, seed);
+    std::optional<LiveWorld> live;
+    if (options.Watches()) {
+        live.emplace(
+            options.worldPath, World(), resources,
+            [&explorer](WorldSwap swap) { explorer.ReplaceWorld(std::move(swap)); },
+            [](const std::string& line) { std::cerr << line << std::endl; });
+    }
     end.Wait();
 }

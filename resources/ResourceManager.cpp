@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 #include <typeinfo>
+#include <vector>
 
 #include "foundation/PotentialObject.h"
 #include "foundation/Thread.h"
@@ -16,7 +17,8 @@ struct ResourceManager::ResourceEntry {
     std::unique_ptr<ResourceFactory> factory;  // given up to the destroy job at eviction
     int references = 1;
     PotentialObject<ResourceCreator::CreationProcess> creation;
-    bool failed = false;  // remembered: later Loads of the name do not retry
+    bool failed = false;     // remembered: later Loads of the name do not retry
+    bool forgotten = false;  // no longer found by its name; dropped once unreferenced
     ConditionVariable ready;
     void* object = nullptr;
     Resources::iterator position;
@@ -139,11 +141,32 @@ ResourceManager::Position ResourceManager::AddReference(Position position) {
     return position;
 }
 
+void ResourceManager::Forget(const std::string& name) {
+    ScopedLock hold(lock);
+    const std::string normal =
+        LexicallyNormal(creator->ResolveName(name, std::this_thread::get_id()));
+    std::vector<ResourceEntry*> found;
+    for (const auto& [key, entry] : resources) {
+        if (key.first == normal && !entry->forgotten) {
+            found.push_back(entry.get());
+        }
+    }
+    for (ResourceEntry* entry : found) {
+        Unlist(entry);
+        DropUnreferenced(entry);
+    }
+}
+
 void ResourceManager::Release(Position position) {
     ScopedLock hold(lock);
     assert(position->references > 0 && "released more often than referenced");
+    if (--position->references > 0) {
+        return;
+    }
     // An entry still being created is put into the release order when it completes.
-    if (--position->references == 0 && position->object != nullptr) {
+    if (position->forgotten) {
+        DropUnreferenced(position);
+    } else if (position->object != nullptr) {
         PutIntoReleaseOrder(position->object);
     }
 }
@@ -238,6 +261,31 @@ void ResourceManager::EraseEntry(ResourceEntry* entry) {
     resources.erase(entry->position);
 }
 
+// The entry stays in the map, where eviction and shutdown find it, under a key that no path
+// has (paths hold no NUL character).
+void ResourceManager::Unlist(ResourceEntry* entry) {
+    auto node = resources.extract(entry->position);
+    std::string unlisted(1, '\0');
+    unlisted += std::to_string(++forgottenCount);
+    node.key().first = std::move(unlisted);
+    entry->position = resources.insert(std::move(node)).position;
+    entry->forgotten = true;
+}
+
+// A forgotten entry nobody references can never be used again: its object is destroyed now
+// rather than kept for a Load that will not come. One still being created is dropped when it
+// completes.
+void ResourceManager::DropUnreferenced(ResourceEntry* entry) {
+    if (entry->references > 0) {
+        return;
+    }
+    if (entry->object != nullptr) {
+        Unload(allocations.find(entry->object));
+    } else if (entry->failed) {
+        EraseEntry(entry);
+    }
+}
+
 void ResourceManager::QueueCompletion(ResourceEntry* entry, void* object) {
     ScopedLock hold(completionsLock);
     completions.push_back(Completion{entry, object});
@@ -273,6 +321,10 @@ void ResourceManager::HandleCompletion(const Completion& completion) {
     if (completion.object != nullptr) {
         allocations.find(completion.object)->second.resource = entry;
         entry->object = completion.object;
+        if (entry->references == 0 && entry->forgotten) {
+            DropUnreferenced(entry);
+            return;
+        }
         if (entry->references == 0) {
             PutIntoReleaseOrder(entry->object);
         }

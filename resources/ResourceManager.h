@@ -44,6 +44,10 @@ public:
     // `factory` is dropped if the resource is already known. Never waits for a file.
     Position Load(const std::string& name, std::unique_ptr<ResourceFactory> factory);
     Position AddReference(Position position);
+    // The file at `name` has changed: the next Load of it, as any kind of resource, reads it
+    // again (a remembered failure included). Holders of the old object keep it; it is destroyed
+    // once the last of them releases it, since nobody can find it again.
+    void Forget(const std::string& name);
     void Release(Position position);
     // The object exists or its creation failed.
     bool IsReady(Position position);
@@ -74,6 +78,8 @@ private:
     void TakeOutOfReleaseOrder(void* object);
     void Unload(Allocations::iterator block);
     void EraseEntry(ResourceEntry* entry);
+    void Unlist(ResourceEntry* entry);
+    void DropUnreferenced(ResourceEntry* entry);
     void QueueCompletion(ResourceEntry* entry, void* object);
     void RunCompletions();
     void HandleCompletion(const Completion& completion);
@@ -92,6 +98,7 @@ private:
     std::size_t bytesInUse = 0;
     std::list<void*> releaseOrder;  // unreferenced objects, oldest release first
     Resources resources;
+    std::size_t forgottenCount = 0;  // numbers the keys of forgotten entries apart
 
     Mutex completionsLock;
     std::deque<Completion> completions;  // the front stays listed while it is handled

@@ -127,4 +127,83 @@ TEST_F(VantorelTest, FailureEndsTheFrameThreadWithAnErrorLineNamingIt) {
     }
 }
 
+TEST_F(VantorelTest, SwappedWorldIsFlownAndTheWorldBeforeItLetGoWhileFlying) {
+    const auto selfSimilar = [] {
+        auto copy = std::make_shared<WorldDefinition>(nullptr);
+        Symbol* a = copy->AddSymbol(std::make_unique<Symbol>());
+        auto production = std::make_unique<Production>(a, FadeIn);
+        production->AddChild(Matrix4::UniformScale(0.5f), a);
+        copy->AddProduction(std::move(production));
+        return copy;
+    };
+    RecordingGraphicsContext graphics;
+    FakeClock clock(1);
+    auto explorer = Start(graphics, clock);
+    ASSERT_TRUE(graphics.WaitForFrames(2));
+
+    auto kept = selfSimilar();
+    const std::weak_ptr<WorldDefinition> first = kept;
+    explorer->ReplaceWorld({kept,
+                            [old = world.Symbols().front(), next = kept->Symbols().front()](
+                                const Symbol* symbol) { return symbol == old ? next : nullptr; },
+                            [](const Symbol*) { return std::string("A"); }});
+    kept.reset();
+    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
+    EXPECT_FALSE(first.expired());
+    EXPECT_EQ(errors.str(), "");
+
+    explorer->ReplaceWorld({selfSimilar(), [](const Symbol*) { return nullptr; },
+                            [](const Symbol*) { return std::string("A"); }});
+    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
+    EXPECT_TRUE(first.expired()) << "the world flown before is let go once replaced";
+
+    EXPECT_THROW(explorer->ReplaceWorld({std::make_shared<WorldDefinition>(nullptr), {}, {}}),
+                 GeneralException);
+    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
+    explorer.reset();
+    EXPECT_EQ(errors.str(),
+              "Notice: the reloaded world has no symbol 'A', where the flight was; it starts "
+              "again at the start.\n");
+}
+
+TEST_F(VantorelTest, ASwapGivingWayToANewerOneStillFindsTheSymbolsOfTheWorldFlown) {
+    // The frame thread is held inside one frame while both swaps are made.
+    std::atomic<bool> hold = false;
+    std::promise<void> holding;
+    std::promise<void> release;
+    RecordingGraphicsContext graphics([&](GraphicsFrame&) {
+        if (hold.exchange(false)) {
+            holding.set_value();
+            // Bounded, so that a failing test ends instead of leaving the thread held.
+            release.get_future().wait_for(std::chrono::minutes(1));
+        }
+    });
+    FakeClock clock(1);
+    auto explorer = Start(graphics, clock);
+    ASSERT_TRUE(graphics.WaitForFrames(2));
+    hold = true;
+    ASSERT_EQ(holding.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+
+    const auto copy = [](Symbol*(&symbol)) {
+        auto next = std::make_shared<WorldDefinition>(nullptr);
+        symbol = next->AddSymbol(std::make_unique<Symbol>());
+        return next;
+    };
+    Symbol* between = nullptr;
+    Symbol* last = nullptr;
+    const auto named = [](const Symbol*) { return std::string("A"); };
+    explorer->ReplaceWorld({copy(between),
+                            [old = world.Symbols().front(), &between](const Symbol* symbol) {
+                                return symbol == old ? between : nullptr;
+                            },
+                            named});
+    explorer->ReplaceWorld(
+        {copy(last), [&](const Symbol* symbol) { return symbol == between ? last : nullptr; },
+         named});
+    release.set_value();
+    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
+    explorer.reset();
+    EXPECT_EQ(errors.str(), "") << "the top symbol was found through the world passed over";
+}
+
 }  // namespace

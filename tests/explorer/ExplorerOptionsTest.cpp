@@ -34,6 +34,23 @@ TEST(ExplorerOptionsTest, BatchModeAndHelpAndTheEndOfOptions) {
     EXPECT_TRUE(ExplorerOptions::Parse({}).worldPath.empty());
 }
 
+TEST(ExplorerOptionsTest, SavedChangesAreFollowedUnlessTurnedOffOrAFlightIsRecordedOrReplayed) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool watches;
+    } cases[] = {
+        {{"w.tsy"}, true},
+        {{"--frames", "3", "w.tsy"}, true},
+        {{"--no-watch", "w.tsy"}, false},
+        {{"--record", "f.txt", "w.tsy"}, false},
+        {{"--replay", "f.txt", "w.tsy"}, false},
+    };
+    for (const auto& [arguments, watches] : cases) {
+        SCOPED_TRACE(arguments.front());
+        EXPECT_EQ(ExplorerOptions::Parse(arguments).Watches(), watches);
+    }
+}
+
 TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
     const struct {
         std::vector<std::string> arguments;
@@ -110,7 +127,7 @@ TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotAndExportKeys) {
     const std::string help = ExplorerOptions::HelpText();
     for (const char* word :
          {"--seed", "--frames", "--screenshot", "--record", "--replay", "--frames-out", "--size",
-          "--export", "--help", "F12", "F9", "Escape"}) {
+          "--export", "--no-watch", "--help", "F12", "F9", "Escape"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

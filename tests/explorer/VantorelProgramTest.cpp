@@ -7,10 +7,12 @@
 
 #include "exploration/FlightFile.h"
 #include "tests/support/SourceFolders.h"
+#include "tests/world/ScratchFolder.h"
 #include "world/WorldDigest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -248,6 +251,60 @@ TEST_F(VantorelProgramTest, TheExampleFolderWorldIsDrawn) {
     EXPECT_EQ(program->ExitCode(), 0);
     EXPECT_EQ(program->Output().rfind("Loading '" + ExampleWorld("spiral") + "'", 0), 0u);
     EXPECT_EQ(program->Errors(), "");
+}
+
+// Every "Kd" line of the folder's material libraries set to `diffuse`.
+void Repaint(const std::filesystem::path& models, const std::string& diffuse) {
+    for (const auto& entry : std::filesystem::directory_iterator(models)) {
+        if (entry.path().extension() != ".mtl") {
+            continue;
+        }
+        std::ifstream in(entry.path());
+        std::string text;
+        for (std::string line; std::getline(in, line);) {
+            text += (line.rfind("Kd ", 0) == 0 ? "Kd " + diffuse : line) + "\n";
+        }
+        in.close();
+        std::ofstream(entry.path(), std::ios::trunc) << text;
+    }
+}
+
+TEST_F(VantorelProgramTest, SavedEditsOfAFolderWorldShowWhileItIsFlownAndBadOnesAreSaidOnce) {
+    const ScratchFolder scratch("tessary-live-e2e");
+    const std::filesystem::path world = scratch.Path() / "spiral";
+    std::filesystem::copy(ExampleWorld("spiral"), world, std::filesystem::copy_options::recursive);
+    const std::filesystem::path field = world / "models" / "field.obj";
+    const std::string goodField = [&] {
+        std::ifstream in(field, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+
+    auto program = Start({world.string()});
+    const Window window = client->WaitForWindow("Vantorel");
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+    const WindowPixels before = DrawnPixels(window);
+    Repaint(world / "models", "1 0 1");
+    EXPECT_TRUE(ChangesFrom(window, before)) << "the saved colour did not show";
+
+    std::ofstream(field, std::ios::trunc) << "o field\nf 1 2 3\n";
+    ASSERT_TRUE(Eventually([&] { return program->Errors().find("Error: ") != std::string::npos; }));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_FALSE(program->WaitForExit(0.0)) << "a bad save ended the flight";
+    const std::string errors = program->Errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("field.obj"), std::string::npos) << errors;
+
+    // The next colour shows only once the mended model has been taken.
+    std::ofstream(field, std::ios::binary | std::ios::trunc) << goodField;
+    const WindowPixels magenta = DrawnPixels(window);
+    Repaint(world / "models", "0 1 1");
+    EXPECT_TRUE(ChangesFrom(window, magenta)) << "the mended world was not taken up";
+    EXPECT_EQ(program->Errors(), errors);
+
+    Xdotool("key Escape");
+    ASSERT_TRUE(program->WaitForExit(programSeconds));
+    EXPECT_EQ(program->ExitCode(), 0);
 }
 
 TEST_F(VantorelProgramTest, TheScreenshotKeySavesTheViewAsPng) {

@@ -257,6 +257,51 @@ TEST_F(ResourceManagerTest, OneFileRequestedAsTwoKindsKeepsTwoEntries) {
     EXPECT_EQ(doubled.Get()->value, 14);
 }
 
+TEST_F(ResourceManagerTest, ForgottenFileIsReadAgainWhileHoldersKeepTheOldObject) {
+    StartManager(largeBudget);
+    const std::string path = folder.Write("seven.txt", "7");
+    ResourceHandle<Node> old = Handle(path);
+    ResourceHandle<Doubled> oldDoubled(manager.get(), path);
+    ASSERT_EQ(old.Get()->value, 7);
+    ASSERT_EQ(oldDoubled.Get()->value, 14);
+
+    folder.Write("seven.txt", "8");
+    manager->Forget(folder / "sub/../seven.txt");
+    ResourceHandle<Node> fresh = Handle(path);
+    ASSERT_NE(fresh.Get(), nullptr);
+    EXPECT_EQ(fresh.Get()->value, 8);
+    EXPECT_EQ(ResourceHandle<Doubled>(manager.get(), path).Get()->value, 16);
+    EXPECT_EQ(old.Get()->value, 7);
+
+    // Nobody can ask for the old objects again, so they go as their last holders let go.
+    const std::size_t bytesWithOld = manager->BytesInUse();
+    old.Reset();
+    oldDoubled.Reset();
+    EXPECT_EQ(manager->BytesInUse(), bytesWithOld - sizeof(Node) - sizeof(Doubled));
+    EXPECT_EQ(Handle(path).Get(), fresh.Get());
+}
+
+TEST_F(ResourceManagerTest, ForgettingDropsAnUnheldObjectAndRetriesARememberedFailure) {
+    StartManager(largeBudget);
+    const std::string kept = folder.Write("kept.txt", "1");
+    Handle(kept).Get();
+    ASSERT_EQ(manager->BytesInUse(), sizeof(Node));
+    manager->Forget(kept);
+    EXPECT_EQ(manager->BytesInUse(), 0u);
+
+    const std::string path = folder / "later.txt";
+    ::testing::internal::CaptureStderr();
+    ResourceHandle<Node> failed = Handle(path);
+    EXPECT_EQ(failed.Get(), nullptr);
+    ::testing::internal::GetCapturedStderr();
+    folder.Write("later.txt", "5");
+    manager->Forget(path);
+    ResourceHandle<Node> found = Handle(path);
+    ASSERT_NE(found.Get(), nullptr);
+    EXPECT_EQ(found.Get()->value, 5);
+    EXPECT_EQ(failed.Get(), nullptr);
+}
+
 }  // namespace
 
 namespace {
