@@ -11,16 +11,19 @@ namespace {
 
 constexpr float frameSeconds = 1.0f / 60.0f;
 
-// The flight fills its frames again in later steps, so a frame kept for later is copied, no
-// larger than its contents.
-std::unique_ptr<GraphicsFrame> Copy(const GraphicsFrame& source) {
+}  // namespace
+
+std::unique_ptr<GraphicsFrame> CopyFrame(const GraphicsFrame& source,
+                                         const std::function<bool(std::uint32_t item)>& keep) {
     auto copy = std::make_unique<GraphicsFrame>(std::max(source.MatrixCount(), 1u),
                                                 std::max(source.ItemCount(), 1u));
     for (std::uint32_t i = 0; i < source.MatrixCount(); ++i) {
         copy->AddMatrix(source.GetMatrix(i));
     }
     for (std::uint32_t i = 0; i < source.ItemCount(); ++i) {
-        copy->AddDrawItem(source.GetItem(i));
+        if (keep(i)) {
+            copy->AddDrawItem(source.GetItem(i));
+        }
     }
     copy->SetLight(source.Light());
     copy->SetClearColour(source.ClearColour());
@@ -28,15 +31,14 @@ std::unique_ptr<GraphicsFrame> Copy(const GraphicsFrame& source) {
     return copy;
 }
 
-}  // namespace
-
 ExampleFrames::ExampleFrames(const std::filesystem::path& path, ResourceManager& resources,
                              int flown, int first, int every)
     : world(LoadWorld(path, &resources)) {
     bool keepNext = false;
     RecordingGraphicsContext keeping([&](GraphicsFrame& frame, const Matrix4& projection) {
         if (keepNext) {
-            frames.push_back({Copy(frame), projection});
+            // The flight fills its frames again in later steps.
+            frames.push_back({CopyFrame(frame), projection});
         }
     });
     Flight flight(&world->World());

@@ -3,7 +3,9 @@
 #include "math/Matrix.h"
 #include "rendering/GraphicsFrame.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -37,3 +39,9 @@ private:
     std::unique_ptr<ToolWorldDefinition> world;
     std::vector<Recorded> frames;
 };
+
+// A copy of `source` no larger than its contents, ordered, with the same matrices at the same
+// indices and the items for which `keep` is true.
+std::unique_ptr<GraphicsFrame> CopyFrame(
+    const GraphicsFrame& source,
+    const std::function<bool(std::uint32_t item)>& keep = [](std::uint32_t) { return true; });

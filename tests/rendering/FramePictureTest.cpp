@@ -1,6 +1,7 @@
 #include "rendering/FrameRenderer.h"
 
 #include "ExampleFrames.h"
+#include "ItemVisibility.h"
 #include "OffscreenContext.h"
 #include "ReferenceFrameRenderer.h"
 #include "foundation/StandardAllocator.h"
@@ -96,6 +97,34 @@ TEST_F(FramePictureTest, ExampleWorldsLookAsWhenDrawnItemByItem) {
             EXPECT_LE(DifferingPixels(expected, actual),
                       static_cast<std::size_t>(allowedShare * width * height));
             EXPECT_LT(renderer.DrawCalls(), std::max<std::size_t>(frame.ItemCount() / 4, 64u));
+        }
+    }
+}
+
+// What the measurement of seen items calls hidden is hidden: the pictures stay the same
+// without those items, and every example frame hides some.
+TEST_F(FramePictureTest, ExampleWorldsLookTheSameWithOnlyTheItemsSeen) {
+    constexpr int flown = 151;
+    constexpr int first = 30;
+    constexpr int every = 60;
+    ItemVisibility visibility(width, height);
+    FrameRenderer renderer;
+    for (const std::filesystem::path& world : ExampleWorlds()) {
+        const ExampleFrames frames(world, resources, flown, first, every);
+        for (std::size_t f = 0; f < frames.Frames().size(); ++f) {
+            SCOPED_TRACE(world.filename().string() + ", frame " + std::to_string(f));
+            GraphicsFrame& frame = *frames.Frames()[f].frame;
+            const Matrix4& projection = frames.Frames()[f].projection;
+            const std::vector<bool> seen = visibility.Seen(frame, projection);
+            const auto seenItems = std::count(seen.begin(), seen.end(), true);
+            EXPECT_GT(seenItems, 0);
+            EXPECT_LT(seenItems, frame.ItemCount());
+            renderer.Render(frame, projection);
+            const Picture expected = ReadPicture();
+            const auto seenOnly = CopyFrame(frame, [&](std::uint32_t item) { return seen[item]; });
+            renderer.Render(*seenOnly, projection);
+            EXPECT_EQ(DifferingPixels(expected, ReadPicture()), 0u)
+                << seenItems << " of " << frame.ItemCount() << " items seen";
         }
     }
 }
