@@ -6,8 +6,11 @@
 // named), off-screen at 1024x768, through the renderer and through the limit case: every
 // triangle of the frame already transformed into one buffer and drawn with a single call. The
 // last line is the renderer's time over the single draw's, summed over all frames drawn.
+// For the same frames, each world's second line gives the items and triangles sent per frame
+// and how many of them belong to items that put at least one pixel on the picture.
 
 #include "ExampleFrames.h"
+#include "ItemVisibility.h"
 #include "OffscreenContext.h"
 #include "foundation/StandardAllocator.h"
 #include "math/Matrix.h"
@@ -337,6 +340,59 @@ void main() {
     std::unordered_map<const Model::Mesh*, IndexedMesh> indexedMeshes;
 };
 
+// What frames send to the renderer, summed over frames, and how much of it is seen.
+struct Sent {
+    double items = 0;
+    double triangles = 0;
+    double seenItems = 0;
+    double seenTriangles = 0;
+
+    // Adds the items of `frame` that `kept` holds, with `seen` telling which are seen.
+    void Add(const GraphicsFrame& frame, const std::vector<bool>& kept,
+             const std::vector<bool>& seen) {
+        for (std::uint32_t i = 0; i < frame.ItemCount(); ++i) {
+            if (!kept[i]) {
+                continue;
+            }
+            const DrawItem& item = frame.GetItem(i);
+            const double itemTriangles = item.kind == DrawItem::meshKind && item.mesh != nullptr
+                                             ? static_cast<double>(item.mesh->triangles.size())
+                                             : 0.0;
+            items += 1;
+            triangles += itemTriangles;
+            if (seen[i]) {
+                seenItems += 1;
+                seenTriangles += itemTriangles;
+            }
+        }
+    }
+
+    void Print(const char* what, double frames) const {
+        const auto hidden = [](double seen, double all) {
+            return all > 0 ? 100.0 * (1.0 - seen / all) : 0.0;
+        };
+        std::printf(
+            "  %s, per frame: %.0f items, %.0f triangles sent; %.0f items, %.0f triangles "
+            "seen; hidden %.1f %% of the items, %.1f %% of the triangles\n",
+            what, items / frames, triangles / frames, seenItems / frames, seenTriangles / frames,
+            hidden(seenItems, items), hidden(seenTriangles, triangles));
+    }
+};
+
+void PrintSeen(const std::filesystem::path& world, const ExampleFrames& recorded,
+               ItemVisibility& visibility) {
+    Sent unculled;
+    for (const ExampleFrames::Recorded& kept : recorded.Frames()) {
+        GraphicsFrame& frame = *kept.frame;
+        const std::vector<bool> seen = visibility.Seen(frame, kept.projection);
+        unculled.Add(frame, std::vector<bool>(frame.ItemCount(), true), seen);
+    }
+    const double frames = static_cast<double>(std::max<std::size_t>(recorded.Frames().size(), 1));
+    std::printf("%s, items seen:\n", world.filename().string().c_str());
+    unculled.Print("without culling", frames);
+    std::fflush(stdout);
+}
+
 struct WorldFigures {
     double rendererSeconds = 0;
     double oneDrawSeconds = 0;
@@ -345,7 +401,8 @@ struct WorldFigures {
 // Draws each recorded frame of the world `repeats` times through each, keeping each frame's
 // best time, and prints the world's line.
 WorldFigures DrawWorld(const std::filesystem::path& world, ResourceManager& resources,
-                       int frameCount, int repeats, OffscreenContext& context) {
+                       int frameCount, int repeats, OffscreenContext& context,
+                       ItemVisibility& visibility) {
     constexpr int firstKept = 60;
     constexpr int keepEvery = 15;
     ExampleFrames recorded(world, resources, firstKept + keepEvery * frameCount, firstKept,
@@ -388,6 +445,7 @@ WorldFigures DrawWorld(const std::filesystem::path& world, ResourceManager& reso
         items > 0 ? 1e9 * issueSeconds / items : 0.0, 1e3 * figures.oneDrawSeconds / frames,
         figures.rendererSeconds / std::max(figures.oneDrawSeconds, 1e-12));
     std::fflush(stdout);
+    PrintSeen(world, recorded, visibility);
     return figures;
 }
 
@@ -422,9 +480,11 @@ int main(int argc, char** argv) {
                 ExampleFrames::width, ExampleFrames::height, repeats);
     FileFetcher fetcher(fetcherBudget);
     ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
+    ItemVisibility visibility(ExampleFrames::width, ExampleFrames::height);
     WorldFigures all;
     for (const auto& world : worlds) {
-        const WorldFigures figures = DrawWorld(world, resources, frameCount, repeats, context);
+        const WorldFigures figures =
+            DrawWorld(world, resources, frameCount, repeats, context, visibility);
         all.rendererSeconds += figures.rendererSeconds;
         all.oneDrawSeconds += figures.oneDrawSeconds;
     }

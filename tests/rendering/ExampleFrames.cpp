@@ -6,6 +6,8 @@
 #include "world/ToolWorldDefinition.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -29,6 +31,26 @@ std::unique_ptr<GraphicsFrame> CopyFrame(const GraphicsFrame& source,
     copy->SetClearColour(source.ClearColour());
     copy->OrderedItems();
     return copy;
+}
+
+std::vector<bool> ItemsKept(const GraphicsFrame& before, const GraphicsFrame& after) {
+    // Within a frame an item is told apart by its matrix and what it draws.
+    using Key = std::pair<std::uint32_t, const void*>;
+    const auto keyOf = [](const DrawItem& item) {
+        const void* drawn = item.kind == DrawItem::meshKind
+                                ? static_cast<const void*>(item.mesh)
+                                : static_cast<const void*>(item.lineVertices);
+        return Key{item.matrixIndex, drawn};
+    };
+    std::set<Key> left;
+    for (std::uint32_t i = 0; i < after.ItemCount(); ++i) {
+        left.insert(keyOf(after.GetItem(i)));
+    }
+    std::vector<bool> kept(before.ItemCount());
+    for (std::uint32_t i = 0; i < before.ItemCount(); ++i) {
+        kept[i] = left.contains(keyOf(before.GetItem(i)));
+    }
+    return kept;
 }
 
 ExampleFrames::ExampleFrames(const std::filesystem::path& path, ResourceManager& resources,

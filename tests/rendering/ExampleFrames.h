@@ -45,3 +45,5 @@ private:
 std::unique_ptr<GraphicsFrame> CopyFrame(
     const GraphicsFrame& source,
     const std::function<bool(std::uint32_t item)>& keep = [](std::uint32_t) { return true; });
+// For every item of `before`, whether `after`, made from it by leaving items out, still holds it.
+std::vector<bool> ItemsKept(const GraphicsFrame& before, const GraphicsFrame& after);
