@@ -1,5 +1,6 @@
 #include "rendering/FrameRenderer.h"
 
+#include "ComparedPictures.h"
 #include "ExampleFrames.h"
 #include "ItemVisibility.h"
 #include "OffscreenContext.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -26,29 +26,6 @@ constexpr int width = ExampleFrames::width;
 constexpr int height = ExampleFrames::height;
 constexpr std::int64_t fetcherBudget = 10000000;
 constexpr std::size_t resourceBudget = 100000000;
-
-using Picture = std::vector<std::uint8_t>;
-
-Picture ReadPicture() {
-    Picture pixels(static_cast<std::size_t>(width) * height * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
-
-// Pixels with a channel more than two apart: closer than that is rounding.
-std::size_t DifferingPixels(const Picture& a, const Picture& b) {
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < a.size(); i += 3) {
-        for (std::size_t channel = 0; channel < 3; ++channel) {
-            if (std::abs(int{a[i + channel]} - int{b[i + channel]}) > 2) {
-                ++differing;
-                break;
-            }
-        }
-    }
-    return differing;
-}
 
 // Pixels not of the clear colour: how much of the picture the frame covers.
 std::size_t DrawnPixels(const Picture& picture, const GraphicsFrame& frame) {
@@ -89,9 +66,9 @@ TEST_F(FramePictureTest, ExampleWorldsLookAsWhenDrawnItemByItem) {
             GraphicsFrame& frame = *frames.Frames()[f].frame;
             const Matrix4& projection = frames.Frames()[f].projection;
             reference.Render(frame, projection);
-            const Picture expected = ReadPicture();
+            const Picture expected = ReadPicture(width, height);
             renderer.Render(frame, projection);
-            const Picture actual = ReadPicture();
+            const Picture actual = ReadPicture(width, height);
             EXPECT_GT(DrawnPixels(expected, frame), expected.size() / 3 / 100)
                 << "the frame shows too little to compare";
             EXPECT_LE(DifferingPixels(expected, actual),
@@ -120,10 +97,10 @@ TEST_F(FramePictureTest, ExampleWorldsLookTheSameWithOnlyTheItemsSeen) {
             EXPECT_GT(seenItems, 0);
             EXPECT_LT(seenItems, frame.ItemCount());
             renderer.Render(frame, projection);
-            const Picture expected = ReadPicture();
+            const Picture expected = ReadPicture(width, height);
             const auto seenOnly = CopyFrame(frame, [&](std::uint32_t item) { return seen[item]; });
             renderer.Render(*seenOnly, projection);
-            EXPECT_EQ(DifferingPixels(expected, ReadPicture()), 0u)
+            EXPECT_EQ(DifferingPixels(expected, ReadPicture(width, height)), 0u)
                 << seenItems << " of " << frame.ItemCount() << " items seen";
         }
     }
