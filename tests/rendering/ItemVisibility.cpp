@@ -84,7 +84,7 @@ std::vector<bool> ItemVisibility::Seen(GraphicsFrame& frame, const Matrix4& proj
         throw std::length_error("a frame of " + std::to_string(frame.ItemCount()) +
                                 " items has more than item numbers can tell apart");
     }
-    Prepare();
+    CreateObjects();
     ++frameNumber;
     batches.Plan(frame);
     StreamInstances(frame, projection);
@@ -106,7 +106,7 @@ std::vector<bool> ItemVisibility::Seen(GraphicsFrame& frame, const Matrix4& proj
     return seen;
 }
 
-void ItemVisibility::Prepare() {
+void ItemVisibility::CreateObjects() {
     if (program) {
         return;
     }

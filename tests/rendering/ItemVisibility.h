@@ -50,7 +50,7 @@ private:
         std::size_t end;
     };
 
-    void Prepare();
+    void CreateObjects();
     void StreamInstances(GraphicsFrame& frame, const Matrix4& projection);
     void StreamLines();
     void FindLevels();
