@@ -109,6 +109,8 @@ void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
         tree.Update(view, &context);
     }
     NoticeLimits(*frame);
+    lastCulling = occlusionCulling ? culling.Cull(*frame, projection, step.width, step.height)
+                                   : OcclusionCulling::Figures{};
 
     graphics.RenderFrame(frame, projection);
 
