@@ -64,6 +64,8 @@ ExampleFrames::ExampleFrames(const std::filesystem::path& path, ResourceManager&
         }
     });
     Flight flight(&world->World());
+    // Every item the instance tree draws, so that tests and benchmarks can cull for themselves.
+    flight.SetOcclusionCulling(false);
     FrameStep step;
     step.dt = frameSeconds;
     step.input.forward = true;

@@ -13,7 +13,8 @@ class ResourceManager;
 class ToolWorldDefinition;
 
 // Frames of one example world recorded along a straight flight into it, the camera turning a
-// little each frame, as the explorer builds them for a window of width by height. The frames
+// little each frame, as the explorer builds them for a window of width by height, without
+// occlusion culling. The frames
 // point at the world's models, which stay loaded as long as this object lives.
 class ExampleFrames {
 public:

@@ -2,11 +2,13 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "foundation/Exceptions.h"
 #include "models/Model.h"
@@ -188,78 +190,90 @@ void ItemVisibility::FindLevels() {
 
 void ItemVisibility::MarkOpaqueItems(std::vector<bool>& seen) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    ClearNumbers();
     glDepthFunc(GL_LESS);
     for (const Level& level : levels) {
         glDepthMask(GL_TRUE);
         glClear(GL_DEPTH_BUFFER_BIT);
         DrawOpaque(level);
     }
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    for (std::size_t p = 0; p < pixels.size(); p += 4) {
-        const std::uint32_t number = pixels[p] | pixels[p + 1] << 8 | pixels[p + 2] << 16;
-        if (number != 0 && number <= seen.size()) {
-            seen[number - 1] = true;
-        }
-    }
+    MarkNumbersShown(seen);
 }
 
 void ItemVisibility::MarkTransparentItems(std::vector<bool>& seen) {
     const auto all = batches.Batches();
-    std::vector<GLuint> queries;
-    std::vector<std::uint32_t> queriedItems;
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     for (std::size_t l = 0; l < levels.size(); ++l) {
         const Level& level = levels[l];
-        bool anyTransparent = false;
-        for (std::size_t b = level.first; b < level.end; ++b) {
-            anyTransparent = anyTransparent || !all[b].item->IsOpaque();
-        }
-        if (!anyTransparent) {
-            continue;
-        }
-        glDepthMask(GL_TRUE);
-        glDepthFunc(GL_LESS);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        DrawOpaque(level);
-        // Wherever a later level's opaque item covers a pixel, this level is hidden there at
-        // any depth: those pixels take the nearest depth, which nothing passes.
-        glDepthFunc(GL_ALWAYS);
-        glDepthRange(0.0, 0.0);
-        for (std::size_t later = l + 1; later < levels.size(); ++later) {
-            DrawOpaque(levels[later]);
-        }
-        glDepthRange(0.0, 1.0);
-        glDepthFunc(GL_LESS);
-        glDepthMask(GL_FALSE);
+        // Each transparent instance of the level as (batch, instance of the batch).
+        std::vector<std::pair<std::size_t, std::uint32_t>> left;
         for (std::size_t b = level.first; b < level.end; ++b) {
             if (all[b].item->IsOpaque()) {
                 continue;
             }
             for (std::uint32_t i = 0; i < all[b].instanceCount; ++i) {
-                GLuint query = 0;
-                glGenQueries(1, &query);
-                glBeginQuery(GL_ANY_SAMPLES_PASSED, query);
-                DrawBatch(b, i, 1);
-                glEndQuery(GL_ANY_SAMPLES_PASSED);
-                queries.push_back(query);
-                queriedItems.push_back(instanceItems[all[b].firstInstance + i]);
+                left.emplace_back(b, i);
             }
         }
-    }
-    for (std::size_t q = 0; q < queries.size(); ++q) {
-        GLuint passed = 0;
-        glGetQueryObjectuiv(queries[q], GL_QUERY_RESULT, &passed);
-        if (passed != 0) {
-            seen[queriedItems[q]] = true;
+        if (left.empty()) {
+            continue;
+        }
+        PrepareDepthFor(l);
+        // Numbers drawn without depth writes: every pass shows at least one more item at each
+        // pixel some item not yet seen reaches, until none is left that shows anywhere. Turning
+        // the order each pass finds both ends of a stack at once.
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_LESS);
+        for (bool found = true; found && !left.empty();) {
+            ClearNumbers();
+            for (const auto& [b, i] : left) {
+                DrawBatch(b, i, 1);
+            }
+            found = MarkNumbersShown(seen);
+            std::erase_if(left, [&](const auto& instance) {
+                return seen[instanceItems[all[instance.first].firstInstance + instance.second]];
+            });
+            std::reverse(left.begin(), left.end());
         }
     }
-    if (!queries.empty()) {
-        glDeleteQueries(static_cast<GLsizei>(queries.size()), queries.data());
+}
+
+// A depth buffer in which a fragment of level `l` passes the depth test where the renderer's
+// picture shows it: the level's opaque items at their depths and, at the nearest depth, which
+// nothing passes, every opaque item of the levels drawn after it, which hide the level wherever
+// they cover it.
+void ItemVisibility::PrepareDepthFor(std::size_t l) {
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawOpaque(levels[l]);
+    glDepthFunc(GL_ALWAYS);
+    glDepthRange(0.0, 0.0);
+    for (std::size_t later = l + 1; later < levels.size(); ++later) {
+        DrawOpaque(levels[later]);
     }
+    glDepthRange(0.0, 1.0);
+}
+
+void ItemVisibility::ClearNumbers() {
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+bool ItemVisibility::MarkNumbersShown(std::vector<bool>& seen) {
+    pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    bool found = false;
+    for (std::size_t p = 0; p < pixels.size(); p += 4) {
+        const std::uint32_t number = pixels[p] | pixels[p + 1] << 8 | pixels[p + 2] << 16;
+        if (number != 0 && number <= seen.size() && !seen[number - 1]) {
+            seen[number - 1] = true;
+            found = true;
+        }
+    }
+    return found;
 }
 
 void ItemVisibility::DrawOpaque(const Level& level) {

@@ -21,11 +21,12 @@ class GraphicsFrame;
 // the item whose colour the picture starts from there; transparent items blend over it and
 // hide nothing. Transparent items: one of them puts a pixel wherever it passes the depth test
 // against the opaque items of its own level and no opaque item of a later level covers the
-// pixel, whatever lies between; each is drawn alone under an occlusion query against a depth
-// buffer holding its level's opaque items and, at the nearest depth, every opaque item of the
-// levels drawn after it. Items seen only through several transparent layers are thus found.
-// What it cannot tell: a transparent item counts as seen where its blending changes no 8-bit
-// channel (an alpha near 0, or the colour already there).
+// pixel, whatever lies between. Against a depth buffer made so, the level's transparent items
+// are drawn without depth writes again and again, each time leaving out those already seen,
+// until no new number shows; items seen only through several transparent layers are thus found.
+// (Occlusion queries would be simpler, but the software renderer's queries report passing
+// samples for items that draw no pixel.) What it cannot tell: a transparent item counts as seen
+// where its blending changes no 8-bit channel (an alpha near 0, or the colour already there).
 //
 // Every operation but the constructor and destructor needs the context current. Seen() draws
 // over the framebuffer's colour and depth. The destructor makes no OpenGL call: the context's
@@ -56,6 +57,10 @@ private:
     void FindLevels();
     void MarkOpaqueItems(std::vector<bool>& seen);
     void MarkTransparentItems(std::vector<bool>& seen);
+    void PrepareDepthFor(std::size_t level);
+    void ClearNumbers();
+    // Marks the items whose numbers the framebuffer shows; false when all were marked before.
+    bool MarkNumbersShown(std::vector<bool>& seen);
     void DrawOpaque(const Level& level);
     void DrawBatch(std::size_t batch, std::uint32_t instance, std::uint32_t count);
     void PointInstancesAt(std::uint32_t firstInstance);
@@ -74,5 +79,6 @@ private:
     std::vector<std::int32_t> lineStarts;
     // The original index of each instance's item.
     std::vector<std::uint32_t> instanceItems;
+    std::vector<std::uint8_t> pixels;
     std::uint64_t frameNumber = 0;
 };
