@@ -1,0 +1,80 @@
+#include "occlusion/OcclusionCulling.h"
+
+#include "foundation/StandardAllocator.h"
+#include "rendering/FrameRenderer.h"
+#include "resources/FileFetcher.h"
+#include "resources/ResourceManager.h"
+#include "tests/rendering/ComparedPictures.h"
+#include "tests/rendering/ExampleFrames.h"
+#include "tests/rendering/ItemVisibility.h"
+#include "tests/rendering/OffscreenContext.h"
+#include "tests/world/ExampleWorlds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int width = ExampleFrames::width;
+constexpr int height = ExampleFrames::height;
+constexpr std::int64_t fetcherBudget = 10000000;
+constexpr std::size_t resourceBudget = 100000000;
+
+// The items the measurement sees that are not kept, as text naming the first few.
+std::string SeenButCulled(const std::vector<bool>& seen, const std::vector<bool>& kept) {
+    std::string named;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i] && !kept[i]) {
+            if (++count <= 10) {
+                named += ' ' + std::to_string(i);
+            }
+        }
+    }
+    return count == 0 ? "" : std::to_string(count) + " items, such as" + named;
+}
+
+}  // namespace
+
+// Each recorded frame is drawn as it is and culled; the pictures agree within rounding on all
+// but a few pixels, and every item that puts a pixel on the picture without culling is kept.
+TEST(OcclusionPictureTest, ExampleWorldsLookTheSameWithCullingAndKeepEverySeenItem) {
+    constexpr int flown = 151;
+    constexpr int first = 30;
+    constexpr int every = 60;
+    constexpr double allowedShare = 0.001;
+    OffscreenContext context(width, height);
+    FileFetcher fetcher(fetcherBudget);
+    ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
+    ItemVisibility visibility(width, height);
+    FrameRenderer renderer;
+    OcclusionCulling culling;
+    for (const std::filesystem::path& world : ExampleWorlds()) {
+        const ExampleFrames frames(world, resources, flown, first, every);
+        std::uint32_t culledItems = 0;
+        for (std::size_t f = 0; f < frames.Frames().size(); ++f) {
+            SCOPED_TRACE(world.filename().string() + ", frame " + std::to_string(f));
+            GraphicsFrame& frame = *frames.Frames()[f].frame;
+            const Matrix4& projection = frames.Frames()[f].projection;
+            const std::vector<bool> seen = visibility.Seen(frame, projection);
+            renderer.Render(frame, projection);
+            const Picture expected = ReadPicture(width, height);
+
+            const auto culled = CopyFrame(frame);
+            const OcclusionCulling::Figures figures =
+                culling.Cull(*culled, projection, width, height);
+            renderer.Render(*culled, projection);
+            EXPECT_LE(DifferingPixels(expected, ReadPicture(width, height)),
+                      static_cast<std::size_t>(allowedShare * width * height));
+            EXPECT_EQ(SeenButCulled(seen, ItemsKept(frame, *culled)), "");
+            EXPECT_EQ(figures.items, frame.ItemCount());
+            EXPECT_EQ(figures.culledItems, frame.ItemCount() - culled->ItemCount());
+            culledItems += figures.culledItems;
+        }
+        EXPECT_GT(culledItems, 0u) << world << ": nothing culled, nothing compared";
+    }
+}
