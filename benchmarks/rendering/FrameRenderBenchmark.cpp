@@ -6,8 +6,11 @@
 // named), off-screen at 1024x768, through the renderer and through the limit case: every
 // triangle of the frame already transformed into one buffer and drawn with a single call. The
 // last line is the renderer's time over the single draw's, summed over all frames drawn.
-// For the same frames, each world's second line gives the items and triangles sent per frame
-// and how many of them belong to items that put at least one pixel on the picture.
+// Each frame is also culled as the explorer culls it: below each world's line, the items and
+// triangles sent per frame without and with culling and how many of them belong to items that
+// put at least one pixel on the picture, the time the culling took, and the renderer's time on
+// the culled frames over its time on the whole ones, drawn side by side; the last line but one
+// gives that ratio over all frames drawn.
 
 #include "ExampleFrames.h"
 #include "ItemVisibility.h"
@@ -16,6 +19,7 @@
 #include "math/Matrix.h"
 #include "models/Model.h"
 #include "models/OBJFile.h"
+#include "occlusion/OcclusionCulling.h"
 #include "rendering/DrawModel.h"
 #include "rendering/FrameRenderer.h"
 #include "rendering/GraphicsFrame.h"
@@ -379,27 +383,35 @@ struct Sent {
     }
 };
 
-void PrintSeen(const std::filesystem::path& world, const ExampleFrames& recorded,
-               ItemVisibility& visibility) {
-    Sent unculled;
-    for (const ExampleFrames::Recorded& kept : recorded.Frames()) {
-        GraphicsFrame& frame = *kept.frame;
-        const std::vector<bool> seen = visibility.Seen(frame, kept.projection);
-        unculled.Add(frame, std::vector<bool>(frame.ItemCount(), true), seen);
-    }
-    const double frames = static_cast<double>(std::max<std::size_t>(recorded.Frames().size(), 1));
-    std::printf("%s, items seen:\n", world.filename().string().c_str());
-    unculled.Print("without culling", frames);
-    std::fflush(stdout);
+// What a world's frames send without and with culling, and the culling's time.
+struct CullingFigures {
+    Sent whole;
+    Sent culled;
+    double cullingSeconds = 0;
+};
+
+// Culls a copy of the frame as the explorer does, and counts what each sends and how much of
+// it is seen.
+std::unique_ptr<GraphicsFrame> CulledCopy(GraphicsFrame& frame, const Matrix4& projection,
+                                          OcclusionCulling& culling, ItemVisibility& visibility,
+                                          CullingFigures& figures) {
+    const std::vector<bool> seen = visibility.Seen(frame, projection);
+    auto culled = CopyFrame(frame);
+    figures.cullingSeconds +=
+        culling.Cull(*culled, projection, ExampleFrames::width, ExampleFrames::height).seconds;
+    figures.whole.Add(frame, std::vector<bool>(frame.ItemCount(), true), seen);
+    figures.culled.Add(frame, ItemsKept(frame, *culled), seen);
+    return culled;
 }
 
 struct WorldFigures {
     double rendererSeconds = 0;
     double oneDrawSeconds = 0;
+    double culledRendererSeconds = 0;
 };
 
-// Draws each recorded frame of the world `repeats` times through each, keeping each frame's
-// best time, and prints the world's line.
+// Draws each recorded frame of the world, and the same frame culled, `repeats` times through
+// each, keeping each frame's best time, and prints the world's lines.
 WorldFigures DrawWorld(const std::filesystem::path& world, ResourceManager& resources,
                        int frameCount, int repeats, OffscreenContext& context,
                        ItemVisibility& visibility) {
@@ -409,16 +421,19 @@ WorldFigures DrawWorld(const std::filesystem::path& world, ResourceManager& reso
                            keepEvery);
     FrameRenderer renderer;
     OneDraw oneDraw;
+    OcclusionCulling culling;
     WorldFigures figures;
+    CullingFigures cullingFigures;
     double issueSeconds = 0;
     double items = 0, drawCalls = 0, triangles = 0;
     for (const ExampleFrames::Recorded& kept : recorded.Frames()) {
         GraphicsFrame& frame = *kept.frame;
         triangles += static_cast<double>(oneDraw.Prepare(frame));
+        const auto culled = CulledCopy(frame, kept.projection, culling, visibility, cullingFigures);
         // The first drawing uploads the frame's meshes; later frames of a flight find them.
         renderer.Render(frame, kept.projection);
         context.Pixel(0, 0);
-        double bestRender = 1e9, bestIssue = 1e9, bestOne = 1e9;
+        double bestRender = 1e9, bestIssue = 1e9, bestOne = 1e9, bestCulled = 1e9;
         for (int r = 0; r < repeats; ++r) {
             auto start = Clock::now();
             renderer.Render(frame, kept.projection);
@@ -429,9 +444,14 @@ WorldFigures DrawWorld(const std::filesystem::path& world, ResourceManager& reso
             oneDraw.Draw(frame, kept.projection);
             context.Pixel(0, 0);
             bestOne = std::min(bestOne, Seconds(start));
+            start = Clock::now();
+            renderer.Render(*culled, kept.projection);
+            context.Pixel(0, 0);
+            bestCulled = std::min(bestCulled, Seconds(start));
         }
         figures.rendererSeconds += bestRender;
         figures.oneDrawSeconds += bestOne;
+        figures.culledRendererSeconds += bestCulled;
         issueSeconds += bestIssue;
         items += frame.ItemCount();
         drawCalls += static_cast<double>(renderer.DrawCalls());
@@ -444,8 +464,15 @@ WorldFigures DrawWorld(const std::filesystem::path& world, ResourceManager& reso
         triangles / frames, drawCalls / frames, 1e3 * figures.rendererSeconds / frames,
         items > 0 ? 1e9 * issueSeconds / items : 0.0, 1e3 * figures.oneDrawSeconds / frames,
         figures.rendererSeconds / std::max(figures.oneDrawSeconds, 1e-12));
+    cullingFigures.whole.Print("without culling", frames);
+    cullingFigures.culled.Print("with culling", frames);
+    std::printf(
+        "  culling %.2f ms per frame; renderer with culling %.1f ms, without %.1f ms; "
+        "ratio %.2f\n",
+        1e3 * cullingFigures.cullingSeconds / frames, 1e3 * figures.culledRendererSeconds / frames,
+        1e3 * figures.rendererSeconds / frames,
+        figures.culledRendererSeconds / std::max(figures.rendererSeconds, 1e-12));
     std::fflush(stdout);
-    PrintSeen(world, recorded, visibility);
     return figures;
 }
 
@@ -487,7 +514,10 @@ int main(int argc, char** argv) {
             DrawWorld(world, resources, frameCount, repeats, context, visibility);
         all.rendererSeconds += figures.rendererSeconds;
         all.oneDrawSeconds += figures.oneDrawSeconds;
+        all.culledRendererSeconds += figures.culledRendererSeconds;
     }
+    std::printf("renderer's time with culling over without: %.2f\n",
+                all.culledRendererSeconds / std::max(all.rendererSeconds, 1e-12));
     std::printf("ratio to one draw: %.2f\n",
                 all.rendererSeconds / std::max(all.oneDrawSeconds, 1e-12));
     return 0;
