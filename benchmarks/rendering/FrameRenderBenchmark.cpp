@@ -8,7 +8,7 @@
 // last line is the renderer's time over the single draw's, summed over all frames drawn.
 // Each frame is also culled as the explorer culls it: below each world's line, the items and
 // triangles sent per frame without and with culling and how many of them belong to items that
-// put at least one pixel on the picture, the time the culling took, and the renderer's time on
+// put at least one pixel on the picture, the culling's best time, and the renderer's time on
 // the culled frames over its time on the whole ones, drawn side by side; the last line but one
 // gives that ratio over all frames drawn.
 
@@ -390,15 +390,21 @@ struct CullingFigures {
     double cullingSeconds = 0;
 };
 
-// Culls a copy of the frame as the explorer does, and counts what each sends and how much of
-// it is seen.
+// Culls a copy of the frame as the explorer does, `repeats` times, keeping the best time, and
+// counts what each sends and how much of it is seen.
 std::unique_ptr<GraphicsFrame> CulledCopy(GraphicsFrame& frame, const Matrix4& projection,
-                                          OcclusionCulling& culling, ItemVisibility& visibility,
-                                          CullingFigures& figures) {
+                                          int repeats, OcclusionCulling& culling,
+                                          ItemVisibility& visibility, CullingFigures& figures) {
+    std::unique_ptr<GraphicsFrame> culled;
+    double bestSeconds = 1e9;
+    for (int r = 0; r < repeats; ++r) {
+        culled = CopyFrame(frame);
+        const OcclusionCulling::Figures done =
+            culling.Cull(*culled, projection, ExampleFrames::width, ExampleFrames::height);
+        bestSeconds = std::min(bestSeconds, done.seconds);
+    }
+    figures.cullingSeconds += bestSeconds;
     const std::vector<bool> seen = visibility.Seen(frame, projection);
-    auto culled = CopyFrame(frame);
-    figures.cullingSeconds +=
-        culling.Cull(*culled, projection, ExampleFrames::width, ExampleFrames::height).seconds;
     figures.whole.Add(frame, std::vector<bool>(frame.ItemCount(), true), seen);
     figures.culled.Add(frame, ItemsKept(frame, *culled), seen);
     return culled;
@@ -429,13 +435,19 @@ WorldFigures DrawWorld(const std::filesystem::path& world, ResourceManager& reso
     for (const ExampleFrames::Recorded& kept : recorded.Frames()) {
         GraphicsFrame& frame = *kept.frame;
         triangles += static_cast<double>(oneDraw.Prepare(frame));
-        const auto culled = CulledCopy(frame, kept.projection, culling, visibility, cullingFigures);
+        const auto culled =
+            CulledCopy(frame, kept.projection, repeats, culling, visibility, cullingFigures);
         // The first drawing uploads the frame's meshes; later frames of a flight find them.
         renderer.Render(frame, kept.projection);
         context.Pixel(0, 0);
         double bestRender = 1e9, bestIssue = 1e9, bestOne = 1e9, bestCulled = 1e9;
         for (int r = 0; r < repeats; ++r) {
+            // The culled frame first: the draw calls counted are the whole frame's.
             auto start = Clock::now();
+            renderer.Render(*culled, kept.projection);
+            context.Pixel(0, 0);
+            bestCulled = std::min(bestCulled, Seconds(start));
+            start = Clock::now();
             renderer.Render(frame, kept.projection);
             bestIssue = std::min(bestIssue, Seconds(start));
             context.Pixel(0, 0);  // waits until the drawing is finished
@@ -444,10 +456,6 @@ WorldFigures DrawWorld(const std::filesystem::path& world, ResourceManager& reso
             oneDraw.Draw(frame, kept.projection);
             context.Pixel(0, 0);
             bestOne = std::min(bestOne, Seconds(start));
-            start = Clock::now();
-            renderer.Render(*culled, kept.projection);
-            context.Pixel(0, 0);
-            bestCulled = std::min(bestCulled, Seconds(start));
         }
         figures.rendererSeconds += bestRender;
         figures.oneDrawSeconds += bestOne;
