@@ -26,12 +26,6 @@ Flight::Flight(WorldDefinition* world, int generalCapacity, unsigned seed, std::
 Flight::~Flight() = default;
 
 bool Flight::ReplaceWorld(WorldDefinition* world, const Counterpart& counterpart) {
-    // A frame still being drawn may hold the old world's models.
-    for (auto& frame : frameSlots) {
-        if (frame) {
-            frame->Clear();
-        }
-    }
     if (const std::optional<Matrix4> r = tree.Regrow(world, counterpart)) {
         light = Normalize4(*r * light);
         camera = Camera(Multiply(*r, camera.CameraToNode()));
