@@ -267,6 +267,8 @@ std::uint32_t OcclusionCulling::CullLevel(const GraphicsFrame& frame, std::size_
         occluderTrianglesDrawn += triangles;
         AddOccluder(item, frame.GetMatrix(item.matrixIndex));
         ++drawn;
+        // What is drawn nearest first is seen: it is not tested again.
+        placements[i].reach = Placement::Reach::Anywhere;
     }
     for (std::size_t k = first; k < end; ++k) {
         const std::uint32_t i = byLevel[k];
