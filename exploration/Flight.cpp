@@ -26,12 +26,6 @@ Flight::Flight(WorldDefinition* world, int generalCapacity, unsigned seed, std::
 Flight::~Flight() = default;
 
 bool Flight::ReplaceWorld(WorldDefinition* world, const Counterpart& counterpart) {
-    // A frame still being drawn may hold the old world's models.
-    for (auto& frame : frameSlots) {
-        if (frame) {
-            frame->Clear();
-        }
-    }
     if (const std::optional<Matrix4> r = tree.Regrow(world, counterpart)) {
         light = Normalize4(*r * light);
         camera = Camera(Multiply(*r, camera.CameraToNode()));
@@ -109,8 +103,11 @@ void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
         tree.Update(view, &context);
     }
     NoticeLimits(*frame);
-    lastCulling = occlusionCulling ? culling.Cull(*frame, projection, step.width, step.height)
-                                   : OcclusionCulling::Figures{};
+    // Culled for the pixels the picture is drawn with: a replay drawn off-screen at another size
+    // keeps the recorded steps' proportions but not their size.
+    lastCulling = occlusionCulling
+                      ? culling.Cull(*frame, projection, graphics.GetWidth(), graphics.GetHeight())
+                      : OcclusionCulling::Figures{};
 
     graphics.RenderFrame(frame, projection);
 

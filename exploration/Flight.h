@@ -49,8 +49,10 @@ public:
 
     using Counterpart = InstanceTree::Counterpart;
 
-    // Goes on in `world`, which must have a symbol, once the render thread has let go of the
-    // frames made from the old one. When the symbol at the top of the tree has a counterpart,
+    // Goes on in `world`, which must have a symbol, from the next frame. The frame handed over
+    // last may still be drawn with the old world's models: the caller keeps the old world until
+    // the next Advance has returned, which waits for that frame. When the symbol at the top of
+    // the tree has a counterpart,
     // the tree grows again from it (InstanceTree::Regrow) with the viewer, the light and the
     // speed kept as they were in the world; otherwise the flight starts again as it began, and
     // the result is false.

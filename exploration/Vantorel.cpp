@@ -90,7 +90,8 @@ void Vantorel::TakeUpSwap(Flight& flight) {
         errors << "Notice: the reloaded world has no symbol '" << swap->nameOf(top)
                << "', where the flight was; it starts again at the start." << std::endl;
     }
-    // The old world goes only now, once no frame holds its models.
+    // The frame drawn now may hold the old world's models: it goes after the next frame.
+    retiredWorld = std::move(swappedWorld);
     swappedWorld = std::move(swap->world);
 }
 
@@ -142,5 +143,6 @@ void Vantorel::RunFrames() {
         TakeUpSwap(flight);
         flight.SetOcclusionCulling(occlusionCulling);
         flight.Advance(step, *graphics);
+        retiredWorld.reset();
     }
 }

@@ -84,5 +84,7 @@ private:
     std::optional<WorldSwap> pendingSwap;
     // The world flown since the last swap; the first world belongs to the caller.
     std::shared_ptr<WorldDefinition> swappedWorld;
+    // The world flown before the last swap, until no frame in drawing holds its models.
+    std::shared_ptr<WorldDefinition> retiredWorld;
     std::atomic<bool> occlusionCulling = true;
 };

@@ -30,7 +30,7 @@ public:
     using Report = std::function<void(const std::string& line)>;
 
     // Writes are taken as finished after this long without another.
-    static constexpr std::chrono::milliseconds QuietTime{200};
+    static constexpr std::chrono::milliseconds QuietTime{100};
 
     // `shown` is the world being flown, as loaded from `path` with `resources`; `replace` hands
     // a new one to the core. Throws GeneralException when files cannot be watched.

@@ -138,6 +138,29 @@ std::uint64_t MeshOrderKey(const Model::Mesh& mesh) {
     return digest.Value() >> (64 - keyBits);
 }
 
+// For each vertex, the first vertex at the same position: files often repeat a corner once per
+// face, and triangles that meet at equal positions meet on screen as if they shared it.
+std::vector<std::uint32_t> WeldedVertices(const std::vector<Model::Position>& vertices) {
+    using Bits = std::array<std::uint32_t, 3>;
+    std::vector<std::pair<Bits, std::uint32_t>> byPosition(vertices.size());
+    for (std::size_t v = 0; v < vertices.size(); ++v) {
+        Bits bits;
+        for (int axis = 0; axis < 3; ++axis) {
+            // Minus zero is the same place as zero.
+            bits[axis] = std::bit_cast<std::uint32_t>(vertices[v][axis] + 0.0f);
+        }
+        byPosition[v] = {bits, static_cast<std::uint32_t>(v)};
+    }
+    std::sort(byPosition.begin(), byPosition.end());
+    std::vector<std::uint32_t> welded(vertices.size());
+    for (std::size_t k = 0; k < byPosition.size(); ++k) {
+        const bool same = k > 0 && byPosition[k].first == byPosition[k - 1].first;
+        welded[byPosition[k].second] =
+            same ? welded[byPosition[k - 1].second] : byPosition[k].second;
+    }
+    return welded;
+}
+
 }  // namespace
 
 Model::Model(const OBJFile::Object& object) {
@@ -256,29 +279,6 @@ void Model::Mesh::FitInnerBox() {
         innerLow[axis] = static_cast<float>(centre[axis] - share * half[axis]);
         innerHigh[axis] = static_cast<float>(centre[axis] + share * half[axis]);
     }
-}
-
-// For each vertex, the first vertex at the same position: files often repeat a corner once per
-// face, and triangles that meet at equal positions meet on screen as if they shared it.
-std::vector<std::uint32_t> WeldedVertices(const std::vector<Model::Position>& vertices) {
-    using Bits = std::array<std::uint32_t, 3>;
-    std::vector<std::pair<Bits, std::uint32_t>> byPosition(vertices.size());
-    for (std::size_t v = 0; v < vertices.size(); ++v) {
-        Bits bits;
-        for (int axis = 0; axis < 3; ++axis) {
-            // Minus zero is the same place as zero.
-            bits[axis] = std::bit_cast<std::uint32_t>(vertices[v][axis] + 0.0f);
-        }
-        byPosition[v] = {bits, static_cast<std::uint32_t>(v)};
-    }
-    std::sort(byPosition.begin(), byPosition.end());
-    std::vector<std::uint32_t> welded(vertices.size());
-    for (std::size_t k = 0; k < byPosition.size(); ++k) {
-        const bool same = k > 0 && byPosition[k].first == byPosition[k - 1].first;
-        welded[byPosition[k].second] =
-            same ? welded[byPosition[k - 1].second] : byPosition[k].second;
-    }
-    return welded;
 }
 
 void Model::Mesh::LinkNeighbours() {

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "math/Float4.h"
-
 namespace {
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
@@ -18,19 +16,6 @@ constexpr double insideMargin = 1.0 / 128.0;
 // side, for the same snapping.
 constexpr double depthWidening = 1.0;
 
-// Pixel centres of a cell, relative to its lower left corner, in bit order: row by row.
-struct CellSamples {
-    float x[OcclusionBuffer::cellSize * OcclusionBuffer::cellSize];
-    float y[OcclusionBuffer::cellSize * OcclusionBuffer::cellSize];
-
-    constexpr CellSamples() : x{}, y{} {
-        for (int i = 0; i < OcclusionBuffer::cellSize * OcclusionBuffer::cellSize; ++i) {
-            x[i] = static_cast<float>(i % OcclusionBuffer::cellSize) + 0.5f;
-            y[i] = static_cast<float>(i / OcclusionBuffer::cellSize) + 0.5f;
-        }
-    }
-};
-constexpr CellSamples samples;
 constexpr double firstCentre = 0.5;
 constexpr double lastCentre = OcclusionBuffer::cellSize - 0.5;
 
@@ -71,19 +56,48 @@ void OcclusionBuffer::AddTriangle(const Corner& a, const Corner& b, const Corner
     if (!(area2 > 0.0)) {
         return;
     }
-    const double left = std::max(std::min({a.x, b.x, c.x}), 0.0);
-    const double right = std::min(std::max({a.x, b.x, c.x}), static_cast<double>(width));
-    const double bottom = std::max(std::min({a.y, b.y, c.y}), 0.0);
-    const double top = std::min(std::max({a.y, b.y, c.y}), static_cast<double>(height));
+    // Depth is linear across the picture: its plane through the corners.
+    const double rise1 = b.z - a.z;
+    const double rise2 = c.z - a.z;
+    Plane plane;
+    plane.slopeX = (rise1 * (c.y - a.y) - rise2 * (b.y - a.y)) / area2;
+    plane.slopeY = (rise2 * (b.x - a.x) - rise1 * (c.x - a.x)) / area2;
+    plane.atOrigin = a.z - plane.slopeX * a.x - plane.slopeY * a.y;
+    plane.farthest = std::max({a.z, b.z, c.z});
+    const Corner corners[3] = {a, b, c};
+    AddConvex(corners, shared.data(), 3, plane);
+}
+
+void OcclusionBuffer::AddSilhouette(const Corner* corners, int count, float depth) {
+    constexpr bool outer[maxCorners] = {};
+    Plane plane;
+    plane.atOrigin = depth;
+    plane.farthest = depth;
+    AddConvex(corners, outer, count, plane);
+}
+
+void OcclusionBuffer::AddConvex(const Corner* corners, const bool* shared, int count,
+                                const Plane& plane) {
+    double left = corners[0].x, right = corners[0].x;
+    double bottom = corners[0].y, top = corners[0].y;
+    for (int i = 1; i < count; ++i) {
+        left = std::min(left, corners[i].x);
+        right = std::max(right, corners[i].x);
+        bottom = std::min(bottom, corners[i].y);
+        top = std::max(top, corners[i].y);
+    }
+    left = std::max(left, 0.0);
+    right = std::min(right, static_cast<double>(width));
+    bottom = std::max(bottom, 0.0);
+    top = std::min(top, static_cast<double>(height));
     if (!(left < right && bottom < top)) {
         return;
     }
 
-    Edge edges[3];
-    const Corner* corners[3] = {&a, &b, &c};
-    for (int i = 0; i < 3; ++i) {
-        const Corner& p = *corners[i];
-        const Corner& q = *corners[(i + 1) % 3];
+    Edge edges[maxCorners];
+    for (int i = 0; i < count; ++i) {
+        const Corner& p = corners[i];
+        const Corner& q = corners[(i + 1) % count];
         const double along = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y));
         if (!(along > 0.0)) {
             return;
@@ -92,16 +106,11 @@ void OcclusionBuffer::AddTriangle(const Corner& a, const Corner& b, const Corner
         edges[i].b = (q.x - p.x) / along;
         edges[i].c = -(edges[i].a * p.x + edges[i].b * p.y);
         edges[i].margin = shared[i] ? -insideMargin : insideMargin;
+        edges[i].minusInverseA = edges[i].a != 0.0 ? -1.0 / edges[i].a : 0.0;
     }
 
-    // Depth is linear across the picture: its plane through the corners.
-    const double rise1 = b.z - a.z;
-    const double rise2 = c.z - a.z;
-    const double slopeX = (rise1 * (c.y - a.y) - rise2 * (b.y - a.y)) / area2;
-    const double slopeY = (rise2 * (b.x - a.x) - rise1 * (c.x - a.x)) / area2;
-    const double reach = (std::abs(slopeX) + std::abs(slopeY)) * (0.5 * cellSize + depthWidening);
-    const float farthestCorner = std::max({a.z, b.z, c.z});
-
+    const double reach =
+        (std::abs(plane.slopeX) + std::abs(plane.slopeY)) * (0.5 * cellSize + depthWidening);
     const int firstColumn = static_cast<int>(left) / cellSize;
     const int lastColumn = std::min(static_cast<int>(right) / cellSize, columns - 1);
     const int firstRow = static_cast<int>(bottom) / cellSize;
@@ -110,13 +119,14 @@ void OcclusionBuffer::AddTriangle(const Corner& a, const Corner& b, const Corner
         for (int x = firstColumn; x <= lastColumn; ++x) {
             const double centreX = (x + 0.5) * cellSize;
             const double centreY = (y + 0.5) * cellSize;
-            const double atCentre = a.z + slopeX * (centreX - a.x) + slopeY * (centreY - a.y);
-            const float depth = std::min(static_cast<float>(atCentre + reach), farthestCorner);
+            const double atCentre =
+                plane.atOrigin + plane.slopeX * centreX + plane.slopeY * centreY;
+            const float depth = std::min(static_cast<float>(atCentre + reach), plane.farthest);
             // Most cells of a frame are covered early by the nearest occluders.
             if (!(depth < fullDepth[static_cast<std::size_t>(y * columns + x)])) {
                 continue;
             }
-            const Mask covered = Coverage(x, y, edges);
+            const Mask covered = Coverage(x, y, edges, count);
             if (covered != 0) {
                 AddToCell(x, y, covered, depth);
             }
@@ -124,13 +134,12 @@ void OcclusionBuffer::AddTriangle(const Corner& a, const Corner& b, const Corner
     }
 }
 
-OcclusionBuffer::Mask OcclusionBuffer::Coverage(int cellX, int cellY,
-                                                const Edge (&edges)[3]) const {
+OcclusionBuffer::Mask OcclusionBuffer::Coverage(int cellX, int cellY, const Edge* edges,
+                                                int count) const {
     const double originX = cellX * cellSize;
     const double originY = cellY * cellSize;
-    float distance[3];
     bool allInside = true;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < count; ++i) {
         const Edge& edge = edges[i];
         const double atOrigin = edge.a * originX + edge.b * originY + edge.c;
         const double least = atOrigin + std::min(edge.a * firstCentre, edge.a * lastCentre) +
@@ -141,28 +150,45 @@ OcclusionBuffer::Mask OcclusionBuffer::Coverage(int cellX, int cellY,
             return 0;
         }
         allInside = allInside && least > edge.margin;
-        distance[i] = static_cast<float>(atOrigin);
     }
     if (allInside) {
         return allPixels;
     }
-    // Four pixel centres at a time: a lane is covered when it is inside all three edges.
-    Float4 start[3], stepX[3], stepY[3];
-    for (int i = 0; i < 3; ++i) {
-        start[i] = Splat(distance[i] - static_cast<float>(edges[i].margin));
-        stepX[i] = Splat(static_cast<float>(edges[i].a));
-        stepY[i] = Splat(static_cast<float>(edges[i].b));
+    // Row by row, the pixel centres inside every edge lie between the crossings of the edges
+    // with the row: from the last crossing of an edge whose inside is to the right to the first
+    // crossing of one whose inside is to the left, both exclusive. A crossing is measured from
+    // the cell's left side; an edge's distance at the left end of row r is
+    // atFirstRow + b r.
+    double atFirstRow[maxCorners];
+    for (int i = 0; i < count; ++i) {
+        const Edge& edge = edges[i];
+        atFirstRow[i] = edge.a * originX + edge.b * (originY + 0.5) + edge.c - edge.margin;
     }
     Mask mask = 0;
-    for (int s = 0; s < cellPixels; s += 4) {
-        const Float4 x = LoadFloat4(samples.x + s);
-        const Float4 y = LoadFloat4(samples.y + s);
-        Mask4 inside = (start[0] + stepX[0] * x + stepY[0] * y) > Splat(0.0f);
-        inside &= (start[1] + stepX[1] * x + stepY[1] * y) > Splat(0.0f);
-        inside &= (start[2] + stepX[2] * x + stepY[2] * y) > Splat(0.0f);
-        const auto bits = static_cast<Mask>((inside[0] & 1) | (inside[1] & 2) | (inside[2] & 4) |
-                                            (inside[3] & 8));
-        mask |= bits << s;
+    for (int row = 0; row < cellSize; ++row) {
+        double after = -1.0;
+        double before = cellSize;
+        for (int i = 0; i < count; ++i) {
+            const Edge& edge = edges[i];
+            const double atStart = atFirstRow[i] + edge.b * row;
+            if (edge.a > 0.0) {
+                after = std::max(after, atStart * edge.minusInverseA);
+            } else if (edge.a < 0.0) {
+                before = std::min(before, atStart * edge.minusInverseA);
+            } else if (!(atStart > 0.0)) {
+                before = -1.0;
+            }
+        }
+        // Pixel centres at t = i + 0.5 with after < t < before.
+        const double firstAt = std::floor(after - 0.5) + 1.0;
+        const double lastAt = std::ceil(before - 0.5) - 1.0;
+        if (!(firstAt <= lastAt) || lastAt < 0.0 || firstAt > cellSize - 1) {
+            continue;
+        }
+        const int first = static_cast<int>(std::max(firstAt, 0.0));
+        const int last = static_cast<int>(std::min(lastAt, cellSize - 1.0));
+        const Mask bits = ((Mask{2} << last) - 1) & ~((Mask{1} << first) - 1);
+        mask |= bits << (row * cellSize);
     }
     return mask;
 }
@@ -197,23 +223,15 @@ void OcclusionBuffer::CoverFartherLevels() {
     std::fill(partialDepth.begin(), partialDepth.end(), -infinity);
 }
 
-OcclusionBuffer::Cells OcclusionBuffer::CellsOf(const Rectangle& area) const {
-    const auto cellOf = [](float at, int size, int cells) {
-        const int pixel = static_cast<int>(std::clamp(at, 0.0f, static_cast<float>(size)));
-        return static_cast<std::uint16_t>(std::min(pixel / cellSize, cells - 1));
-    };
-    return Cells{cellOf(area.x0, width, columns), cellOf(area.y0, height, rows),
-                 cellOf(area.x1, width, columns), cellOf(area.y1, height, rows)};
-}
-
 bool OcclusionBuffer::Hides(const Cells& cells, float depth) const {
+    // The farthest full coverage over the cells, without a branch per cell: most items tested
+    // are hidden, and all their cells are read anyway.
+    float farthest = -infinity;
     for (int y = cells.y0; y <= cells.y1; ++y) {
         const float* row = fullDepth.data() + static_cast<std::size_t>(y * columns);
         for (int x = cells.x0; x <= cells.x1; ++x) {
-            if (!(row[x] < depth)) {
-                return false;
-            }
+            farthest = std::max(farthest, row[x]);
         }
     }
-    return true;
+    return farthest < depth;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -54,13 +55,26 @@ public:
     void AddTriangle(const Corner& a, const Corner& b, const Corner& c,
                      const std::array<bool, 3>& shared);
 
+    // Adds a convex polygon of up to maxCorners corners, counter-clockwise in window
+    // coordinates, covering all of it no farther than `depth`: the outline on screen of a
+    // solid, drawn with its farthest depth.
+    static constexpr int maxCorners = 8;
+    void AddSilhouette(const Corner* corners, int count, float depth);
+
     // Everything covered so far covers whatever is added later at any depth: the scale level
     // about to be added is drawn first, under the levels already added.
     void CoverFartherLevels();
 
     // The cells of a rectangle that lies at least partly in the picture (finite, x0 < x1,
     // y0 < y1, x1 and y1 above 0, x0 and y0 below the picture's size).
-    Cells CellsOf(const Rectangle& area) const;
+    Cells CellsOf(const Rectangle& area) const {
+        const auto cellOf = [](float at, int size, int cells) {
+            const int pixel = static_cast<int>(std::clamp(at, 0.0f, static_cast<float>(size)));
+            return static_cast<std::uint16_t>(std::min(pixel / cellSize, cells - 1));
+        };
+        return Cells{cellOf(area.x0, width, columns), cellOf(area.y0, height, rows),
+                     cellOf(area.x1, width, columns), cellOf(area.y1, height, rows)};
+    }
 
     // Whether every cell of `cells` is covered wholly nearer than `depth`.
     bool Hides(const Cells& cells, float depth) const;
@@ -79,10 +93,21 @@ private:
         double c;
         // How far inside a pixel centre must be.
         double margin;
+        // Where a row crosses the edge follows from this.
+        double minusInverseA;
     };
 
+    // Depth across a polygon: atOrigin + slopeX x + slopeY y, and never beyond `farthest`.
+    struct Plane {
+        double atOrigin = 0.0;
+        double slopeX = 0.0;
+        double slopeY = 0.0;
+        float farthest = 0.0f;
+    };
+
+    void AddConvex(const Corner* corners, const bool* shared, int count, const Plane& plane);
     void AddToCell(int cellX, int cellY, Mask covered, float depth);
-    Mask Coverage(int cellX, int cellY, const Edge (&edges)[3]) const;
+    Mask Coverage(int cellX, int cellY, const Edge* edges, int count) const;
     Mask OutsideMask(int cellX, int cellY) const;
 
     int width = 0;

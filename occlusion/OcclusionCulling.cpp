@@ -60,27 +60,7 @@ bool BoxOf(const DrawItem& item, Box& box) {
     return true;
 }
 
-// The topology of a box: corner i at (i & 1, i >> 1 & 1, i >> 2 & 1), its faces' triangles
-// counter-clockwise seen from outside, and their neighbours.
-Model::Mesh BoxTopology() {
-    constexpr int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 4, 6, 2},
-                                 {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}};
-    Model::Mesh box;
-    box.vertices.resize(8);
-    for (const auto& face : faces) {
-        Model::Triangle first, second;
-        first.indices = {face[0], face[1], face[2]};
-        second.indices = {face[0], face[2], face[3]};
-        box.triangles.push_back(first);
-        box.triangles.push_back(second);
-    }
-    box.LinkNeighbours();
-    return box;
-}
-
 }  // namespace
-
-OcclusionCulling::OcclusionCulling() : box(BoxTopology()) {}
 
 bool OcclusionCulling::Frustum::Take(const Matrix4& projection) {
     const float* p = projection.Data();
@@ -184,8 +164,10 @@ void OcclusionCulling::PlaceItems(const GraphicsFrame& frame) {
         }
         const float toNearest = 1.0f / nearest;
         const float toFarthest = 1.0f / farthest;
-        const auto lowest = [&](float at) { return at * (at < 0.0f ? toNearest : toFarthest); };
-        const auto highest = [&](float at) { return at * (at < 0.0f ? toFarthest : toNearest); };
+        // x / d over the box is least at the nearest distance for negative x and at the
+        // farthest for positive x: the lesser of the two, without a branch on the sign.
+        const auto lowest = [&](float at) { return std::min(at * toNearest, at * toFarthest); };
+        const auto highest = [&](float at) { return std::max(at * toNearest, at * toFarthest); };
         const float left = frustum.xScale * lowest(centre[0] - half[0]) + frustum.xShift;
         const float right = frustum.xScale * highest(centre[0] + half[0]) + frustum.xShift;
         const float bottom = frustum.yScale * lowest(centre[1] - half[1]) + frustum.yShift;
@@ -278,14 +260,15 @@ std::uint32_t OcclusionCulling::CullLevel(const GraphicsFrame& frame, std::size_
             continue;
         }
         const DrawItem& item = frame.GetItem(i);
-        const std::size_t triangles =
-            item.mesh->HasInnerBox() ? box.triangles.size() : item.mesh->triangles.size();
+        const std::size_t triangles = item.mesh->HasInnerBox() ? 2 : item.mesh->triangles.size();
         if (occluderTrianglesDrawn + triangles > occluderTriangles) {
             continue;
         }
         occluderTrianglesDrawn += triangles;
         AddOccluder(item, frame.GetMatrix(item.matrixIndex));
         ++drawn;
+        // What is drawn nearest first is seen: it is not tested again.
+        placements[i].reach = Placement::Reach::Anywhere;
     }
     for (std::size_t k = first; k < end; ++k) {
         const std::uint32_t i = byLevel[k];
@@ -322,37 +305,79 @@ void OcclusionCulling::AddOccluder(const DrawItem& item, const Matrix4& modelVie
     // The clip matrix is made again as the renderer makes it, for the same rounding.
     const Matrix4 clip = Multiply(projection, modelView);
     const Model::Mesh& mesh = *item.mesh;
-    if (!mesh.HasInnerBox()) {
+    if (mesh.HasInnerBox()) {
+        AddInnerBox(mesh, clip);
+    } else {
         AddTriangles(mesh, clip);
-        return;
     }
-    for (std::size_t corner = 0; corner < box.vertices.size(); ++corner) {
+}
+
+// A box on screen is the convex hull of its corners, and the mesh around it covers that hull
+// no farther than the box's farthest corner.
+void OcclusionCulling::AddInnerBox(const Model::Mesh& mesh, const Matrix4& clip) {
+    constexpr int boxCorners = 8;
+    OcclusionBuffer::Corner projected[boxCorners];
+    float farthest = -1.0f;
+    for (int corner = 0; corner < boxCorners; ++corner) {
+        Model::Position p;
         for (int axis = 0; axis < 3; ++axis) {
-            box.vertices[corner][static_cast<std::size_t>(axis)] =
-                (corner >> axis & 1) != 0 ? mesh.innerHigh[axis] : mesh.innerLow[axis];
+            p[axis] = (corner >> axis & 1) != 0 ? mesh.innerHigh[axis] : mesh.innerLow[axis];
         }
+        if (!Project(clip, p, projected[corner])) {
+            return;
+        }
+        farthest = std::max(farthest, projected[corner].z);
     }
-    AddTriangles(box, clip);
+    // The hull, counter-clockwise: lower then upper chain over the corners sorted by x.
+    std::sort(projected, projected + boxCorners,
+              [](const OcclusionBuffer::Corner& a, const OcclusionBuffer::Corner& b) {
+                  return a.x < b.x || (a.x == b.x && a.y < b.y);
+              });
+    const auto turnsLeft = [](const OcclusionBuffer::Corner& o, const OcclusionBuffer::Corner& a,
+                              const OcclusionBuffer::Corner& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x) > 0.0;
+    };
+    OcclusionBuffer::Corner hull[2 * boxCorners];
+    int count = 0;
+    for (int i = 0; i < boxCorners; ++i) {
+        while (count >= 2 && !turnsLeft(hull[count - 2], hull[count - 1], projected[i])) {
+            --count;
+        }
+        hull[count++] = projected[i];
+    }
+    const int lower = count + 1;
+    for (int i = boxCorners - 2; i >= 0; --i) {
+        while (count >= lower && !turnsLeft(hull[count - 2], hull[count - 1], projected[i])) {
+            --count;
+        }
+        hull[count++] = projected[i];
+    }
+    // The last corner repeats the first.
+    --count;
+    if (count >= 3 && count <= OcclusionBuffer::maxCorners) {
+        buffer.AddSilhouette(hull, count, farthest);
+    }
+}
+
+bool OcclusionCulling::Project(const Matrix4& clip, const Model::Position& p,
+                               OcclusionBuffer::Corner& corner) const {
+    const Float4 at = ColumnOf(clip, 3) + ColumnOf(clip, 0) * p[0] + ColumnOf(clip, 1) * p[1] +
+                      ColumnOf(clip, 2) * p[2];
+    const float w = at[3];
+    const float z = at[2] / w;
+    corner = {(static_cast<double>(at[0] / w) + 1.0) * 0.5 * width,
+              (static_cast<double>(at[1] / w) + 1.0) * 0.5 * height, z};
+    // Corners outside the near and far planes are clipped away by the renderer, and with
+    // them part of what they bound: such shapes hide nothing here.
+    return w > 0.0f && z >= -1.0f && z <= 1.0f && std::isfinite(corner.x) &&
+           std::isfinite(corner.y);
 }
 
 void OcclusionCulling::AddTriangles(const Model::Mesh& mesh, const Matrix4& clip) {
-    const Float4 c0 = ColumnOf(clip, 0), c1 = ColumnOf(clip, 1), c2 = ColumnOf(clip, 2),
-                 c3 = ColumnOf(clip, 3);
-    const double halfWidth = 0.5 * width;
-    const double halfHeight = 0.5 * height;
     corners.resize(mesh.vertices.size());
     cornerDrawn.resize(mesh.vertices.size());
     for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
-        const Model::Position& p = mesh.vertices[v];
-        const Float4 at = c3 + c0 * p[0] + c1 * p[1] + c2 * p[2];
-        const float w = at[3];
-        const float z = at[2] / w;
-        // Corners outside the near and far planes are clipped away by the renderer, and with
-        // them part of the triangle: such triangles hide nothing here.
-        cornerDrawn[v] = w > 0.0f && z >= -1.0f && z <= 1.0f && std::isfinite(at[0] / w) &&
-                         std::isfinite(at[1] / w);
-        corners[v] = {(static_cast<double>(at[0] / w) + 1.0) * halfWidth,
-                      (static_cast<double>(at[1] / w) + 1.0) * halfHeight, z};
+        cornerDrawn[v] = Project(clip, mesh.vertices[v], corners[v]) ? 1 : 0;
     }
     // Only front faces are drawn, and only they hide; so only edges between two of them are
     // shared on screen.

@@ -28,8 +28,6 @@ struct DrawItem;
 // Keeps its buffers from frame to frame, so a flight allocates only when its frames grow.
 class OcclusionCulling {
 public:
-    OcclusionCulling();
-
     struct Figures {
         std::uint32_t items = 0;            // items the frame held before culling
         std::uint32_t culledItems = 0;      // items removed
@@ -81,10 +79,14 @@ private:
     };
 
     void OrderNearestFirst(std::vector<Candidate>& candidates);
-    // Draws an opaque mesh item into the depth picture: its inner box where it has one, its
-    // own triangles otherwise.
+    // Draws an opaque mesh item into the depth picture: the outline of its inner box where it
+    // has one, its own triangles otherwise.
     void AddOccluder(const DrawItem& item, const Matrix4& modelView);
+    void AddInnerBox(const Model::Mesh& mesh, const Matrix4& clip);
     void AddTriangles(const Model::Mesh& mesh, const Matrix4& clip);
+    // The point in window coordinates; false when the renderer would clip it away.
+    bool Project(const Matrix4& clip, const Model::Position& p,
+                 OcclusionBuffer::Corner& corner) const;
     bool Hidden(const Placement& placement) const;
 
     Matrix4 projection = Matrix4::Identity();
@@ -100,8 +102,6 @@ private:
     std::vector<std::uint32_t> levelCounts;
     std::vector<Candidate> occluders;
     std::vector<Candidate> sorted;
-    // A box whose corners are set to each inner box drawn.
-    Model::Mesh box;
     std::vector<OcclusionBuffer::Corner> corners;
     std::vector<std::uint8_t> cornerDrawn;
     std::vector<std::uint8_t> facing;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <sstream>
@@ -56,6 +57,85 @@ TEST(ModelTest, CubeOfQuadsGivesOneMeshWithSharedVerticesAndOutwardFlatNormals) 
         const float outward = n[0] * (p[0] - 0.5f) + n[1] * (p[1] - 0.5f) + n[2] * (p[2] - 0.5f);
         EXPECT_GT(outward, 0.0f);
     }
+}
+
+// What the frame thread reads of a mesh to learn what it hides: its bounds, which triangles
+// meet at an edge (corners repeated per face count as one), and a box inside it where it is a
+// closed, convex, outward-facing solid that the box nearly fills.
+TEST(ModelTest, MeshesKnowTheirBoundsTheirNeighboursAndABoxInsideWhereTheyAreSolid) {
+    // The unit cube with every face's corners written anew, as modelling tools often write.
+    std::string separateFaces;
+    const int faces[6][4] = {{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5},
+                             {3, 4, 8, 7}, {2, 3, 7, 6}, {4, 1, 5, 8}};
+    const char* const corners[8] = {"0 0 0", "1 0 0", "1 1 0", "0 1 0",
+                                    "0 0 1", "1 0 1", "1 1 1", "0 1 1"};
+    int next = 1;
+    for (const auto& face : faces) {
+        std::string line = "f";
+        for (int corner : face) {
+            separateFaces.append("v ").append(corners[corner - 1]).append("\n");
+            line.append(" ").append(std::to_string(next++));
+        }
+        separateFaces.append(line).append("\n");
+    }
+    // A cube with a corner pushed in: closed but not convex.
+    const char* const dented =
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv .6 .6 .6\nv 0 1 1\n"
+        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 2 3 7 6\nf 4 1 5 8\n";
+    // The cube with every face turned inwards.
+    const char* const inward =
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+        "f 2 3 4 1\nf 8 7 6 5\nf 5 6 2 1\nf 7 8 4 3\nf 6 7 3 2\nf 8 5 1 4\n";
+    // An octahedron: convex and closed, but the box that fits inside fills too little of it.
+    const char* const octahedron =
+        "v 1 0 0\nv -1 0 0\nv 0 1 0\nv 0 -1 0\nv 0 0 1\nv 0 0 -1\n"
+        "f 1 3 5\nf 3 2 5\nf 2 4 5\nf 4 1 5\nf 3 1 6\nf 2 3 6\nf 4 2 6\nf 1 4 6\n";
+    const struct {
+        const char* name;
+        std::string text;
+        bool closed;
+        bool innerBox;
+    } cases[] = {
+        {"a cube of shared corners", unitCube, true, true},
+        {"a cube of separate faces", separateFaces, true, true},
+        {"an open box",
+         "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+         "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 2 3 7 6\n",
+         false, false},
+        {"a dented cube", dented, true, false},
+        {"a cube facing inwards", inward, true, false},
+        {"an octahedron", octahedron, true, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Model model = BuildFirstObject(ReadObj("o shape\n" + test.text));
+        const Model::Mesh& mesh = model.Meshes().at(0);
+        ASSERT_TRUE(mesh.HasBounds());
+        ASSERT_EQ(mesh.neighbours.size(), mesh.triangles.size());
+        bool closed = true;
+        for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+            for (int e = 0; e < 3; ++e) {
+                const std::int32_t other = mesh.neighbours[t][e];
+                closed = closed && other != Model::Mesh::noNeighbour;
+                if (other != Model::Mesh::noNeighbour) {
+                    const auto& back = mesh.neighbours[static_cast<std::size_t>(other)];
+                    EXPECT_NE(std::find(back.begin(), back.end(), static_cast<std::int32_t>(t)),
+                              back.end());
+                }
+            }
+        }
+        EXPECT_EQ(closed, test.closed);
+        EXPECT_EQ(mesh.HasInnerBox(), test.innerBox);
+        if (mesh.HasInnerBox()) {
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_GT(mesh.innerLow[axis], mesh.low[axis]);
+                EXPECT_LT(mesh.innerHigh[axis], mesh.high[axis]);
+                EXPECT_GT(mesh.innerHigh[axis] - mesh.innerLow[axis], 0.99f);
+            }
+        }
+    }
+    EXPECT_EQ(BuildFirstObject(ReadObj(std::string("o cube\n") + unitCube)).Meshes()[0].high,
+              (Model::Position{1.0f, 1.0f, 1.0f}));
 }
 
 TEST(ModelTest, QuadSplitsIntoTwoTrianglesWithTheFacesWinding) {
