@@ -40,12 +40,6 @@ std::uint64_t MeshKey(const DrawItem& item) {
     return item.mesh != nullptr ? item.mesh->orderKey & keyMask : 0;
 }
 
-// Twice the capacity, within the limit.
-std::uint32_t GrownCapacity(std::uint32_t capacity, std::uint32_t limit) {
-    const std::uint64_t doubled = std::max<std::uint64_t>(2 * std::uint64_t{capacity}, 1);
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(doubled, limit));
-}
-
 // A larger array that starts with the first `used` elements of `old`.
 template <class T>
 std::unique_ptr<T[]> Grown(std::unique_ptr<T[]> old, std::uint32_t used, std::uint32_t capacity) {
@@ -64,12 +58,10 @@ GraphicsFrame::GraphicsFrame(std::uint32_t maxMatrices, std::uint32_t maxItems)
     : GraphicsFrame(Capacities{maxMatrices, maxItems}, Capacities{maxMatrices, maxItems}) {}
 
 GraphicsFrame::GraphicsFrame(Capacities initial, Capacities limits)
-    : matrices(std::make_unique_for_overwrite<Matrix4[]>(initial.matrices)),
-      matrixCapacity(initial.matrices),
-      items(std::make_unique_for_overwrite<ItemSlot[]>(initial.items)),
-      itemCapacity(initial.items),
-      limits{std::max(initial.matrices, limits.matrices), std::max(initial.items, limits.items)},
+    : matrices(initial.matrices, limits.matrices),
+      items(initial.items, limits.items),
       keys(std::make_unique_for_overwrite<OrderKey[]>(initial.items)),
+      orderCapacity(initial.items),
       ordered(std::make_unique_for_overwrite<const DrawItem*[]>(initial.items)) {}
 
 GraphicsFrame::OrderHold::OrderHold(GraphicsFrame& frame)
@@ -143,28 +135,14 @@ void GraphicsFrame::AddDrawItem(const DrawItem& item) {
     Store(item);
 }
 
-bool GraphicsFrame::GrowMatrices() {
-    const std::uint32_t capacity = GrownCapacity(matrixCapacity, limits.matrices);
-    if (capacity == matrixCapacity) {
-        return false;
-    }
-    matrices = Grown(std::move(matrices), matrixCount, capacity);
-    matrixCapacity = capacity;
-    return true;
-}
-
-bool GraphicsFrame::GrowItems() {
-    const std::uint32_t capacity = GrownCapacity(itemCapacity, limits.items);
-    if (capacity == itemCapacity) {
-        return false;
-    }
-    items = Grown(std::move(items), itemCount, capacity);
+void GraphicsFrame::GrowOrder() {
+    // As large as the item array: a frame that grows one chunk at a time is ordered again
+    // without growing the order each time.
+    const std::uint32_t capacity = items.Capacity();
     keys = Grown(std::move(keys), keyedCount, capacity);
     // The order is rebuilt from the keys whenever it is asked for.
     ordered = std::make_unique_for_overwrite<const DrawItem*[]>(capacity);
-    orderedCount = 0;
-    itemCapacity = capacity;
-    return true;
+    orderCapacity = capacity;
 }
 
 const Matrix4& GraphicsFrame::GetMatrix(std::uint32_t index) const {
@@ -180,6 +158,9 @@ const DrawItem& GraphicsFrame::GetItem(std::uint32_t index) const {
 std::span<const DrawItem* const> GraphicsFrame::OrderedItems() {
     OrderHold hold(*this);
     if (orderedCount != itemCount) {
+        if (itemCount > orderCapacity) {
+            GrowOrder();
+        }
         // The keys of earlier orderings are still there, permuted; new items' keys follow.
         for (std::uint32_t i = keyedCount; i < itemCount; ++i) {
             keys[i] = MakeKey(ItemAt(i), i);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/ChunkedArray.h"
 #include "foundation/Mutex.h"
 #include "math/Matrix.h"
 #include "rendering/DrawItem.h"
@@ -16,9 +17,10 @@
 // the light direction and the clear colour. Filled by one or more threads, handed to a render
 // thread through a GraphicsContext, drawn once, then deleted by the thread that filled it.
 //
-// Both arrays are allocated at construction; a growing frame enlarges them when they are full,
-// up to its limits, and keeps them when it is cleared, so a frame that is refilled allocates
-// nothing once it has held its largest picture. Items are drawn in the order
+// Both arrays are allocated at construction; a growing frame adds chunks to them when they are
+// full, up to its limits, without moving what they hold, and keeps them when it is cleared, so a
+// frame that is refilled allocates nothing once it has held its largest picture. Items are drawn
+// in the order
 // DrawOrder defines; the frame keeps a compact sort key per item and orders them all at once
 // when the order is first asked for, which gives exactly the order of inserting each item into
 // an ordered set, without a heap node per item.
@@ -107,7 +109,7 @@ public:
     std::uint32_t DroppedMatrices() const { return droppedMatrices; }
     std::uint32_t DroppedItems() const { return droppedItems; }
     // How far the arrays may grow (their fixed size for a frame that does not grow).
-    const Capacities& Limits() const { return limits; }
+    Capacities Limits() const { return {matrices.Limit(), items.Limit()}; }
 
     // The items in drawing order, valid until the next item is added. The first call after
     // additions orders them; a filling thread may call it before the hand-over so that the
@@ -134,7 +136,7 @@ private:
     // The additions, with orderLock held by the caller. They only copy: the items' sort keys
     // are made when the order is first asked for, on the thread that draws the frame.
     std::uint32_t Store(const Matrix4& modelView) {
-        if (matrixCount == matrixCapacity && !GrowMatrices()) {
+        if (matrixCount == matrices.Capacity() && !matrices.Grow()) {
             ++droppedMatrices;
             return noMatrix;
         }
@@ -142,7 +144,7 @@ private:
         return matrixCount++;
     }
     void Store(const DrawItem& item) {
-        if (item.matrixIndex >= matrixCount || (itemCount == itemCapacity && !GrowItems())) {
+        if (item.matrixIndex >= matrixCount || (itemCount == items.Capacity() && !items.Grow())) {
             ++droppedItems;
             return;
         }
@@ -175,21 +177,19 @@ private:
     };
 
     OrderKey MakeKey(const DrawItem& item, std::uint32_t index) const;
-    // Enlarge the arrays, keeping what they hold; false when they are at their limit.
-    bool GrowMatrices();
-    bool GrowItems();
+    // Makes room in the keys and the order for every item, keeping the keys made.
+    void GrowOrder();
     DrawItem& ItemAt(std::uint32_t index);
 
-    std::unique_ptr<Matrix4[]> matrices;
-    std::uint32_t matrixCapacity;
+    ChunkedArray<Matrix4> matrices;
     std::uint32_t matrixCount = 0;
-    std::unique_ptr<ItemSlot[]> items;
-    std::uint32_t itemCapacity;
+    ChunkedArray<ItemSlot> items;
     std::uint32_t itemCount = 0;
-    Capacities limits;
     std::uint32_t droppedMatrices = 0;
     std::uint32_t droppedItems = 0;
+    // The sort needs the keys in one array; it grows, with the order, when the frame is ordered.
     std::unique_ptr<OrderKey[]> keys;
+    std::uint32_t orderCapacity;
     // Items whose keys are made.
     std::uint32_t keyedCount = 0;
     std::unique_ptr<const DrawItem*[]> ordered;

@@ -1,7 +1,8 @@
 // frame-build [world.tsy...] [--frames N]: runs the explorer core without a window along a fixed
 // scripted flight and prints, per world, the instances visited, draw items and dropped items per
 // frame and the frame thread's time per frame and per instance. Without a world it runs each
-// example world. The last line sums up all frames of all worlds flown.
+// example world and a denser sponge, written into a temporary folder, whose frames hold far more
+// than the frames' starting capacities. The last line sums up all frames of all worlds flown.
 
 #include "exploration/Controls.h"
 #include "exploration/Flight.h"
@@ -11,8 +12,10 @@
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
 #include "tests/support/SourceFolders.h"
+#include "world/ToolSymbol.h"
 #include "world/ToolWorldDefinition.h"
 
+#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
@@ -31,6 +34,9 @@ constexpr float FrameSeconds = 1.0f / FramesPerSecond;
 constexpr int DefaultFrames = 600;
 constexpr std::int64_t FetcherBudget = 10000000;
 constexpr std::size_t ResourceBudget = 100000000;
+// The sponge expanded this much further than its own threshold lets it: about 1.8 times its
+// instances, well past the frames' starting capacities.
+constexpr float DenseThreshold = 0.014f;
 
 // Counts what each frame would draw and draws nothing.
 class DiscardingContext : public GraphicsContext {
@@ -147,6 +153,17 @@ std::vector<std::filesystem::path> ExampleWorlds() {
     return worlds;
 }
 
+// The sponge with every symbol's threshold lowered, saved as dense-sponge.tsy in `folder`.
+std::filesystem::path WriteDenseWorld(const std::filesystem::path& folder) {
+    ToolWorldDefinition sponge(nullptr, ExampleWorldsFolder() / "sponge.tsy");
+    for (const auto& symbol : sponge.Symbols()) {
+        sponge.SetThreshold(symbol.get(), DenseThreshold);
+    }
+    const std::filesystem::path file = folder / "dense-sponge.tsy";
+    sponge.Save(file);
+    return file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,8 +177,17 @@ int main(int argc, char** argv) {
             worlds.push_back(argument);
         }
     }
+    std::filesystem::path denseFolder;
     if (worlds.empty()) {
         worlds = ExampleWorlds();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tessary-frame-build-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        denseFolder = pattern;
+        worlds.push_back(WriteDenseWorld(denseFolder));
     }
 
     FileFetcher fetcher(FetcherBudget);
@@ -189,5 +215,8 @@ int main(int argc, char** argv) {
     }
     std::cout << "median frame-thread time: " << Median(allFrameMs) << " ms; instances per frame: "
               << static_cast<long long>(flown == 0 ? 0.0 : allInstances / flown + 0.5) << std::endl;
+    if (!denseFolder.empty()) {
+        std::filesystem::remove_all(denseFolder);
+    }
     return flown == static_cast<int>(worlds.size()) ? 0 : 1;
 }
