@@ -48,6 +48,15 @@ std::unique_ptr<T[]> Grown(std::unique_ptr<T[]> old, std::uint32_t used, std::ui
     return grown;
 }
 
+// Items of one frame in the order they were added; those of different frames (which are never
+// drawn together) by the frames' addresses, to keep the order total.
+bool AddedEarlier(const DrawItem& a, const DrawItem& b) {
+    if (a.frame != b.frame) {
+        return std::less<>()(a.frame, b.frame);
+    }
+    return a.frameIndex < b.frameIndex;
+}
+
 float Depth(const DrawItem& item) {
     return item.frame->GetMatrix(item.matrixIndex)[14];
 }
@@ -221,7 +230,7 @@ bool DrawOrder(const DrawItem& a, const DrawItem& b) {
         return a.IsOpaque() ? depthA > depthB : depthA < depthB;
     }
     if (a.kind != DrawItem::meshKind) {
-        return std::less<>()(&a, &b);
+        return AddedEarlier(a, b);
     }
     if (MeshKey(a) != MeshKey(b)) {
         return MeshKey(a) < MeshKey(b);
@@ -229,5 +238,5 @@ bool DrawOrder(const DrawItem& a, const DrawItem& b) {
     if (a.asLines != b.asLines) {
         return !a.asLines;
     }
-    return std::less<>()(&a, &b);
+    return AddedEarlier(a, b);
 }

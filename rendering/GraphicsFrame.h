@@ -68,8 +68,8 @@ public:
     // Returns the new matrix's index, or noMatrix (counted as dropped) when the array is full
     // and at its limit.
     std::uint32_t AddMatrix(const Matrix4& modelView);
-    // Copies the item in and sets its frame. An item beyond the limit, or one whose matrix
-    // index names no matrix of this frame (such as noMatrix), is dropped and counted.
+    // Copies the item in and sets its frame and index. An item beyond the limit, or one whose
+    // matrix index names no matrix of this frame (such as noMatrix), is dropped and counted.
     void AddDrawItem(const DrawItem& item);
 
     // Holds the frame's order lock while one caller adds a matrix and the items drawn with it:
@@ -151,13 +151,13 @@ private:
         DrawItem* entry =
             std::construct_at(reinterpret_cast<DrawItem*>(items[itemCount].bytes), item);
         entry->frame = this;
-        ++itemCount;
+        entry->frameIndex = itemCount++;
     }
 
     // DrawOrder's rules as one 256-bit key compared word by word: the fields of the rules,
     // in rule order, are laid end to end (scale level, opacity, kind, material key, depth,
-    // mesh key, triangles or lines, item index). Item index order is address order, as
-    // the items sit in one array; the index sits in the low half of the last word.
+    // mesh key, triangles or lines, item index); the index sits in the low half of the last
+    // word.
     struct OrderKey {
         std::uint64_t words[4];
 
@@ -210,8 +210,9 @@ private:
 // 1. higher scale level; 2. opaque before transparent; 3. smaller kind (meshes before lines);
 // 4. smaller material key; 5. depth, the eye-space z of the item's origin (element 14 of
 // its matrix; the camera looks along -z): transparent items farther first, opaque items nearer
-// first; 6. for items that are not meshes, smaller item address; 7. smaller mesh key;
-// 8. triangles before lines; 9. smaller item address. Both items belong to frames. Keys, not
-// addresses, group materials and meshes: addresses differ from run to run with the threads that
-// loaded the models, and with them the blending of transparent items.
+// first; 6. for items that are not meshes, added earlier; 7. smaller mesh key; 8. triangles
+// before lines; 9. added earlier. Both items belong to frames. Keys, not addresses, group
+// materials and meshes: addresses differ from run to run with the threads that loaded the
+// models, and with them the blending of transparent items. Nor do item addresses tell which
+// was added first: a frame's items sit in chunks that may lie anywhere in memory.
 bool DrawOrder(const DrawItem& a, const DrawItem& b);

@@ -1,8 +1,9 @@
-// frame-build [world.tsy...] [--frames N]: runs the explorer core without a window along a fixed
+// frame-build [world...] [--frames N]: runs the explorer core without a window along a fixed
 // scripted flight and prints, per world, the instances visited, draw items and dropped items per
 // frame and the frame thread's time per frame and per instance. Without a world it runs each
-// example world and a denser sponge, written into a temporary folder, whose frames hold far more
-// than the frames' starting capacities. The last line sums up all frames of all worlds flown.
+// example world (world files and folders) and a denser sponge, written into a temporary folder,
+// whose frames hold far more than the frames' starting capacities. The last line sums up all frames
+// of all worlds flown.
 
 #include "exploration/Controls.h"
 #include "exploration/Flight.h"
@@ -12,8 +13,10 @@
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
 #include "tests/support/SourceFolders.h"
+#include "tests/world/ExampleWorlds.h"
 #include "world/ToolSymbol.h"
 #include "world/ToolWorldDefinition.h"
+#include "world/WorldSource.h"
 
 #include <stdlib.h>
 #include <time.h>
@@ -99,7 +102,7 @@ double Median(std::vector<double> values) {
 
 Figures Fly(const std::filesystem::path& file, int frames, ResourceManager& resources,
             std::vector<double>& allFrameMs) {
-    ToolWorldDefinition world(&resources, file);
+    WorldSource world(file, &resources);
     DiscardingContext graphics;
     Controls controls;
     Flight flight(&world.World(), Flight::GeneralPoolCapacity, RandomSequence::DefaultSeed,
@@ -139,18 +142,6 @@ Figures Fly(const std::filesystem::path& file, int frames, ResourceManager& reso
     figures.medianNsPerInstance = Median(nsPerInstance);
     figures.medianCpuMs = Median(cpuMs);
     return figures;
-}
-
-std::vector<std::filesystem::path> ExampleWorlds() {
-    std::vector<std::filesystem::path> worlds;
-    const auto folder = ExampleWorldsFolder();
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() == ".tsy") {
-            worlds.push_back(entry.path());
-        }
-    }
-    std::sort(worlds.begin(), worlds.end());
-    return worlds;
 }
 
 // The sponge with every symbol's threshold lowered, saved as dense-sponge.tsy in `folder`.

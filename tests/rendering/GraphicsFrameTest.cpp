@@ -244,6 +244,28 @@ TEST(GraphicsFrameTest, GrowingFrameKeepsWhatItHoldsAndDropsOnlyBeyondItsLimits)
     EXPECT_EQ(Names(frame), (std::vector<int>{1, 2, 3}));
 }
 
+// A frame that grows mid-fill must not copy what it holds: the copy into fresh memory made the
+// frames that grew many times slower than the others.
+TEST(GraphicsFrameTest, GrowingFrameLeavesItsItemsAndMatricesWhereTheyAre) {
+    constexpr int count = 50000;
+    GraphicsFrame frame(GraphicsFrame::Capacities{1, 1}, GraphicsFrame::Capacities{count, count});
+    Add(frame, Item(frame, -1.0f), 1);
+    const Matrix4* firstMatrix = &frame.GetMatrix(0);
+    const DrawItem* firstItem = &frame.GetItem(0);
+    for (int name = 2; name <= count; ++name) {
+        Add(frame, Item(frame, -static_cast<float>(name)), name);
+    }
+    EXPECT_EQ(frame.ItemCount(), static_cast<std::uint32_t>(count));
+    EXPECT_EQ(frame.DroppedItems(), 0u);
+    EXPECT_EQ(&frame.GetMatrix(0), firstMatrix);
+    EXPECT_EQ(&frame.GetItem(0), firstItem);
+    const auto ordered = frame.OrderedItems();
+    ASSERT_EQ(ordered.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(ordered.front(), firstItem);
+    EXPECT_EQ(ordered.back()->lineWidth, static_cast<float>(count));
+    EXPECT_EQ(frame.GetMatrix(count - 1)[14], -static_cast<float>(count));
+}
+
 TEST(GraphicsFrameTest, ItemsAddedAfterOrderingAreOrderedAgain) {
     GraphicsFrame frame(4, 4);
     Add(frame, Item(frame, -5.0f), 1);
