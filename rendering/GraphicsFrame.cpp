@@ -145,9 +145,12 @@ void GraphicsFrame::AddDrawItem(const DrawItem& item) {
 }
 
 void GraphicsFrame::GrowOrder() {
-    // As large as the item array: a frame that grows one chunk at a time is ordered again
-    // without growing the order each time.
-    const std::uint32_t capacity = items.Capacity();
+    // Twice as large, within the items' limit: the arrays are new memory, whose pages are first
+    // touched by the ordering that follows, so a frame that grows a chunk at a time must not
+    // grow them each time.
+    const std::uint64_t doubled = 2 * std::uint64_t{orderCapacity};
+    const auto capacity = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::max<std::uint64_t>(doubled, itemCount), items.Limit()));
     keys = Grown(std::move(keys), keyedCount, capacity);
     // The order is rebuilt from the keys whenever it is asked for.
     ordered = std::make_unique_for_overwrite<const DrawItem*[]>(capacity);
