@@ -8,6 +8,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "foundation/PageWarming.h"
+
 // An array that grows by whole chunks up to a limit and never moves what it holds. Growing a
 // contiguous array copies it into fresh memory, and the first write to every fresh page costs a
 // page fault: a frame of a few hundred thousand draw items that doubled its arrays mid-flight
@@ -41,6 +43,23 @@ public:
         return true;
     }
 
+    // For an array refilled again and again: writes to a bounded number of pages beyond the
+    // first `used` elements, which the caller has written, adding chunks within the limit as
+    // needed (see PageWarming). Elements from `used` on may be overwritten.
+    void Warm(std::uint32_t used) {
+        const auto target =
+            static_cast<std::uint32_t>(std::min<std::size_t>(PageWarming::Target(used), limit));
+        warmed = std::max(warmed, std::min(used, capacity));
+        std::size_t pages = PageWarming::pagesPerCall;
+        while (warmed < target && pages > 0 && (warmed < capacity || Grow())) {
+            const std::uint32_t start = warmed / ChunkElements * ChunkElements;
+            const std::uint32_t end = std::min({target, capacity, start + ChunkElements});
+            warmed = start +
+                     static_cast<std::uint32_t>(PageWarming::Warm(
+                         chunks[warmed / ChunkElements].get(), warmed - start, end - start, pages));
+        }
+    }
+
     std::uint32_t Capacity() const { return capacity; }
     std::uint32_t Limit() const { return limit; }
 
@@ -58,4 +77,6 @@ private:
     std::vector<std::unique_ptr<T[]>> chunks;
     std::uint32_t capacity = 0;
     std::uint32_t limit;
+    // Elements whose pages have been written.
+    std::uint32_t warmed = 0;
 };

@@ -107,6 +107,8 @@ void GraphicsFrame::Clear() {
     renderLock.Lock();
     renderLock.Unlock();
     OrderHold hold(*this);
+    matrices.Warm(matrixCount);
+    items.Warm(itemCount);
     matrixCount = 0;
     itemCount = 0;
     droppedMatrices = 0;

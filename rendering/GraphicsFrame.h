@@ -62,7 +62,9 @@ public:
 
     // Waits, like the destructor, until the render thread is done with the frame, then empties
     // it for refilling: no matrices or items, default light and clear colour. The arrays stay,
-    // so a frame thread that refills two frames in turn allocates nothing per frame.
+    // so a frame thread that refills two frames in turn allocates nothing per frame once they
+    // have grown, and a little of the memory beyond what the frame held is warmed for a fuller
+    // frame to come.
     void Clear();
 
     // Returns the new matrix's index, or noMatrix (counted as dropped) when the array is full

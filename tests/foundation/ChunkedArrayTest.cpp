@@ -36,3 +36,23 @@ TEST(ChunkedArrayTest, LimitBelowTheCapacityAskedForIsRaisedToIt) {
     EXPECT_EQ(array.Capacity(), 6u);
     EXPECT_EQ(array.Limit(), 6u);
 }
+
+TEST(ChunkedArrayTest, WarmingLeavesWhatIsHeldAndGrowsAheadWithinTheLimit) {
+    ChunkedArray<int, 4> array(4, 10);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        array[i] = static_cast<int>(i);
+    }
+    // A quarter beyond four elements reaches into a second chunk.
+    array.Warm(4);
+    EXPECT_EQ(array.Capacity(), 8u);
+    for (std::uint32_t i = 4; i < 8; ++i) {
+        array[i] = static_cast<int>(i);
+    }
+    array.Warm(8);
+    EXPECT_EQ(array.Capacity(), 10u);
+    array.Warm(10);
+    EXPECT_EQ(array.Capacity(), 10u);
+    for (std::uint32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(array[i], static_cast<int>(i));
+    }
+}
