@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/PageWarming.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -7,8 +9,6 @@
 #include <memory>
 #include <type_traits>
 #include <vector>
-
-#include "foundation/PageWarming.h"
 
 // An array that grows by whole chunks up to a limit and never moves what it holds. Growing a
 // contiguous array copies it into fresh memory, and the first write to every fresh page costs a
