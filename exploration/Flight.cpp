@@ -109,6 +109,11 @@ void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
         tree.Update(view, &context);
     }
     NoticeLimits(*frame);
+    // Culled for the pixels the picture is drawn with: a replay drawn off-screen at another size
+    // keeps the recorded steps' proportions but not their size.
+    lastCulling = occlusionCulling
+                      ? culling.Cull(*frame, projection, graphics.GetWidth(), graphics.GetHeight())
+                      : OcclusionCulling::Figures{};
 
     graphics.RenderFrame(frame, projection);
 

@@ -4,6 +4,7 @@
 #include "exploration/FrameStep.h"
 #include "exploration/InstanceTree.h"
 #include "math/Matrix.h"
+#include "occlusion/OcclusionCulling.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -55,6 +56,12 @@ public:
     // the result is false.
     bool ReplaceWorld(WorldDefinition* world, const Counterpart& counterpart);
 
+    // Whether each frame leaves out what certainly cannot be seen (on at the start): the
+    // pictures are the same either way, the renderer's work is not.
+    void SetOcclusionCulling(bool on) { occlusionCulling = on; }
+    // What the culling did to the last frame; all zero while it is off.
+    const OcclusionCulling::Figures& LastCulling() const { return lastCulling; }
+
     // The speed factor's return towards 1 after a change of scale.
     static float Relax(float dt, float speed);
 
@@ -77,4 +84,7 @@ private:
     std::ostream* notices;
     bool nodeLimitNoticed = false;
     bool frameLimitNoticed = false;
+    bool occlusionCulling = true;
+    OcclusionCulling culling;
+    OcclusionCulling::Figures lastCulling;
 };

@@ -140,6 +140,7 @@ void Vantorel::RunFrames() {
             break;
         }
         TakeUpSwap(flight);
+        flight.SetOcclusionCulling(occlusionCulling);
         flight.Advance(step, *graphics);
     }
 }

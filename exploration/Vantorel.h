@@ -54,6 +54,10 @@ public:
     // GeneralException for a world without symbols, which is not taken.
     void ReplaceWorld(WorldSwap swap);
 
+    // Whether the frames leave out what is certainly hidden (on at the start); taken up from
+    // the next frame. The pictures are the same either way.
+    void SetOcclusionCulling(bool on) { occlusionCulling = on; }
+
 private:
     // The frame thread's body.
     void Run();
@@ -80,4 +84,5 @@ private:
     std::optional<WorldSwap> pendingSwap;
     // The world flown since the last swap; the first world belongs to the caller.
     std::shared_ptr<WorldDefinition> swappedWorld;
+    std::atomic<bool> occlusionCulling = true;
 };

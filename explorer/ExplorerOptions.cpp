@@ -95,6 +95,10 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.noWatch = true;
             continue;
         }
+        if (argument == "--no-occlusion") {
+            options.noOcclusion = true;
+            continue;
+        }
         static const char* const withValue[] = {"--seed",   "--frames", "--screenshot",
                                                 "--export", "--record", "--frames-out",
                                                 "--replay", "--size"};
@@ -174,6 +178,9 @@ std::string ExplorerOptions::HelpText() {
            "                instead of in the window\n"
            "  --no-watch    do not follow saved changes to the world, its models and\n"
            "                materials (recording and replaying never follow them)\n"
+           "  --no-occlusion\n"
+           "                draw everything in each frame, also what nearer things certainly\n"
+           "                hide; the pictures are the same, only slower\n"
            "  --help        show this text\n"
            "\n"
            "While you fly, each save of the world file (or of symbols.txt and the production\n"

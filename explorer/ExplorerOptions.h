@@ -29,6 +29,9 @@ struct ExplorerOptions {
     // Do not follow saved changes to the world and its models. A recorded or replayed flight
     // never follows them, so that it replays exactly.
     bool noWatch = false;
+    // Draw every item of every frame, also what is certainly hidden: the pictures are the
+    // same, only slower; for comparing.
+    bool noOcclusion = false;
     bool help = false;
 
     // Whether the world is reloaded as its files are saved.

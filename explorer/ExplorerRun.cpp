@@ -58,6 +58,7 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
     FrameSteps* steps = recording ? &recording->Steps() : replay ? &replay->steps : nullptr;
     Vantorel explorer(&World(), graphics, keyboard, mouse, Vantorel::Clock::Steady(), std::cout,
                       std::cerr, steps, seed);
+    explorer.SetOcclusionCulling(!options.noOcclusion);
     std::optional<LiveWorld> live;
     if (options.Watches()) {
         live.emplace(

@@ -3,7 +3,9 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Fnv1a.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -156,7 +158,7 @@ Model::Model(const OBJFile::Object& object) {
                 materials.push_back(std::make_unique<ModelMaterial>(*face.material));
                 meshMaterial = materials.back().get();
             }
-            meshes.push_back(Mesh{meshMaterial, {}, {}});
+            meshes.emplace_back().material = meshMaterial;
             facesOfMesh.emplace_back();
             trianglesOfMesh.push_back(0);
         }
@@ -169,6 +171,161 @@ Model::Model(const OBJFile::Object& object) {
         meshes[m].triangles.reserve(trianglesOfMesh[m]);
         builder.Build(static_cast<int>(m), facesOfMesh[m], meshes[m]);
         meshes[m].orderKey = MeshOrderKey(meshes[m]);
+        meshes[m].FitBounds();
+        meshes[m].LinkNeighbours();
+        meshes[m].FitInnerBox();
+    }
+}
+
+void Model::Mesh::FitInnerBox() {
+    // Checking convexity takes every vertex against every triangle's plane: larger meshes go
+    // without a box rather than slow down loading.
+    constexpr double largestCheck = 4e6;
+    // How far a vertex may lie beyond a plane, and how much the box is kept inside, as shares
+    // of the mesh's size: enough for the rounding of the file's numbers.
+    constexpr double tolerance = 1e-5;
+    constexpr double shrink = 0.999;
+    // A box that fills less of the bounds than this (in each direction) stands in for too
+    // little of what the mesh hides to be worth it.
+    constexpr double leastShare = 0.9;
+    const bool closed =
+        !triangles.empty() && neighbours.size() == triangles.size() &&
+        std::all_of(neighbours.begin(), neighbours.end(), [](const auto& across) {
+            return across[0] != noNeighbour && across[1] != noNeighbour && across[2] != noNeighbour;
+        });
+    if (!closed || !HasBounds() ||
+        static_cast<double>(triangles.size()) * static_cast<double>(vertices.size()) >
+            largestCheck) {
+        return;
+    }
+    double centre[3], half[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        centre[axis] = 0.5 * (static_cast<double>(low[axis]) + high[axis]);
+        half[axis] = 0.5 * (static_cast<double>(high[axis]) - low[axis]);
+    }
+    const double size = std::max({half[0], half[1], half[2]});
+    if (!(size > 0.0)) {
+        return;
+    }
+    // The largest box of the bounding box's shape about its centre within every plane.
+    double share = 1.0;
+    for (const Triangle& triangle : triangles) {
+        const Position& a = vertices[static_cast<std::size_t>(triangle.indices[0])];
+        const Position& b = vertices[static_cast<std::size_t>(triangle.indices[1])];
+        const Position& c = vertices[static_cast<std::size_t>(triangle.indices[2])];
+        double u[3], v[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            u[axis] = static_cast<double>(b[axis]) - a[axis];
+            v[axis] = static_cast<double>(c[axis]) - a[axis];
+        }
+        const double normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                                  u[0] * v[1] - u[1] * v[0]};
+        const double length =
+            std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (!(length > 0.0)) {
+            continue;
+        }
+        const auto beyond = [&](const double(&point)[3]) {
+            double sum = 0.0;
+            for (int axis = 0; axis < 3; ++axis) {
+                sum += normal[axis] / length * (point[axis] - a[axis]);
+            }
+            return sum;
+        };
+        for (const Position& vertex : vertices) {
+            const double point[3] = {vertex[0], vertex[1], vertex[2]};
+            if (beyond(point) > tolerance * size) {
+                return;
+            }
+        }
+        const double inside = -beyond(centre);
+        double reach = 0.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            reach += std::abs(normal[axis] / length) * half[axis];
+        }
+        if (!(inside > tolerance * size)) {
+            return;
+        }
+        share = std::min(share, inside / reach);
+    }
+    if (share < leastShare) {
+        return;
+    }
+    share *= shrink;
+    for (int axis = 0; axis < 3; ++axis) {
+        innerLow[axis] = static_cast<float>(centre[axis] - share * half[axis]);
+        innerHigh[axis] = static_cast<float>(centre[axis] + share * half[axis]);
+    }
+}
+
+// For each vertex, the first vertex at the same position: files often repeat a corner once per
+// face, and triangles that meet at equal positions meet on screen as if they shared it.
+std::vector<std::uint32_t> WeldedVertices(const std::vector<Model::Position>& vertices) {
+    using Bits = std::array<std::uint32_t, 3>;
+    std::vector<std::pair<Bits, std::uint32_t>> byPosition(vertices.size());
+    for (std::size_t v = 0; v < vertices.size(); ++v) {
+        Bits bits;
+        for (int axis = 0; axis < 3; ++axis) {
+            // Minus zero is the same place as zero.
+            bits[axis] = std::bit_cast<std::uint32_t>(vertices[v][axis] + 0.0f);
+        }
+        byPosition[v] = {bits, static_cast<std::uint32_t>(v)};
+    }
+    std::sort(byPosition.begin(), byPosition.end());
+    std::vector<std::uint32_t> welded(vertices.size());
+    for (std::size_t k = 0; k < byPosition.size(); ++k) {
+        const bool same = k > 0 && byPosition[k].first == byPosition[k - 1].first;
+        welded[byPosition[k].second] =
+            same ? welded[byPosition[k - 1].second] : byPosition[k].second;
+    }
+    return welded;
+}
+
+void Model::Mesh::LinkNeighbours() {
+    // The triangles on each undirected edge, by the positions of its two ends: linked only
+    // where there are exactly two.
+    const std::vector<std::uint32_t> welded = WeldedVertices(vertices);
+    struct Sides {
+        int count = 0;
+        std::int32_t triangle[2]{};
+        int edge[2]{};
+    };
+    std::unordered_map<std::uint64_t, Sides> edges;
+    edges.reserve(triangles.size() * 3);
+    for (std::size_t t = 0; t < triangles.size(); ++t) {
+        for (int e = 0; e < 3; ++e) {
+            const std::uint32_t a = welded[static_cast<std::size_t>(triangles[t].indices[e])];
+            const std::uint32_t b =
+                welded[static_cast<std::size_t>(triangles[t].indices[(e + 1) % 3])];
+            Sides& sides = edges[std::uint64_t{std::min(a, b)} << 32 | std::max(a, b)];
+            if (sides.count < 2) {
+                sides.triangle[sides.count] = static_cast<std::int32_t>(t);
+                sides.edge[sides.count] = e;
+            }
+            ++sides.count;
+        }
+    }
+    neighbours.assign(triangles.size(), {noNeighbour, noNeighbour, noNeighbour});
+    for (const auto& [key, sides] : edges) {
+        if (sides.count == 2) {
+            neighbours[static_cast<std::size_t>(sides.triangle[0])][sides.edge[0]] =
+                sides.triangle[1];
+            neighbours[static_cast<std::size_t>(sides.triangle[1])][sides.edge[1]] =
+                sides.triangle[0];
+        }
+    }
+}
+
+void Model::Mesh::FitBounds() {
+    if (vertices.empty()) {
+        return;
+    }
+    low = high = vertices.front();
+    for (const Position& vertex : vertices) {
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], vertex[axis]);
+            high[axis] = std::max(high[axis], vertex[axis]);
+        }
     }
 }
 
@@ -183,7 +340,8 @@ std::size_t Model::MemoryUsed() const {
                         materials.size() * sizeof(ModelMaterial);
     for (const Mesh& mesh : meshes) {
         bytes += mesh.vertices.capacity() * sizeof(Position) +
-                 mesh.triangles.capacity() * sizeof(Triangle);
+                 mesh.triangles.capacity() * sizeof(Triangle) +
+                 mesh.neighbours.capacity() * sizeof(mesh.neighbours[0]);
     }
     return bytes;
 }

@@ -31,6 +31,39 @@ public:
         // Orders draw items by mesh alike in every run, as addresses would not: a 61-bit
         // digest of the material's key and the geometry, set when the model is built.
         std::uint64_t orderKey = 0;
+        // The smallest box around the vertices, which tells the frame thread where on screen the
+        // mesh can be. A box with `low` above `high` (as left by default) is unknown: whatever
+        // reads it must assume the mesh may be anywhere.
+        Position low{1.0f, 1.0f, 1.0f};
+        Position high{0.0f, 0.0f, 0.0f};
+
+        bool HasBounds() const {
+            return low[0] <= high[0] && low[1] <= high[1] && low[2] <= high[2];
+        }
+        // Sets the box from the vertices; a mesh without vertices keeps it unknown.
+        void FitBounds();
+
+        // For each triangle, and each of its edges (corner k to corner k + 1), the triangle on
+        // the other side of the edge, or noNeighbour where the edge borders no other triangle
+        // or more than one. Triangles that share an edge meet without a gap on screen, which
+        // the frame thread relies on when it asks what they cover together. Empty unless set.
+        static constexpr std::int32_t noNeighbour = -1;
+        std::vector<std::array<std::int32_t, 3>> neighbours;
+        void LinkNeighbours();
+
+        // A box inside the solid the mesh encloses, nearly as large as its bounds, for a
+        // closed, convex mesh whose triangles face outwards; unknown (low above high) for any
+        // other. Wherever the box is seen, the
+        // mesh's front faces cover it at least as near: the frame thread draws the box, with 12
+        // triangles, in place of a mesh of many to learn what the mesh hides.
+        Position innerLow{1.0f, 1.0f, 1.0f};
+        Position innerHigh{0.0f, 0.0f, 0.0f};
+        bool HasInnerBox() const {
+            return innerLow[0] <= innerHigh[0] && innerLow[1] <= innerHigh[1] &&
+                   innerLow[2] <= innerHigh[2];
+        }
+        // Sets the inner box from the vertices, triangles and neighbours (set first).
+        void FitInnerBox();
     };
 
     // A number no mesh of this process had before.

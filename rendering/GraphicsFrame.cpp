@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -144,6 +145,26 @@ std::uint32_t GraphicsFrame::AddMatrix(const Matrix4& modelView) {
 void GraphicsFrame::AddDrawItem(const DrawItem& item) {
     OrderHold hold(*this);
     Store(item);
+}
+
+// Items are moved as bytes.
+static_assert(std::is_trivially_copyable_v<DrawItem>);
+
+void GraphicsFrame::RemoveItems(std::span<const std::uint8_t> removed) {
+    assert(removed.size() == itemCount && "one entry per item");
+    OrderHold hold(*this);
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < itemCount; ++i) {
+        if (removed[i] == 0) {
+            items[kept] = items[i];
+            ItemAt(kept).frameIndex = kept;
+            ++kept;
+        }
+    }
+    itemCount = kept;
+    // Keys hold item indices, which have changed.
+    keyedCount = 0;
+    orderedCount = 0;
 }
 
 void GraphicsFrame::GrowOrder() {

@@ -103,6 +103,10 @@ public:
         GraphicsFrame& frame;
     };
 
+    // Takes out the items whose entry in `removed` (one per item, in the order they were added)
+    // is set; those left keep their order. The matrices stay.
+    void RemoveItems(std::span<const std::uint8_t> removed);
+
     const Matrix4& GetMatrix(std::uint32_t index) const;
     std::uint32_t MatrixCount() const { return matrixCount; }
     std::uint32_t ItemCount() const { return itemCount; }

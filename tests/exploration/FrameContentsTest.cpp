@@ -113,6 +113,9 @@ Recorded Fly(const std::string& worldFile, int frames) {
     Controls controls;
     {
         Flight flight(&world.World());
+        // The digests are of the frames as the tree builds them, before what is hidden is left
+        // out: the culling has tests of its own.
+        flight.SetOcclusionCulling(false);
         for (int frame = 0; frame < frames; ++frame) {
             PlayScript(Phases, frame, controls);
             flight.Advance(FrameSeconds, controls, graphics);

@@ -29,6 +29,8 @@ TEST(ExplorerOptionsTest, BatchModeAndHelpAndTheEndOfOptions) {
     EXPECT_FALSE(batch.seed);
 
     EXPECT_TRUE(ExplorerOptions::Parse({"--help"}).help);
+    EXPECT_FALSE(ExplorerOptions::Parse({"w.tsy"}).noOcclusion);
+    EXPECT_TRUE(ExplorerOptions::Parse({"--no-occlusion", "w.tsy"}).noOcclusion);
     EXPECT_EQ(ExplorerOptions::Parse({"--", "--odd-name.tsy"}).worldPath, "--odd-name.tsy");
     EXPECT_EQ(ExplorerOptions::Parse({"-"}).worldPath, "-");
     EXPECT_TRUE(ExplorerOptions::Parse({}).worldPath.empty());
@@ -127,7 +129,7 @@ TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotAndExportKeys) {
     const std::string help = ExplorerOptions::HelpText();
     for (const char* word :
          {"--seed", "--frames", "--screenshot", "--record", "--replay", "--frames-out", "--size",
-          "--export", "--no-watch", "--help", "F12", "F9", "Escape"}) {
+          "--export", "--no-watch", "--no-occlusion", "--help", "F12", "F9", "Escape"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

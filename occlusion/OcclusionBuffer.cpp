@@ -1,0 +1,237 @@
+#include "occlusion/OcclusionBuffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr std::uint64_t allPixels = ~std::uint64_t{0};
+// How far inside an outer edge of a triangle a pixel centre must be to count as covered. The
+// renderer snaps corners to a 1/256 pixel grid and rounds differently at edges; this is a few
+// times both. Centres this close to a shared edge count on both sides of it.
+constexpr double insideMargin = 1.0 / 128.0;
+// A triangle's depth over a cell is taken over the cell widened by this many pixels on each
+// side, for the same snapping.
+constexpr double depthWidening = 1.0;
+
+constexpr double firstCentre = 0.5;
+constexpr double lastCentre = OcclusionBuffer::cellSize - 0.5;
+
+}  // namespace
+
+void OcclusionBuffer::Reset(int pictureWidth, int pictureHeight) {
+    width = std::max(pictureWidth, 0);
+    height = std::max(pictureHeight, 0);
+    columns = (width + cellSize - 1) / cellSize;
+    rows = (height + cellSize - 1) / cellSize;
+    lastColumnOutside = 0;
+    lastRowOutside = 0;
+    for (int i = 0; i < cellPixels; ++i) {
+        const Mask bit = Mask{1} << i;
+        lastColumnOutside |= (columns - 1) * cellSize + i % cellSize >= width ? bit : 0;
+        lastRowOutside |= (rows - 1) * cellSize + i / cellSize >= height ? bit : 0;
+    }
+    const auto cells = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    fullDepth.assign(cells, infinity);
+    partialDepth.assign(cells, -infinity);
+    partialMask.assign(cells, 0);
+    for (int y = 0; y < rows; ++y) {
+        partialMask[static_cast<std::size_t>(y * columns + columns - 1)] |= lastColumnOutside;
+    }
+    for (int x = 0; x < columns; ++x) {
+        partialMask[static_cast<std::size_t>((rows - 1) * columns + x)] |= lastRowOutside;
+    }
+}
+
+OcclusionBuffer::Mask OcclusionBuffer::OutsideMask(int cellX, int cellY) const {
+    return (cellX == columns - 1 ? lastColumnOutside : 0) |
+           (cellY == rows - 1 ? lastRowOutside : 0);
+}
+
+void OcclusionBuffer::AddTriangle(const Corner& a, const Corner& b, const Corner& c,
+                                  const std::array<bool, 3>& shared) {
+    const double area2 = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (!(area2 > 0.0)) {
+        return;
+    }
+    // Depth is linear across the picture: its plane through the corners.
+    const double rise1 = b.z - a.z;
+    const double rise2 = c.z - a.z;
+    Plane plane;
+    plane.slopeX = (rise1 * (c.y - a.y) - rise2 * (b.y - a.y)) / area2;
+    plane.slopeY = (rise2 * (b.x - a.x) - rise1 * (c.x - a.x)) / area2;
+    plane.atOrigin = a.z - plane.slopeX * a.x - plane.slopeY * a.y;
+    plane.farthest = std::max({a.z, b.z, c.z});
+    const Corner corners[3] = {a, b, c};
+    AddConvex(corners, shared.data(), 3, plane);
+}
+
+void OcclusionBuffer::AddSilhouette(const Corner* corners, int count, float depth) {
+    constexpr bool outer[maxCorners] = {};
+    Plane plane;
+    plane.atOrigin = depth;
+    plane.farthest = depth;
+    AddConvex(corners, outer, count, plane);
+}
+
+void OcclusionBuffer::AddConvex(const Corner* corners, const bool* shared, int count,
+                                const Plane& plane) {
+    double left = corners[0].x, right = corners[0].x;
+    double bottom = corners[0].y, top = corners[0].y;
+    for (int i = 1; i < count; ++i) {
+        left = std::min(left, corners[i].x);
+        right = std::max(right, corners[i].x);
+        bottom = std::min(bottom, corners[i].y);
+        top = std::max(top, corners[i].y);
+    }
+    left = std::max(left, 0.0);
+    right = std::min(right, static_cast<double>(width));
+    bottom = std::max(bottom, 0.0);
+    top = std::min(top, static_cast<double>(height));
+    if (!(left < right && bottom < top)) {
+        return;
+    }
+
+    Edge edges[maxCorners];
+    for (int i = 0; i < count; ++i) {
+        const Corner& p = corners[i];
+        const Corner& q = corners[(i + 1) % count];
+        const double along = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y));
+        if (!(along > 0.0)) {
+            return;
+        }
+        edges[i].a = -(q.y - p.y) / along;
+        edges[i].b = (q.x - p.x) / along;
+        edges[i].c = -(edges[i].a * p.x + edges[i].b * p.y);
+        edges[i].margin = shared[i] ? -insideMargin : insideMargin;
+        edges[i].minusInverseA = edges[i].a != 0.0 ? -1.0 / edges[i].a : 0.0;
+    }
+
+    const double reach =
+        (std::abs(plane.slopeX) + std::abs(plane.slopeY)) * (0.5 * cellSize + depthWidening);
+    const int firstColumn = static_cast<int>(left) / cellSize;
+    const int lastColumn = std::min(static_cast<int>(right) / cellSize, columns - 1);
+    const int firstRow = static_cast<int>(bottom) / cellSize;
+    const int lastRow = std::min(static_cast<int>(top) / cellSize, rows - 1);
+    for (int y = firstRow; y <= lastRow; ++y) {
+        for (int x = firstColumn; x <= lastColumn; ++x) {
+            const double centreX = (x + 0.5) * cellSize;
+            const double centreY = (y + 0.5) * cellSize;
+            const double atCentre =
+                plane.atOrigin + plane.slopeX * centreX + plane.slopeY * centreY;
+            const float depth = std::min(static_cast<float>(atCentre + reach), plane.farthest);
+            // Most cells of a frame are covered early by the nearest occluders.
+            if (!(depth < fullDepth[static_cast<std::size_t>(y * columns + x)])) {
+                continue;
+            }
+            const Mask covered = Coverage(x, y, edges, count);
+            if (covered != 0) {
+                AddToCell(x, y, covered, depth);
+            }
+        }
+    }
+}
+
+OcclusionBuffer::Mask OcclusionBuffer::Coverage(int cellX, int cellY, const Edge* edges,
+                                                int count) const {
+    const double originX = cellX * cellSize;
+    const double originY = cellY * cellSize;
+    bool allInside = true;
+    for (int i = 0; i < count; ++i) {
+        const Edge& edge = edges[i];
+        const double atOrigin = edge.a * originX + edge.b * originY + edge.c;
+        const double least = atOrigin + std::min(edge.a * firstCentre, edge.a * lastCentre) +
+                             std::min(edge.b * firstCentre, edge.b * lastCentre);
+        const double most = atOrigin + std::max(edge.a * firstCentre, edge.a * lastCentre) +
+                            std::max(edge.b * firstCentre, edge.b * lastCentre);
+        if (!(most > edge.margin)) {
+            return 0;
+        }
+        allInside = allInside && least > edge.margin;
+    }
+    if (allInside) {
+        return allPixels;
+    }
+    // Row by row, the pixel centres inside every edge lie between the crossings of the edges
+    // with the row: from the last crossing of an edge whose inside is to the right to the first
+    // crossing of one whose inside is to the left, both exclusive. A crossing is measured from
+    // the cell's left side; an edge's distance at the left end of row r is
+    // atFirstRow + b r.
+    double atFirstRow[maxCorners];
+    for (int i = 0; i < count; ++i) {
+        const Edge& edge = edges[i];
+        atFirstRow[i] = edge.a * originX + edge.b * (originY + 0.5) + edge.c - edge.margin;
+    }
+    Mask mask = 0;
+    for (int row = 0; row < cellSize; ++row) {
+        double after = -1.0;
+        double before = cellSize;
+        for (int i = 0; i < count; ++i) {
+            const Edge& edge = edges[i];
+            const double atStart = atFirstRow[i] + edge.b * row;
+            if (edge.a > 0.0) {
+                after = std::max(after, atStart * edge.minusInverseA);
+            } else if (edge.a < 0.0) {
+                before = std::min(before, atStart * edge.minusInverseA);
+            } else if (!(atStart > 0.0)) {
+                before = -1.0;
+            }
+        }
+        // Pixel centres at t = i + 0.5 with after < t < before.
+        const double firstAt = std::floor(after - 0.5) + 1.0;
+        const double lastAt = std::ceil(before - 0.5) - 1.0;
+        if (!(firstAt <= lastAt) || lastAt < 0.0 || firstAt > cellSize - 1) {
+            continue;
+        }
+        const int first = static_cast<int>(std::max(firstAt, 0.0));
+        const int last = static_cast<int>(std::min(lastAt, cellSize - 1.0));
+        const Mask bits = ((Mask{2} << last) - 1) & ~((Mask{1} << first) - 1);
+        mask |= bits << (row * cellSize);
+    }
+    return mask;
+}
+
+void OcclusionBuffer::AddToCell(int cellX, int cellY, Mask covered, float depth) {
+    const auto cell = static_cast<std::size_t>(cellY * columns + cellX);
+    if (!(depth < fullDepth[cell])) {
+        return;
+    }
+    const Mask outside = OutsideMask(cellX, cellY);
+    if ((covered | outside) == allPixels) {
+        fullDepth[cell] = depth;
+        if (partialDepth[cell] >= depth) {
+            partialMask[cell] = outside;
+            partialDepth[cell] = -infinity;
+        }
+        return;
+    }
+    partialMask[cell] |= covered;
+    partialDepth[cell] = std::max(partialDepth[cell], depth);
+    if (partialMask[cell] == allPixels) {
+        fullDepth[cell] = std::min(fullDepth[cell], partialDepth[cell]);
+        partialMask[cell] = outside;
+        partialDepth[cell] = -infinity;
+    }
+}
+
+void OcclusionBuffer::CoverFartherLevels() {
+    for (float& depth : fullDepth) {
+        depth = depth < infinity ? -infinity : depth;
+    }
+    std::fill(partialDepth.begin(), partialDepth.end(), -infinity);
+}
+
+bool OcclusionBuffer::Hides(const Cells& cells, float depth) const {
+    // The farthest full coverage over the cells, without a branch per cell: most items tested
+    // are hidden, and all their cells are read anyway.
+    float farthest = -infinity;
+    for (int y = cells.y0; y <= cells.y1; ++y) {
+        const float* row = fullDepth.data() + static_cast<std::size_t>(y * columns);
+        for (int x = cells.x0; x <= cells.x1; ++x) {
+            farthest = std::max(farthest, row[x]);
+        }
+    }
+    return farthest < depth;
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// A conservative, coarse depth picture of the opaque geometry of a frame, in which the frame
+// thread asks whether an item is certainly hidden. The picture is split into cells of
+// cellSize x cellSize pixels. A cell keeps the farthest depth at which all of its pixels are
+// known to be covered, plus a partial layer: which pixel centres later triangles have covered
+// so far and their farthest depth, so that triangles that share an edge cover a cell together.
+//
+// Depths are normalized device z (smaller is nearer), in which depth is linear across the
+// picture. Everything errs on the side of showing: a pixel counts as covered only when its
+// centre is inside a triangle by a margin, a triangle's depth over a cell is the farthest its
+// plane reaches over the cell widened by a margin, and an item is hidden only behind cells
+// nearer than it by a margin.
+class OcclusionBuffer {
+public:
+    static constexpr int cellSize = 8;
+
+    // A triangle corner in window coordinates: x and y in pixels with y up, z in normalized
+    // device coordinates.
+    struct Corner {
+        double x;
+        double y;
+        float z;
+    };
+
+    // A rectangle of the picture in pixels, with x1 and y1 beyond it.
+    struct Rectangle {
+        float x0;
+        float y0;
+        float x1;
+        float y1;
+    };
+
+    // The cells a rectangle touches, first to last in each direction.
+    struct Cells {
+        std::uint16_t x0;
+        std::uint16_t y0;
+        std::uint16_t x1;
+        std::uint16_t y1;
+    };
+
+    // Empties the picture for a frame of width x height pixels.
+    void Reset(int width, int height);
+
+    // Adds a triangle whose corners run counter-clockwise in window coordinates (a front face)
+    // and lie between the near and far planes. `shared` tells, for the edges a-b, b-c and c-a,
+    // whether another triangle added for the same item lies on its other side: the renderer
+    // leaves no gap between such triangles, so pixel centres on a shared edge count as covered,
+    // where on an outer edge they must be inside by a margin.
+    void AddTriangle(const Corner& a, const Corner& b, const Corner& c,
+                     const std::array<bool, 3>& shared);
+
+    // Adds a convex polygon of up to maxCorners corners, counter-clockwise in window
+    // coordinates, covering all of it no farther than `depth`: the outline on screen of a
+    // solid, drawn with its farthest depth.
+    static constexpr int maxCorners = 8;
+    void AddSilhouette(const Corner* corners, int count, float depth);
+
+    // Everything covered so far covers whatever is added later at any depth: the scale level
+    // about to be added is drawn first, under the levels already added.
+    void CoverFartherLevels();
+
+    // The cells of a rectangle that lies at least partly in the picture (finite, x0 < x1,
+    // y0 < y1, x1 and y1 above 0, x0 and y0 below the picture's size).
+    Cells CellsOf(const Rectangle& area) const {
+        const auto cellOf = [](float at, int size, int cells) {
+            const int pixel = static_cast<int>(std::clamp(at, 0.0f, static_cast<float>(size)));
+            return static_cast<std::uint16_t>(std::min(pixel / cellSize, cells - 1));
+        };
+        return Cells{cellOf(area.x0, width, columns), cellOf(area.y0, height, rows),
+                     cellOf(area.x1, width, columns), cellOf(area.y1, height, rows)};
+    }
+
+    // Whether every cell of `cells` is covered wholly nearer than `depth`.
+    bool Hides(const Cells& cells, float depth) const;
+
+private:
+    // One bit per pixel of a cell, row by row.
+    using Mask = std::uint64_t;
+    static constexpr int cellPixels = cellSize * cellSize;
+    static_assert(cellPixels == 64, "a cell's pixels fill its mask");
+
+    struct Edge {
+        // The signed distance of (x, y) from the edge's line, positive inside, is
+        // a * x + b * y + c.
+        double a;
+        double b;
+        double c;
+        // How far inside a pixel centre must be.
+        double margin;
+        // Where a row crosses the edge follows from this.
+        double minusInverseA;
+    };
+
+    // Depth across a polygon: atOrigin + slopeX x + slopeY y, and never beyond `farthest`.
+    struct Plane {
+        double atOrigin = 0.0;
+        double slopeX = 0.0;
+        double slopeY = 0.0;
+        float farthest = 0.0f;
+    };
+
+    void AddConvex(const Corner* corners, const bool* shared, int count, const Plane& plane);
+    void AddToCell(int cellX, int cellY, Mask covered, float depth);
+    Mask Coverage(int cellX, int cellY, const Edge* edges, int count) const;
+    Mask OutsideMask(int cellX, int cellY) const;
+
+    int width = 0;
+    int height = 0;
+    int columns = 0;
+    int rows = 0;
+    // The pixels of the last column's and the last row's cells that lie outside the picture.
+    Mask lastColumnOutside = 0;
+    Mask lastRowOutside = 0;
+    // Per cell: the farthest depth of full coverage (infinity: none); the partial layer's
+    // covered pixels (those outside the picture count as covered) and its farthest depth.
+    std::vector<float> fullDepth;
+    std::vector<Mask> partialMask;
+    std::vector<float> partialDepth;
+};

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "math/Matrix.h"
+#include "models/Model.h"
+#include "occlusion/OcclusionBuffer.h"
+
+class GraphicsFrame;
+struct DrawItem;
+
+// Leaves out of a frame, on the thread that built it, the items that certainly put no pixel on
+// the picture the frame renderer draws of it, so that neither the renderer nor the graphics
+// driver spends time on them. The renderer's rules decide what can hide what: each scale level
+// is drawn over all levels before it with the depth cleared in between, so an item is hidden by
+// opaque geometry of any lower level wherever that covers it on screen, whatever its depth, and
+// by nearer opaque geometry of its own level. Transparent and fading items, lines, and meshes
+// drawn as lines hide nothing. Back faces are not drawn, so they hide nothing either.
+//
+// Per level, from the lowest (drawn last, on top) up: the opaque meshes large enough to hide
+// something are taken nearest first; each that is not already hidden is drawn into a coarse,
+// conservative depth picture (OcclusionBuffer); then every item of the level is tested by its
+// bounding box on screen against that picture. Items wholly off screen, in front of the near
+// plane or beyond the far plane are left out too. An item whose bounds are unknown, or that
+// reaches behind the eye, is always kept.
+//
+// Keeps its buffers from frame to frame, so a flight allocates only when its frames grow.
+class OcclusionCulling {
+public:
+    struct Figures {
+        std::uint32_t items = 0;            // items the frame held before culling
+        std::uint32_t culledItems = 0;      // items removed
+        std::uint64_t triangles = 0;        // triangles of the frame's mesh items before culling
+        std::uint64_t culledTriangles = 0;  // triangles of the removed items
+        std::uint32_t occluders = 0;        // items drawn into the depth picture
+        double seconds = 0.0;               // the time the culling took
+    };
+
+    // Removes from `frame` every item that certainly puts no pixel on a width x height picture
+    // drawn by FrameRenderer with `projection`, a perspective projection as
+    // Matrix4::Perspective makes (with any other, nothing is removed). The items left keep
+    // their relative order.
+    Figures Cull(GraphicsFrame& frame, const Matrix4& projection, int width, int height);
+
+private:
+    // Where an item can put pixels.
+    struct Placement {
+        enum class Reach : std::uint8_t { Anywhere, Nowhere, Area };
+        Reach reach = Reach::Anywhere;
+        bool occluder = false;
+        std::int32_t level = 0;
+        OcclusionBuffer::Cells cells{};
+        // Covered nearer than this normalized device z everywhere in its cells, it is hidden.
+        float hiddenBehind = 0.0f;
+        // The least distance from the eye along the view.
+        float distance = 0.0f;
+    };
+
+    // A perspective projection reduced to what placing a box needs: normalized device
+    // coordinates of an eye point (x, y, z) at distance d = -z along the view are
+    // xScale x / d + xShift, yScale y / d + yShift and zShift + zScale / d.
+    struct Frustum {
+        float xScale, xShift, yScale, yShift, zShift, zScale;
+
+        // False for a projection of another form, which the culling leaves alone.
+        bool Take(const Matrix4& projection);
+    };
+
+    void PlaceItems(const GraphicsFrame& frame);
+    void OrderByLevel();
+    // Culls the items byLevel[first] to byLevel[end - 1], all of one level; returns how many
+    // occluders it drew.
+    std::uint32_t CullLevel(const GraphicsFrame& frame, std::size_t first, std::size_t end);
+    // An occluder to be: the bits of its distance, and its item.
+    struct Candidate {
+        std::uint32_t key;
+        std::uint32_t index;
+    };
+
+    void OrderNearestFirst(std::vector<Candidate>& candidates);
+    // Draws an opaque mesh item into the depth picture: the outline of its inner box where it
+    // has one, its own triangles otherwise.
+    void AddOccluder(const DrawItem& item, const Matrix4& modelView);
+    void AddInnerBox(const Model::Mesh& mesh, const Matrix4& clip);
+    void AddTriangles(const Model::Mesh& mesh, const Matrix4& clip);
+    // The point in window coordinates; false when the renderer would clip it away.
+    bool Project(const Matrix4& clip, const Model::Position& p,
+                 OcclusionBuffer::Corner& corner) const;
+    bool Hidden(const Placement& placement) const;
+
+    Matrix4 projection = Matrix4::Identity();
+    Frustum frustum{};
+    int width = 0;
+    int height = 0;
+    OcclusionBuffer buffer;
+    std::uint64_t occluderTrianglesDrawn = 0;
+    std::vector<Placement> placements;
+    std::vector<std::uint8_t> removed;
+    // Item indices ordered by scale level, lowest first, and the occluders of one level.
+    std::vector<std::uint32_t> byLevel;
+    std::vector<std::uint32_t> levelCounts;
+    std::vector<Candidate> occluders;
+    std::vector<Candidate> sorted;
+    std::vector<OcclusionBuffer::Corner> corners;
+    std::vector<std::uint8_t> cornerDrawn;
+    std::vector<std::uint8_t> facing;
+};

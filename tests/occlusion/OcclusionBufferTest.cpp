@@ -1,0 +1,118 @@
+#include "occlusion/OcclusionBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+constexpr int width = 200;
+constexpr int height = 120;
+// Pixel centres this close to an edge may count either way.
+constexpr double undecided = 1.0 / 64.0;
+
+struct Triangle {
+    OcclusionBuffer::Corner a, b, c;
+
+    // The least distance of a point inside from the three edges; negative outside.
+    double Inside(double x, double y) const {
+        const OcclusionBuffer::Corner* corners[3] = {&a, &b, &c};
+        double least = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            const auto& p = *corners[i];
+            const auto& q = *corners[(i + 1) % 3];
+            const double along = std::hypot(q.x - p.x, q.y - p.y);
+            least = std::min(least, ((q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x)) / along);
+        }
+        return least;
+    }
+};
+
+// Whether every pixel centre of the cell is inside (1), some is outside (0), or it is too
+// close to tell (-1).
+int CellInside(const Triangle& triangle, int cellX, int cellY) {
+    bool allIn = true;
+    for (int y = 0; y < OcclusionBuffer::cellSize; ++y) {
+        for (int x = 0; x < OcclusionBuffer::cellSize; ++x) {
+            const double px = cellX * OcclusionBuffer::cellSize + x + 0.5;
+            const double py = cellY * OcclusionBuffer::cellSize + y + 0.5;
+            if (px >= width || py >= height) {
+                continue;
+            }
+            const double inside = triangle.Inside(px, py);
+            if (inside < -undecided) {
+                return 0;
+            }
+            allIn = allIn && inside > undecided;
+        }
+    }
+    return allIn ? 1 : -1;
+}
+
+// Flat triangles at depth 0.5, counter-clockwise, some reaching past the picture: a cell is
+// covered exactly when all its pixel centres are inside, whatever the edges' slopes.
+TEST(OcclusionBufferTest, ACellIsCoveredExactlyWhenEveryPixelCentreIsInside) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> x(-60.0, width + 60.0), y(-60.0, height + 60.0);
+    for (int round = 0; round < 200; ++round) {
+        Triangle triangle{{x(random), y(random), 0.5f},
+                          {x(random), y(random), 0.5f},
+                          {x(random), y(random), 0.5f}};
+        if ((triangle.b.x - triangle.a.x) * (triangle.c.y - triangle.a.y) -
+                (triangle.b.y - triangle.a.y) * (triangle.c.x - triangle.a.x) <
+            0) {
+            std::swap(triangle.b, triangle.c);
+        }
+        OcclusionBuffer buffer;
+        buffer.Reset(width, height);
+        buffer.AddTriangle(triangle.a, triangle.b, triangle.c, {false, false, false});
+        for (int cellY = 0; cellY * OcclusionBuffer::cellSize < height; ++cellY) {
+            for (int cellX = 0; cellX * OcclusionBuffer::cellSize < width; ++cellX) {
+                const int expected = CellInside(triangle, cellX, cellY);
+                if (expected < 0) {
+                    continue;
+                }
+                const auto column = static_cast<std::uint16_t>(cellX);
+                const auto row = static_cast<std::uint16_t>(cellY);
+                const OcclusionBuffer::Cells cells{column, row, column, row};
+                EXPECT_EQ(buffer.Hides(cells, 0.6f), expected == 1)
+                    << "round " << round << " cell " << cellX << "," << cellY;
+            }
+        }
+    }
+}
+
+TEST(OcclusionBufferTest, TwoTrianglesSharingAnEdgeCoverTheCellsAlongIt) {
+    OcclusionBuffer buffer;
+    buffer.Reset(width, height);
+    // A square split along a diagonal that passes through pixel centres.
+    const OcclusionBuffer::Corner a{0.5, 0.5, 0.5f}, b{100.5, 0.5, 0.5f}, c{100.5, 100.5, 0.5f},
+        d{0.5, 100.5, 0.5f};
+    buffer.AddTriangle(a, b, c, {false, false, true});
+    buffer.AddTriangle(a, c, d, {true, false, false});
+    const OcclusionBuffer::Cells inside{1, 1, 11, 11};
+    EXPECT_TRUE(buffer.Hides(inside, 0.6f));
+    EXPECT_FALSE(buffer.Hides(inside, 0.5f)) << "only what is farther is hidden";
+
+    OcclusionBuffer unshared;
+    unshared.Reset(width, height);
+    unshared.AddTriangle(a, b, c, {false, false, false});
+    unshared.AddTriangle(a, c, d, {false, false, false});
+    EXPECT_FALSE(unshared.Hides(inside, 0.6f));
+}
+
+TEST(OcclusionBufferTest, WhatALowerLevelCoversHidesAFartherLevelAtAnyDepth) {
+    OcclusionBuffer buffer;
+    buffer.Reset(width, height);
+    const OcclusionBuffer::Corner square[4] = {
+        {0.0, 0.0, 0.9f}, {64.0, 0.0, 0.9f}, {64.0, 64.0, 0.9f}, {0.0, 64.0, 0.9f}};
+    buffer.AddSilhouette(square, 4, 0.9f);
+    const OcclusionBuffer::Cells covered{0, 0, 7, 7};
+    EXPECT_FALSE(buffer.Hides(covered, 0.1f));
+    buffer.CoverFartherLevels();
+    EXPECT_TRUE(buffer.Hides(covered, 0.1f));
+    EXPECT_FALSE(buffer.Hides(OcclusionBuffer::Cells{0, 0, 8, 7}, 0.1f));
+}
+
+}  // namespace

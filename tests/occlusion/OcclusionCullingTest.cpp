@@ -1,0 +1,167 @@
+#include "occlusion/OcclusionCulling.h"
+
+#include "math/Matrix.h"
+#include "rendering/DrawModel.h"
+#include "rendering/GraphicsFrame.h"
+#include "tests/rendering/SquareModels.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int width = 1024;
+constexpr int height = 768;
+
+const Matrix4& Projection() {
+    static const Matrix4 projection =
+        Matrix4::Perspective(45.0f, static_cast<float>(width) / height, 0.001f, 600.0f);
+    return projection;
+}
+
+// A unit square facing the eye (+z), or away from it, placed with its lower left corner at
+// (x, y, z) and scaled by `size`; the eye looks along -z.
+struct Placed {
+    float x;
+    float y;
+    float z;
+    float size;
+    float alpha = 1.0f;
+    int level = 0;
+    bool asLines = false;
+    bool facingAway = false;
+
+    Matrix4 ModelView() const {
+        const Matrix4 scaled = Multiply(Matrix4::Translation(x, y, z), Matrix4::UniformScale(size));
+        return facingAway ? Multiply(Multiply(Matrix4::Translation(x + size, y, z),
+                                              Matrix4::Rotation(std::numbers::pi_v<float>, 'y')),
+                                     Matrix4::UniformScale(size))
+                          : scaled;
+    }
+};
+
+// A wall filling the picture two units ahead, and a square behind it in the middle.
+constexpr Placed wall{-5.0f, -5.0f, -2.0f, 10.0f};
+constexpr Placed behind{-0.5f, -0.5f, -4.0f, 1.0f};
+
+Placed With(Placed placed, float alpha, int level, bool asLines = false, bool facingAway = false) {
+    placed.alpha = alpha;
+    placed.level = level;
+    placed.asLines = asLines;
+    placed.facingAway = facingAway;
+    return placed;
+}
+
+struct Case {
+    std::string name;
+    std::vector<Placed> items;
+    std::vector<bool> kept;
+};
+
+// The matrix index of each item left, which names the placed square it came from.
+std::vector<bool> KeptAfterCulling(const std::vector<Placed>& items) {
+    const auto square = SquareModel({nullptr});
+    GraphicsFrame frame(16, 16);
+    for (const Placed& placed : items) {
+        DrawModel(square.get(), frame, placed.ModelView(), placed.alpha, placed.level,
+                  placed.asLines);
+    }
+    OcclusionCulling culling;
+    const OcclusionCulling::Figures figures = culling.Cull(frame, Projection(), width, height);
+    std::vector<bool> kept(items.size(), false);
+    std::uint32_t previous = 0;
+    for (std::uint32_t i = 0; i < frame.ItemCount(); ++i) {
+        const std::uint32_t placed = frame.GetItem(i).matrixIndex;
+        EXPECT_TRUE(i == 0 || placed > previous) << "the items left keep their order";
+        previous = placed;
+        kept[placed] = true;
+    }
+    EXPECT_EQ(figures.items, items.size());
+    EXPECT_EQ(figures.culledItems, items.size() - frame.ItemCount());
+    EXPECT_EQ(figures.triangles, 2 * items.size());
+    EXPECT_EQ(figures.culledTriangles, 2 * figures.culledItems);
+    return kept;
+}
+
+TEST(OcclusionCullingTest, OnlyOpaqueFrontFacesOfTheSameOrALowerLevelHide) {
+    const Case cases[] = {
+        {"a nearer wall of its level hides it", {wall, behind}, {true, false}},
+        {"a farther wall of its level hides nothing in front of it",
+         {With(behind, 1.0f, 0), Placed{-5.0f, -5.0f, -8.0f, 40.0f}},
+         {true, true}},
+        // Each level is drawn over the levels before it, whatever the depths.
+        {"a lower level's wall hides a higher level at any depth",
+         {With(Placed{-5.0f, -5.0f, -3.0f, 10.0f}, 1.0f, 0),
+          With(Placed{-0.25f, -0.25f, -1.0f, 0.5f}, 1.0f, 2)},
+         {true, false}},
+        {"a higher level's wall hides nothing of a lower level",
+         {With(wall, 1.0f, 1), With(behind, 1.0f, 0)},
+         {true, true}},
+        {"a transparent wall hides nothing", {With(wall, 0.5f, 0), behind}, {true, true}},
+        {"a wall drawn as lines hides nothing", {With(wall, 1.0f, 0, true), behind}, {true, true}},
+        {"a wall seen from behind is not drawn and hides nothing",
+         {With(wall, 1.0f, 0, false, true), behind},
+         {true, true}},
+        {"a transparent item behind a wall is hidden too",
+         {wall, With(behind, 0.5f, 0)},
+         {true, false}},
+        {"an item seen through a gap between two walls stays",
+         {Placed{-10.3f, -5.0f, -2.0f, 10.0f}, Placed{0.3f, -5.0f, -2.0f, 10.0f},
+          Placed{-1.0f, -1.0f, -4.0f, 2.0f}},
+         {true, true, true}},
+        {"two walls that meet hide what is behind their seam",
+         {Placed{-10.0f, -5.0f, -2.0f, 10.0f}, Placed{0.0f, -5.0f, -2.0f, 10.0f},
+          Placed{-1.0f, -1.0f, -4.0f, 2.0f}},
+         {true, true, false}},
+        {"an item behind the camera plane stays",
+         {wall, Placed{-0.5f, -0.5f, 3.0f, 1.0f}},
+         {true, true}},
+        {"an item wholly off screen is left out", {Placed{100.0f, 0.0f, -2.0f, 1.0f}}, {false}},
+        {"an item far beyond the far plane is left out",
+         {Placed{-0.5f, -0.5f, -3000.0f, 1.0f}},
+         {false}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(KeptAfterCulling(test.items), test.kept);
+    }
+}
+
+TEST(OcclusionCullingTest, AnItemCrossingTheCameraPlaneStaysBehindAnyWall) {
+    const auto square = SquareModel({nullptr});
+    GraphicsFrame frame(4, 4);
+    DrawModel(square.get(), frame, wall.ModelView(), 1.0f, 0, false);
+    // A square standing on edge, from behind the eye to beyond the wall.
+    const Matrix4 crossing =
+        Multiply(Matrix4::Translation(-0.5f, 0.0f, 1.0f),
+                 Multiply(Matrix4::Rotation(-std::numbers::pi_v<float> / 2.0f, 'x'),
+                          Matrix4::UniformScale(5.0f)));
+    DrawModel(square.get(), frame, crossing, 1.0f, 0, false);
+    OcclusionCulling culling;
+    EXPECT_EQ(culling.Cull(frame, Projection(), width, height).culledItems, 0u);
+    EXPECT_EQ(frame.ItemCount(), 2u);
+}
+
+TEST(OcclusionCullingTest, AMeshOfUnknownBoundsIsAlwaysKept) {
+    Model::Mesh unknown = Rectangle(-0.5f, -0.5f, 0.5f, 0.5f, nullptr);
+    ASSERT_FALSE(unknown.HasBounds());
+    const auto square = SquareModel({nullptr});
+    GraphicsFrame frame(4, 4);
+    DrawModel(square.get(), frame, wall.ModelView(), 1.0f, 0, false);
+    DrawItem item;
+    item.mesh = &unknown;
+    item.matrixIndex = frame.AddMatrix(behind.ModelView());
+    frame.AddDrawItem(item);
+    OcclusionCulling culling;
+    culling.Cull(frame, Projection(), width, height);
+    EXPECT_EQ(frame.ItemCount(), 2u);
+
+    unknown.FitBounds();
+    culling.Cull(frame, Projection(), width, height);
+    EXPECT_EQ(frame.ItemCount(), 1u);
+}
+
+}  // namespace
