@@ -1,5 +1,9 @@
 #include "exploration/NodePool.h"
 
+#include "foundation/PageWarming.h"
+
+#include <algorithm>
+
 NodePool::NodePool(std::size_t capacity)
     : base(std::make_unique_for_overwrite<InstanceNode[]>(capacity)), capacity(capacity) {}
 
@@ -24,6 +28,13 @@ InstanceNode* NodePool::AllocateArray(std::size_t n) {
 }
 
 void NodePool::Reset() {
+    // Records beyond those used are free, and those used are now free as well.
+    warmed = std::max(warmed, next);
+    const std::size_t target = std::min(PageWarming::Target(next), capacity);
+    if (warmed < target) {
+        std::size_t pages = PageWarming::pagesPerCall;
+        warmed = PageWarming::Warm(base.get(), warmed, target, pages);
+    }
     next = 0;
     refused = 0;
 }

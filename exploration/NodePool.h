@@ -20,6 +20,7 @@ public:
     // They are not cleared: the tree writes every child record it allocates, and clearing
     // them first doubled the stores of the per-frame copy.
     InstanceNode* AllocateArray(std::size_t n);
+    // Frees every record, and warms a few pages beyond the records used (see PageWarming).
     void Reset();
 
     std::size_t Capacity() const { return capacity; }
@@ -37,4 +38,6 @@ private:
     std::size_t capacity;
     std::size_t next = 0;
     std::size_t refused = 0;
+    // Records whose pages have been written.
+    std::size_t warmed = 0;
 };

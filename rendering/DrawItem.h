@@ -25,6 +25,7 @@ struct DrawItem {
     float lineWidth = 1.0f;
     bool lighting = true;
     GraphicsFrame* frame = nullptr;  // set by the frame the item is added to
+    std::uint32_t frameIndex = 0;    // set by that frame: how many items were added before it
 
     bool IsOpaque() const { return alpha >= 1.0f; }
 };

@@ -41,18 +41,21 @@ std::uint64_t MeshKey(const DrawItem& item) {
     return item.mesh != nullptr ? item.mesh->orderKey & keyMask : 0;
 }
 
-// Twice the capacity, within the limit.
-std::uint32_t GrownCapacity(std::uint32_t capacity, std::uint32_t limit) {
-    const std::uint64_t doubled = std::max<std::uint64_t>(2 * std::uint64_t{capacity}, 1);
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(doubled, limit));
-}
-
 // A larger array that starts with the first `used` elements of `old`.
 template <class T>
 std::unique_ptr<T[]> Grown(std::unique_ptr<T[]> old, std::uint32_t used, std::uint32_t capacity) {
     auto grown = std::make_unique_for_overwrite<T[]>(capacity);
     std::copy_n(old.get(), used, grown.get());
     return grown;
+}
+
+// Items of one frame in the order they were added; those of different frames (which are never
+// drawn together) by the frames' addresses, to keep the order total.
+bool AddedEarlier(const DrawItem& a, const DrawItem& b) {
+    if (a.frame != b.frame) {
+        return std::less<>()(a.frame, b.frame);
+    }
+    return a.frameIndex < b.frameIndex;
 }
 
 float Depth(const DrawItem& item) {
@@ -65,12 +68,10 @@ GraphicsFrame::GraphicsFrame(std::uint32_t maxMatrices, std::uint32_t maxItems)
     : GraphicsFrame(Capacities{maxMatrices, maxItems}, Capacities{maxMatrices, maxItems}) {}
 
 GraphicsFrame::GraphicsFrame(Capacities initial, Capacities limits)
-    : matrices(std::make_unique_for_overwrite<Matrix4[]>(initial.matrices)),
-      matrixCapacity(initial.matrices),
-      items(std::make_unique_for_overwrite<ItemSlot[]>(initial.items)),
-      itemCapacity(initial.items),
-      limits{std::max(initial.matrices, limits.matrices), std::max(initial.items, limits.items)},
+    : matrices(initial.matrices, limits.matrices),
+      items(initial.items, limits.items),
       keys(std::make_unique_for_overwrite<OrderKey[]>(initial.items)),
+      orderCapacity(initial.items),
       ordered(std::make_unique_for_overwrite<const DrawItem*[]>(initial.items)) {}
 
 GraphicsFrame::OrderHold::OrderHold(GraphicsFrame& frame)
@@ -107,6 +108,8 @@ void GraphicsFrame::Clear() {
     renderLock.Lock();
     renderLock.Unlock();
     OrderHold hold(*this);
+    matrices.Warm(matrixCount);
+    items.Warm(itemCount);
     matrixCount = 0;
     itemCount = 0;
     droppedMatrices = 0;
@@ -153,7 +156,9 @@ void GraphicsFrame::RemoveItems(std::span<const std::uint8_t> removed) {
     std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < itemCount; ++i) {
         if (removed[i] == 0) {
-            items[kept++] = items[i];
+            items[kept] = items[i];
+            ItemAt(kept).frameIndex = kept;
+            ++kept;
         }
     }
     itemCount = kept;
@@ -162,28 +167,17 @@ void GraphicsFrame::RemoveItems(std::span<const std::uint8_t> removed) {
     orderedCount = 0;
 }
 
-bool GraphicsFrame::GrowMatrices() {
-    const std::uint32_t capacity = GrownCapacity(matrixCapacity, limits.matrices);
-    if (capacity == matrixCapacity) {
-        return false;
-    }
-    matrices = Grown(std::move(matrices), matrixCount, capacity);
-    matrixCapacity = capacity;
-    return true;
-}
-
-bool GraphicsFrame::GrowItems() {
-    const std::uint32_t capacity = GrownCapacity(itemCapacity, limits.items);
-    if (capacity == itemCapacity) {
-        return false;
-    }
-    items = Grown(std::move(items), itemCount, capacity);
+void GraphicsFrame::GrowOrder() {
+    // Twice as large, within the items' limit: the arrays are new memory, whose pages are first
+    // touched by the ordering that follows, so a frame that grows a chunk at a time must not
+    // grow them each time.
+    const std::uint64_t doubled = 2 * std::uint64_t{orderCapacity};
+    const auto capacity = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::max<std::uint64_t>(doubled, itemCount), items.Limit()));
     keys = Grown(std::move(keys), keyedCount, capacity);
     // The order is rebuilt from the keys whenever it is asked for.
     ordered = std::make_unique_for_overwrite<const DrawItem*[]>(capacity);
-    orderedCount = 0;
-    itemCapacity = capacity;
-    return true;
+    orderCapacity = capacity;
 }
 
 const Matrix4& GraphicsFrame::GetMatrix(std::uint32_t index) const {
@@ -199,6 +193,9 @@ const DrawItem& GraphicsFrame::GetItem(std::uint32_t index) const {
 std::span<const DrawItem* const> GraphicsFrame::OrderedItems() {
     OrderHold hold(*this);
     if (orderedCount != itemCount) {
+        if (itemCount > orderCapacity) {
+            GrowOrder();
+        }
         // The keys of earlier orderings are still there, permuted; new items' keys follow.
         for (std::uint32_t i = keyedCount; i < itemCount; ++i) {
             keys[i] = MakeKey(ItemAt(i), i);
@@ -259,7 +256,7 @@ bool DrawOrder(const DrawItem& a, const DrawItem& b) {
         return a.IsOpaque() ? depthA > depthB : depthA < depthB;
     }
     if (a.kind != DrawItem::meshKind) {
-        return std::less<>()(&a, &b);
+        return AddedEarlier(a, b);
     }
     if (MeshKey(a) != MeshKey(b)) {
         return MeshKey(a) < MeshKey(b);
@@ -267,5 +264,5 @@ bool DrawOrder(const DrawItem& a, const DrawItem& b) {
     if (a.asLines != b.asLines) {
         return !a.asLines;
     }
-    return std::less<>()(&a, &b);
+    return AddedEarlier(a, b);
 }

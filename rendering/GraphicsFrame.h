@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/ChunkedArray.h"
 #include "foundation/Mutex.h"
 #include "math/Matrix.h"
 #include "rendering/DrawItem.h"
@@ -16,9 +17,10 @@
 // the light direction and the clear colour. Filled by one or more threads, handed to a render
 // thread through a GraphicsContext, drawn once, then deleted by the thread that filled it.
 //
-// Both arrays are allocated at construction; a growing frame enlarges them when they are full,
-// up to its limits, and keeps them when it is cleared, so a frame that is refilled allocates
-// nothing once it has held its largest picture. Items are drawn in the order
+// Both arrays are allocated at construction; a growing frame adds chunks to them when they are
+// full, up to its limits, without moving what they hold, and keeps them when it is cleared, so a
+// frame that is refilled allocates nothing once it has held its largest picture. Items are drawn
+// in the order
 // DrawOrder defines; the frame keeps a compact sort key per item and orders them all at once
 // when the order is first asked for, which gives exactly the order of inserting each item into
 // an ordered set, without a heap node per item.
@@ -60,14 +62,16 @@ public:
 
     // Waits, like the destructor, until the render thread is done with the frame, then empties
     // it for refilling: no matrices or items, default light and clear colour. The arrays stay,
-    // so a frame thread that refills two frames in turn allocates nothing per frame.
+    // so a frame thread that refills two frames in turn allocates nothing per frame once they
+    // have grown, and a little of the memory beyond what the frame held is warmed for a fuller
+    // frame to come.
     void Clear();
 
     // Returns the new matrix's index, or noMatrix (counted as dropped) when the array is full
     // and at its limit.
     std::uint32_t AddMatrix(const Matrix4& modelView);
-    // Copies the item in and sets its frame. An item beyond the limit, or one whose matrix
-    // index names no matrix of this frame (such as noMatrix), is dropped and counted.
+    // Copies the item in and sets its frame and index. An item beyond the limit, or one whose
+    // matrix index names no matrix of this frame (such as noMatrix), is dropped and counted.
     void AddDrawItem(const DrawItem& item);
 
     // Holds the frame's order lock while one caller adds a matrix and the items drawn with it:
@@ -111,7 +115,7 @@ public:
     std::uint32_t DroppedMatrices() const { return droppedMatrices; }
     std::uint32_t DroppedItems() const { return droppedItems; }
     // How far the arrays may grow (their fixed size for a frame that does not grow).
-    const Capacities& Limits() const { return limits; }
+    Capacities Limits() const { return {matrices.Limit(), items.Limit()}; }
 
     // The items in drawing order, valid until the next item is added. The first call after
     // additions orders them; a filling thread may call it before the hand-over so that the
@@ -138,7 +142,7 @@ private:
     // The additions, with orderLock held by the caller. They only copy: the items' sort keys
     // are made when the order is first asked for, on the thread that draws the frame.
     std::uint32_t Store(const Matrix4& modelView) {
-        if (matrixCount == matrixCapacity && !GrowMatrices()) {
+        if (matrixCount == matrices.Capacity() && !matrices.Grow()) {
             ++droppedMatrices;
             return noMatrix;
         }
@@ -146,20 +150,20 @@ private:
         return matrixCount++;
     }
     void Store(const DrawItem& item) {
-        if (item.matrixIndex >= matrixCount || (itemCount == itemCapacity && !GrowItems())) {
+        if (item.matrixIndex >= matrixCount || (itemCount == items.Capacity() && !items.Grow())) {
             ++droppedItems;
             return;
         }
         DrawItem* entry =
             std::construct_at(reinterpret_cast<DrawItem*>(items[itemCount].bytes), item);
         entry->frame = this;
-        ++itemCount;
+        entry->frameIndex = itemCount++;
     }
 
     // DrawOrder's rules as one 256-bit key compared word by word: the fields of the rules,
     // in rule order, are laid end to end (scale level, opacity, kind, material key, depth,
-    // mesh key, triangles or lines, item index). Item index order is address order, as
-    // the items sit in one array; the index sits in the low half of the last word.
+    // mesh key, triangles or lines, item index); the index sits in the low half of the last
+    // word.
     struct OrderKey {
         std::uint64_t words[4];
 
@@ -179,21 +183,19 @@ private:
     };
 
     OrderKey MakeKey(const DrawItem& item, std::uint32_t index) const;
-    // Enlarge the arrays, keeping what they hold; false when they are at their limit.
-    bool GrowMatrices();
-    bool GrowItems();
+    // Makes room in the keys and the order for every item, keeping the keys made.
+    void GrowOrder();
     DrawItem& ItemAt(std::uint32_t index);
 
-    std::unique_ptr<Matrix4[]> matrices;
-    std::uint32_t matrixCapacity;
+    ChunkedArray<Matrix4> matrices;
     std::uint32_t matrixCount = 0;
-    std::unique_ptr<ItemSlot[]> items;
-    std::uint32_t itemCapacity;
+    ChunkedArray<ItemSlot> items;
     std::uint32_t itemCount = 0;
-    Capacities limits;
     std::uint32_t droppedMatrices = 0;
     std::uint32_t droppedItems = 0;
+    // The sort needs the keys in one array; it grows, with the order, when the frame is ordered.
     std::unique_ptr<OrderKey[]> keys;
+    std::uint32_t orderCapacity;
     // Items whose keys are made.
     std::uint32_t keyedCount = 0;
     std::unique_ptr<const DrawItem*[]> ordered;
@@ -214,8 +216,9 @@ private:
 // 1. higher scale level; 2. opaque before transparent; 3. smaller kind (meshes before lines);
 // 4. smaller material key; 5. depth, the eye-space z of the item's origin (element 14 of
 // its matrix; the camera looks along -z): transparent items farther first, opaque items nearer
-// first; 6. for items that are not meshes, smaller item address; 7. smaller mesh key;
-// 8. triangles before lines; 9. smaller item address. Both items belong to frames. Keys, not
-// addresses, group materials and meshes: addresses differ from run to run with the threads that
-// loaded the models, and with them the blending of transparent items.
+// first; 6. for items that are not meshes, added earlier; 7. smaller mesh key; 8. triangles
+// before lines; 9. added earlier. Both items belong to frames. Keys, not addresses, group
+// materials and meshes: addresses differ from run to run with the threads that loaded the
+// models, and with them the blending of transparent items. Nor do item addresses tell which
+// was added first: a frame's items sit in chunks that may lie anywhere in memory.
 bool DrawOrder(const DrawItem& a, const DrawItem& b);

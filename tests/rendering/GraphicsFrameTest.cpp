@@ -244,6 +244,34 @@ TEST(GraphicsFrameTest, GrowingFrameKeepsWhatItHoldsAndDropsOnlyBeyondItsLimits)
     EXPECT_EQ(Names(frame), (std::vector<int>{1, 2, 3}));
 }
 
+// A frame that grows mid-fill must not copy what it holds: the copy into fresh memory made the
+// frames that grew many times slower than the others. Orderings in between keep their keys as
+// the order grows.
+TEST(GraphicsFrameTest, GrowingFrameLeavesItsItemsAndMatricesWhereTheyAre) {
+    constexpr int count = 50000;
+    GraphicsFrame frame(GraphicsFrame::Capacities{1, 1}, GraphicsFrame::Capacities{count, count});
+    Add(frame, Item(frame, -1.0f), 1);
+    const Matrix4* firstMatrix = &frame.GetMatrix(0);
+    const DrawItem* firstItem = &frame.GetItem(0);
+    for (int name = 2; name <= count; ++name) {
+        Add(frame, Item(frame, -static_cast<float>(name)), name);
+        if (name == 2 || name == count / 2) {
+            frame.OrderedItems();
+        }
+    }
+    EXPECT_EQ(frame.DroppedItems(), 0u);
+    EXPECT_EQ(&frame.GetMatrix(0), firstMatrix);
+    EXPECT_EQ(&frame.GetItem(0), firstItem);
+    EXPECT_EQ(frame.GetMatrix(count - 1)[14], -static_cast<float>(count));
+    // Nearest first: in the order of their names.
+    const auto ordered = frame.OrderedItems();
+    ASSERT_EQ(ordered.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(ordered.front(), firstItem);
+    for (int i = 0; i < count; ++i) {
+        ASSERT_EQ(ordered[i]->lineWidth, static_cast<float>(i + 1)) << "at " << i;
+    }
+}
+
 TEST(GraphicsFrameTest, ItemsAddedAfterOrderingAreOrderedAgain) {
     GraphicsFrame frame(4, 4);
     Add(frame, Item(frame, -5.0f), 1);
