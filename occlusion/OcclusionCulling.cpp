@@ -32,31 +32,48 @@ constexpr float farPlaneMargin = 1e-6f;
 // Scale levels are sorted by counting when they span at most this many values.
 constexpr std::int64_t countedLevels = 4096;
 
-struct Box {
-    Model::Position low;
-    Model::Position high;
-};
-
-std::uint64_t TriangleCount(const DrawItem& item) {
-    return item.kind == DrawItem::meshKind && item.mesh != nullptr ? item.mesh->triangles.size()
-                                                                   : 0;
+std::uint32_t TriangleCount(const DrawItem& item) {
+    return item.kind == DrawItem::meshKind && item.mesh != nullptr
+               ? static_cast<std::uint32_t>(item.mesh->triangles.size())
+               : 0;
 }
 
-bool BoxOf(const DrawItem& item, Box& box) {
+// Four floats' absolute values: their sign bits cleared.
+Float4 Abs(Float4 v) {
+    constexpr std::int32_t allButSign = 0x7fffffff;
+    return std::bit_cast<Float4>(std::bit_cast<Mask4>(v) &
+                                 Mask4{allButSign, allButSign, allButSign, allButSign});
+}
+
+Float4 Least(Float4 a, Float4 b) {
+    return a < b ? a : b;
+}
+
+Float4 Most(Float4 a, Float4 b) {
+    return a < b ? b : a;
+}
+
+// The middle and the half sides of the box an item's model coordinates lie in; false when it is
+// unknown.
+bool BoxOf(const DrawItem& item, Float4& middle, Float4& half) {
+    Float4 low, high;
     if (item.kind == DrawItem::lineKind) {
         if (item.lineVertices == nullptr) {
             return false;
         }
         const Vector4& a = item.lineVertices[0];
         const Vector4& b = item.lineVertices[1];
-        box = Box{{std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)},
-                  {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}};
-        return true;
-    }
-    if (item.mesh == nullptr || !item.mesh->HasBounds()) {
+        low = Least(Float4{a.x, a.y, a.z, 0.0f}, Float4{b.x, b.y, b.z, 0.0f});
+        high = Most(Float4{a.x, a.y, a.z, 0.0f}, Float4{b.x, b.y, b.z, 0.0f});
+    } else if (item.mesh != nullptr && item.mesh->HasBounds()) {
+        const Model::Mesh& mesh = *item.mesh;
+        low = Float4{mesh.low[0], mesh.low[1], mesh.low[2], 0.0f};
+        high = Float4{mesh.high[0], mesh.high[1], mesh.high[2], 0.0f};
+    } else {
         return false;
     }
-    box = Box{item.mesh->low, item.mesh->high};
+    middle = Splat(0.5f) * (low + high);
+    half = Splat(0.5f) * (high - low);
     return true;
 }
 
@@ -94,7 +111,7 @@ OcclusionCulling::Figures OcclusionCulling::Cull(GraphicsFrame& frame,
         return figures;
     }
     buffer.Reset(width, height);
-    PlaceItems(frame);
+    PlaceItems(frame, figures);
     OrderByLevel();
 
     occluderTrianglesDrawn = 0;
@@ -108,17 +125,8 @@ OcclusionCulling::Figures OcclusionCulling::Cull(GraphicsFrame& frame,
         if (first > 0) {
             buffer.CoverFartherLevels();
         }
-        figures.occluders += CullLevel(frame, first, end);
+        figures.occluders += CullLevel(frame, first, end, figures);
         first = end;
-    }
-
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint64_t triangles = TriangleCount(frame.GetItem(i));
-        figures.triangles += triangles;
-        if (removed[i] != 0) {
-            ++figures.culledItems;
-            figures.culledTriangles += triangles;
-        }
     }
     frame.RemoveItems(removed);
     figures.seconds =
@@ -126,35 +134,44 @@ OcclusionCulling::Figures OcclusionCulling::Cull(GraphicsFrame& frame,
     return figures;
 }
 
-void OcclusionCulling::PlaceItems(const GraphicsFrame& frame) {
+void OcclusionCulling::PlaceItems(const GraphicsFrame& frame, Figures& figures) {
     const std::uint32_t count = frame.ItemCount();
     placements.resize(count);
+    // A box's sides on screen, (left, bottom, right, top) in pixels, from its sides' x / d and
+    // y / d in eye coordinates.
     const float halfWidth = 0.5f * static_cast<float>(width);
     const float halfHeight = 0.5f * static_cast<float>(height);
+    const Float4 toPixels{frustum.xScale * halfWidth, frustum.yScale * halfHeight,
+                          frustum.xScale * halfWidth, frustum.yScale * halfHeight};
+    const Float4 pixelShift{
+        (frustum.xShift + 1.0f) * halfWidth, (frustum.yShift + 1.0f) * halfHeight,
+        (frustum.xShift + 1.0f) * halfWidth, (frustum.yShift + 1.0f) * halfHeight};
+    const Float4 outwards{-1.0f, -1.0f, 1.0f, 1.0f};
+    const DrawItem* previous = nullptr;
+    Float4 middle{}, side{};
     for (std::uint32_t i = 0; i < count; ++i) {
         const DrawItem& item = frame.GetItem(i);
         Placement& placement = placements[i];
         placement = Placement{};
         placement.level = item.scaleLevel;
-        Box box;
-        if (!BoxOf(item, box)) {
+        placement.triangles = TriangleCount(item);
+        figures.triangles += placement.triangles;
+        // Consecutive items mostly draw one mesh.
+        const bool sameBox = previous != nullptr && item.kind == DrawItem::meshKind &&
+                             previous->kind == DrawItem::meshKind && item.mesh == previous->mesh;
+        if (!sameBox && !BoxOf(item, middle, side)) {
+            previous = nullptr;
             continue;
         }
+        previous = &item;
         // The box in eye coordinates, widened to a box along the eye's axes: its centre moved
         // by the model-view matrix, its half sides by the matrix's absolute values.
-        const float* m = frame.GetMatrix(item.matrixIndex).Data();
-        float centre[3];
-        float half[3];
-        for (int row = 0; row < 3; ++row) {
-            centre[row] = m[12 + row];
-            half[row] = 0.0f;
-            for (int axis = 0; axis < 3; ++axis) {
-                const float middle = 0.5f * (box.low[axis] + box.high[axis]);
-                const float side = 0.5f * (box.high[axis] - box.low[axis]);
-                centre[row] += m[4 * axis + row] * middle;
-                half[row] += std::abs(m[4 * axis + row]) * side;
-            }
-        }
+        const Matrix4& m = frame.GetMatrix(item.matrixIndex);
+        const Float4 c0 = ColumnOf(m, 0), c1 = ColumnOf(m, 1), c2 = ColumnOf(m, 2);
+        const Float4 centre = ColumnOf(m, 3) + c0 * LaneOf<0>(middle) + c1 * LaneOf<1>(middle) +
+                              c2 * LaneOf<2>(middle);
+        const Float4 half =
+            Abs(c0) * LaneOf<0>(side) + Abs(c1) * LaneOf<1>(side) + Abs(c2) * LaneOf<2>(side);
         // Distances along the view; what reaches the eye's plane can cover any part of the
         // picture.
         const float nearest = -centre[2] - half[2];
@@ -162,42 +179,37 @@ void OcclusionCulling::PlaceItems(const GraphicsFrame& frame) {
         if (!(nearest > 0.0f) || !std::isfinite(farthest)) {
             continue;
         }
-        const float toNearest = 1.0f / nearest;
-        const float toFarthest = 1.0f / farthest;
         // x / d over the box is least at the nearest distance for negative x and at the
         // farthest for positive x: the lesser of the two, without a branch on the sign.
-        const auto lowest = [&](float at) { return std::min(at * toNearest, at * toFarthest); };
-        const auto highest = [&](float at) { return std::max(at * toNearest, at * toFarthest); };
-        const float left = frustum.xScale * lowest(centre[0] - half[0]) + frustum.xShift;
-        const float right = frustum.xScale * highest(centre[0] + half[0]) + frustum.xShift;
-        const float bottom = frustum.yScale * lowest(centre[1] - half[1]) + frustum.yShift;
-        const float top = frustum.yScale * highest(centre[1] + half[1]) + frustum.yShift;
-        const float nearestZ = frustum.zShift + frustum.zScale * toNearest;
-        const float farthestZ = frustum.zShift + frustum.zScale * toFarthest;
-
+        const Float4 sides = __builtin_shufflevector(centre - half, centre + half, 0, 1, 4, 5);
+        const Float4 atNearest = sides * Splat(1.0f / nearest);
+        const Float4 atFarthest = sides * Splat(1.0f / farthest);
         const bool lines = item.kind == DrawItem::lineKind || item.asLines;
         const float widening =
             areaWidening + (lines ? 0.5f * std::max(item.lineWidth, 1.0f) : 0.0f);
-        const OcclusionBuffer::Rectangle area{
-            (left + 1.0f) * halfWidth - widening, (bottom + 1.0f) * halfHeight - widening,
-            (right + 1.0f) * halfWidth + widening, (top + 1.0f) * halfHeight + widening};
-        if (!std::isfinite(area.x0) || !std::isfinite(area.x1) || !std::isfinite(area.y0) ||
-            !std::isfinite(area.y1)) {
+        const Float4 pixels = __builtin_shufflevector(Least(atNearest, atFarthest),
+                                                      Most(atNearest, atFarthest), 0, 1, 6, 7) *
+                                  toPixels +
+                              pixelShift + outwards * Splat(widening);
+        if (AnyLane(pixels - pixels != Splat(0.0f))) {
             continue;
         }
+        const OcclusionBuffer::Rectangle area{pixels[0], pixels[1], pixels[2], pixels[3]};
+        const float nearestZ = frustum.zShift + frustum.zScale / nearest;
+        const float farthestZ = frustum.zShift + frustum.zScale / farthest;
         const bool offScreen = area.x1 <= 0.0f || area.y1 <= 0.0f ||
                                area.x0 >= static_cast<float>(width) ||
                                area.y0 >= static_cast<float>(height);
         const bool outsideDepth = nearestZ > 1.0f + farPlaneMargin || farthestZ < -1.0f;
         if (offScreen || outsideDepth) {
             placement.reach = Placement::Reach::Nowhere;
-            removed[i] = 1;
+            Remove(i, figures);
             continue;
         }
         placement.reach = Placement::Reach::Area;
         placement.cells = buffer.CellsOf(area);
-        const float side = std::max({area.x1 - area.x0, area.y1 - area.y0, 1.0f});
-        placement.hiddenBehind = nearestZ - depthMargin - (farthestZ - nearestZ) / side;
+        const float extent = std::max({area.x1 - area.x0, area.y1 - area.y0, 1.0f});
+        placement.hiddenBehind = nearestZ - depthMargin - (farthestZ - nearestZ) / extent;
         placement.distance = nearest;
         placement.occluder = item.IsOpaque() && item.kind == DrawItem::meshKind && !item.asLines &&
                              std::min(area.x1 - area.x0, area.y1 - area.y0) - 2.0f * widening >=
@@ -238,25 +250,27 @@ void OcclusionCulling::OrderByLevel() {
 }
 
 std::uint32_t OcclusionCulling::CullLevel(const GraphicsFrame& frame, std::size_t first,
-                                          std::size_t end) {
+                                          std::size_t end, Figures& figures) {
     occluders.clear();
     for (std::size_t k = first; k < end; ++k) {
         const std::uint32_t i = byLevel[k];
         const Placement& placement = placements[i];
         if (placement.reach == Placement::Reach::Area && placement.occluder) {
             // Positive floats order as their bits do.
-            occluders.push_back({std::bit_cast<std::uint32_t>(placement.distance), i});
+            occluders.push_back({std::bit_cast<std::uint32_t>(placement.distance), i,
+                                 placement.cells, placement.hiddenBehind});
         }
     }
     OrderNearestFirst(occluders);
     if (occluders.size() > nearestOccluders) {
         occluders.resize(nearestOccluders);
     }
+    // The candidates carry what their test needs, so that only those drawn are looked up.
     std::uint32_t drawn = 0;
     for (const Candidate& candidate : occluders) {
         const std::uint32_t i = candidate.index;
-        if (Hidden(placements[i])) {
-            removed[i] = 1;
+        if (buffer.Hides(candidate.cells, candidate.hiddenBehind)) {
+            Remove(i, figures);
             continue;
         }
         const DrawItem& item = frame.GetItem(i);
@@ -274,10 +288,16 @@ std::uint32_t OcclusionCulling::CullLevel(const GraphicsFrame& frame, std::size_
         const std::uint32_t i = byLevel[k];
         const Placement& placement = placements[i];
         if (placement.reach == Placement::Reach::Area && removed[i] == 0 && Hidden(placement)) {
-            removed[i] = 1;
+            Remove(i, figures);
         }
     }
     return drawn;
+}
+
+void OcclusionCulling::Remove(std::uint32_t index, Figures& figures) {
+    removed[index] = 1;
+    ++figures.culledItems;
+    figures.culledTriangles += placements[index].triangles;
 }
 
 // A radix sort on the top 16 bits of the keys: the order need only be about right, as it

@@ -55,6 +55,8 @@ private:
         float hiddenBehind = 0.0f;
         // The least distance from the eye along the view.
         float distance = 0.0f;
+        // Those of a mesh item.
+        std::uint32_t triangles = 0;
     };
 
     // A perspective projection reduced to what placing a box needs: normalized device
@@ -67,15 +69,19 @@ private:
         bool Take(const Matrix4& projection);
     };
 
-    void PlaceItems(const GraphicsFrame& frame);
+    void PlaceItems(const GraphicsFrame& frame, Figures& figures);
     void OrderByLevel();
     // Culls the items byLevel[first] to byLevel[end - 1], all of one level; returns how many
     // occluders it drew.
-    std::uint32_t CullLevel(const GraphicsFrame& frame, std::size_t first, std::size_t end);
-    // An occluder to be: the bits of its distance, and its item.
+    std::uint32_t CullLevel(const GraphicsFrame& frame, std::size_t first, std::size_t end,
+                            Figures& figures);
+    void Remove(std::uint32_t index, Figures& figures);
+    // An occluder to be: the bits of its distance, its item, and what its test needs.
     struct Candidate {
         std::uint32_t key;
         std::uint32_t index;
+        OcclusionBuffer::Cells cells;
+        float hiddenBehind;
     };
 
     void OrderNearestFirst(std::vector<Candidate>& candidates);
