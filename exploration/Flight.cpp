@@ -26,6 +26,7 @@ Flight::Flight(WorldDefinition* world, int generalCapacity, unsigned seed, std::
 Flight::~Flight() = default;
 
 bool Flight::ReplaceWorld(WorldDefinition* world, const Counterpart& counterpart) {
+    reach.Invalidate();
     if (const std::optional<Matrix4> r = tree.Regrow(world, counterpart)) {
         light = Normalize4(*r * light);
         camera = Camera(Multiply(*r, camera.CameraToNode()));
@@ -97,7 +98,10 @@ void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
 
     CameraNodeCandidate candidate;
     RenderParameters parameters{frame, projection, NearW};
-    ExpansionContext context{&candidate, &parameters};
+    if (occlusionCulling) {
+        reach.Update(tree.World());
+    }
+    ExpansionContext context{&candidate, &parameters, occlusionCulling ? &reach : nullptr};
     {
         GraphicsFrame::ExclusiveFill fill(*frame);
         tree.Update(view, &context);

@@ -3,6 +3,7 @@
 #include "exploration/Camera.h"
 #include "exploration/FrameStep.h"
 #include "exploration/InstanceTree.h"
+#include "exploration/SymbolReach.h"
 #include "math/Matrix.h"
 #include "occlusion/OcclusionCulling.h"
 
@@ -89,4 +90,6 @@ private:
     bool occlusionCulling = true;
     OcclusionCulling culling;
     OcclusionCulling::Figures lastCulling;
+    // Lets the tree group the items of hidden subtrees for the culling to drop together.
+    SymbolReach reach;
 };

@@ -1,5 +1,6 @@
 #include "exploration/InstanceTree.h"
 
+#include "exploration/SymbolReach.h"
 #include "foundation/Exceptions.h"
 #include "rendering/GraphicsFrame.h"
 #include "world/Production.h"
@@ -413,6 +414,7 @@ void InstanceTree::ExpandChildren(InstanceNode* node, const Matrix4& modelView,
         return;
     }
     InstanceNode* oldChildren = node->children;
+    const std::uint32_t group = OpenGroup(*node, modelView, *context, scaleLevel);
     for (std::size_t c = 0; c < childCount; ++c) {
         InstanceNode* child = &children[c];
         const PathEntry* entry = nullptr;
@@ -442,9 +444,35 @@ void InstanceTree::ExpandChildren(InstanceNode* node, const Matrix4& modelView,
         }
         Expand(child, *childModelView, context, childAlpha, childLevel, depth - 1);
     }
+    if (group != GraphicsFrame::noGroup) {
+        context->parameters->frame->CloseGroup(group);
+    }
     node->children = children;
     node->expanded = true;
     node->onPath = false;
+}
+
+std::uint32_t InstanceTree::OpenGroup(const InstanceNode& node, const Matrix4& modelView,
+                                      const ExpansionContext& context, int scaleLevel) {
+    GraphicsFrame* frame = context.parameters->frame;
+    // The subtree of a node on the path holds path nodes, placed and levelled on their own.
+    const AxisBox* reach = context.reach != nullptr && frame != nullptr && !node.onPath
+                               ? context.reach->Of(node.symbol)
+                               : nullptr;
+    if (reach == nullptr) {
+        return GraphicsFrame::noGroup;
+    }
+    // The reach's box in eye coordinates, widened to a box along the eye's axes.
+    std::array<float, 3> centre{}, half{};
+    for (int row = 0; row < 3; ++row) {
+        centre[row] = modelView[12 + row];
+        for (int axis = 0; axis < 3; ++axis) {
+            const float a = modelView[4 * axis + row];
+            centre[row] += a * 0.5f * (reach->low[axis] + reach->high[axis]);
+            half[row] += std::abs(a) * 0.5f * (reach->high[axis] - reach->low[axis]);
+        }
+    }
+    return frame->OpenGroup(scaleLevel, centre, half);
 }
 
 Matrix4 InstanceTree::Reroot(InstanceNode* newCameraNode) {

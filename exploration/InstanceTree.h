@@ -63,6 +63,8 @@ public:
     std::optional<Matrix4> Regrow(WorldDefinition* world, const Counterpart& counterpart);
     // Drops the tree and starts again in `world` from one instance of `start`.
     void Replant(WorldDefinition* world, Symbol* start);
+    // The world the tree grows in.
+    const WorldDefinition& World() const { return *world; }
     // The symbol of the top of the tree: the instance the others descend from, at most
     // MaxAncestors above the camera node, as the next frame keeps it.
     Symbol* TopSymbol() const;
@@ -106,6 +108,10 @@ private:
     static bool Grows(const InstanceNode& node, bool wantChildren, int depth);
     void ExpandChildren(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,
                         float childAlpha, int scaleLevel, int depth);
+    // Opens a group in the frame for the items of the node's children's subtrees, under the
+    // box its symbol's reach gives, where it is known; GraphicsFrame::noGroup otherwise.
+    static std::uint32_t OpenGroup(const InstanceNode& node, const Matrix4& modelView,
+                                   const ExpansionContext& context, int scaleLevel);
     const PathEntry* FindPathEntry(const InstanceNode* node) const;
     void SetPathEntry(const InstanceNode* node, const PathEntry& entry);
 

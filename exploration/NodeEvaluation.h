@@ -8,6 +8,7 @@
 #include <algorithm>
 
 class GraphicsFrame;
+class SymbolReach;
 
 // A node's unit cube seen from the eye: the sphere through its corners.
 struct BoundingSphere {
@@ -34,6 +35,9 @@ struct CameraNodeCandidate {
 struct ExpansionContext {
     CameraNodeCandidate* candidate;
     RenderParameters* parameters;
+    // Where each symbol's instances draw, so that the items of a subtree are grouped in the
+    // frame under one box; null groups nothing.
+    const SymbolReach* reach = nullptr;
 };
 
 // All arithmetic in float, rounded after every operation, in the order the comparisons with

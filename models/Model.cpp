@@ -334,6 +334,16 @@ std::uint64_t Model::NewMeshSerial() {
     return ++next;
 }
 
+AxisBox Model::Bounds() const {
+    AxisBox bounds;
+    for (const Mesh& mesh : meshes) {
+        if (mesh.HasBounds()) {
+            bounds.Join(AxisBox{mesh.low, mesh.high});
+        }
+    }
+    return bounds;
+}
+
 std::size_t Model::MemoryUsed() const {
     std::size_t bytes = sizeof(Model) + meshes.capacity() * sizeof(Mesh) +
                         materials.capacity() * sizeof(materials[0]) +

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "math/AxisBox.h"
 #include "models/ModelMaterial.h"
 #include "models/OBJFile.h"
 
@@ -78,6 +79,10 @@ public:
     const std::vector<Mesh>& Meshes() const { return meshes; }
     // The materials of the meshes that have one, in mesh order.
     const std::vector<std::unique_ptr<ModelMaterial>>& Materials() const { return materials; }
+
+    // The box around every mesh's vertices: all the model draws lies in it. Empty for a model
+    // without vertices.
+    AxisBox Bounds() const;
 
     // Bytes held by the model and everything it owns.
     std::size_t MemoryUsed() const;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "math/Float4.h"
 #include "models/Model.h"
@@ -31,12 +32,6 @@ constexpr float depthMargin = 4e-6f;
 constexpr float farPlaneMargin = 1e-6f;
 // Scale levels are sorted by counting when they span at most this many values.
 constexpr std::int64_t countedLevels = 4096;
-
-std::uint32_t TriangleCount(const DrawItem& item) {
-    return item.kind == DrawItem::meshKind && item.mesh != nullptr
-               ? static_cast<std::uint32_t>(item.mesh->triangles.size())
-               : 0;
-}
 
 // Four floats' absolute values: their sign bits cleared.
 Float4 Abs(Float4 v) {
@@ -106,219 +101,269 @@ OcclusionCulling::Figures OcclusionCulling::Cull(GraphicsFrame& frame,
     const std::uint32_t count = frame.ItemCount();
     Figures figures;
     figures.items = count;
-    removed.assign(count, 0);
+    figures.triangles = frame.TriangleCount();
     if (!frustum.Take(projection)) {
         return figures;
     }
     buffer.Reset(width, height);
-    PlaceItems(frame, figures);
+    // A box's sides on screen, (left, bottom, right, top) in pixels, from its sides' x / d and
+    // y / d in eye coordinates.
+    const float halfWidth = 0.5f * static_cast<float>(width);
+    const float halfHeight = 0.5f * static_cast<float>(height);
+    toPixels = Float4{frustum.xScale * halfWidth, frustum.yScale * halfHeight,
+                      frustum.xScale * halfWidth, frustum.yScale * halfHeight};
+    pixelShift = Float4{(frustum.xShift + 1.0f) * halfWidth, (frustum.yShift + 1.0f) * halfHeight,
+                        (frustum.xShift + 1.0f) * halfWidth, (frustum.yShift + 1.0f) * halfHeight};
+    removed.assign(count, 0);
+    placements.resize(count);
+    groupPlacements.resize(frame.GroupCount());
+    outermost.clear();
+    outermostLevels.clear();
+    WalkChildren(
+        frame, 0, count, 0, frame.GroupCount(), std::nullopt,
+        [this, &frame](std::uint32_t reference) {
+            outermost.push_back(reference);
+            outermostLevels.push_back((reference & groupBit) != 0
+                                          ? frame.GetGroup(reference & ~groupBit).scaleLevel
+                                          : frame.GetItem(reference).scaleLevel);
+        });
     OrderByLevel();
 
     occluderTrianglesDrawn = 0;
     std::size_t first = 0;
     while (first < byLevel.size()) {
-        const std::int32_t level = placements[byLevel[first]].level;
+        const std::int32_t level = outermostLevels[byLevel[first]];
         std::size_t end = first;
-        while (end < byLevel.size() && placements[byLevel[end]].level == level) {
+        while (end < byLevel.size() && outermostLevels[byLevel[end]] == level) {
             ++end;
         }
         if (first > 0) {
             buffer.CoverFartherLevels();
         }
-        figures.occluders += CullLevel(frame, first, end, figures);
+        figures.occluders += CullLevel(frame, first, end);
         first = end;
     }
     frame.RemoveItems(removed);
+    figures.culledItems = count - frame.ItemCount();
+    figures.culledTriangles = figures.triangles - frame.TriangleCount();
     figures.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return figures;
 }
 
-void OcclusionCulling::PlaceItems(const GraphicsFrame& frame, Figures& figures) {
-    const std::uint32_t count = frame.ItemCount();
-    placements.resize(count);
-    // A box's sides on screen, (left, bottom, right, top) in pixels, from its sides' x / d and
-    // y / d in eye coordinates.
-    const float halfWidth = 0.5f * static_cast<float>(width);
-    const float halfHeight = 0.5f * static_cast<float>(height);
-    const Float4 toPixels{frustum.xScale * halfWidth, frustum.yScale * halfHeight,
-                          frustum.xScale * halfWidth, frustum.yScale * halfHeight};
-    const Float4 pixelShift{
-        (frustum.xShift + 1.0f) * halfWidth, (frustum.yShift + 1.0f) * halfHeight,
-        (frustum.xShift + 1.0f) * halfWidth, (frustum.yShift + 1.0f) * halfHeight};
-    const Float4 outwards{-1.0f, -1.0f, 1.0f, 1.0f};
-    const DrawItem* previous = nullptr;
-    Float4 middle{}, side{};
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const DrawItem& item = frame.GetItem(i);
-        Placement& placement = placements[i];
-        placement = Placement{};
-        placement.level = item.scaleLevel;
-        placement.triangles = TriangleCount(item);
-        figures.triangles += placement.triangles;
-        // Consecutive items mostly draw one mesh.
-        const bool sameBox = previous != nullptr && item.kind == DrawItem::meshKind &&
-                             previous->kind == DrawItem::meshKind && item.mesh == previous->mesh;
-        if (!sameBox && !BoxOf(item, middle, side)) {
-            previous = nullptr;
-            continue;
+template <class Take>
+void OcclusionCulling::WalkChildren(const GraphicsFrame& frame, std::uint32_t firstItem,
+                                    std::uint32_t endItem, std::uint32_t firstGroup,
+                                    std::uint32_t endGroup, std::optional<std::int32_t> level,
+                                    Take take) {
+    std::uint32_t group = firstGroup;
+    for (std::uint32_t item = firstItem; item < endItem;) {
+        if (group < endGroup) {
+            const GraphicsFrame::ItemGroup& next = frame.GetGroup(group);
+            if (next.firstItem <= item) {
+                if (next.endItem > item) {
+                    PlaceGroup(frame, group, level.value_or(next.scaleLevel));
+                    take(group | groupBit);
+                    item = next.endItem;
+                }
+                group = std::max(next.endGroup, group + 1);
+                continue;
+            }
         }
-        previous = &item;
-        // The box in eye coordinates, widened to a box along the eye's axes: its centre moved
-        // by the model-view matrix, its half sides by the matrix's absolute values.
-        const Matrix4& m = frame.GetMatrix(item.matrixIndex);
-        const Float4 c0 = ColumnOf(m, 0), c1 = ColumnOf(m, 1), c2 = ColumnOf(m, 2);
-        const Float4 centre = ColumnOf(m, 3) + c0 * LaneOf<0>(middle) + c1 * LaneOf<1>(middle) +
-                              c2 * LaneOf<2>(middle);
-        const Float4 half =
-            Abs(c0) * LaneOf<0>(side) + Abs(c1) * LaneOf<1>(side) + Abs(c2) * LaneOf<2>(side);
-        // Distances along the view; what reaches the eye's plane can cover any part of the
-        // picture.
-        const float nearest = -centre[2] - half[2];
-        const float farthest = -centre[2] + half[2];
-        if (!(nearest > 0.0f) || !std::isfinite(farthest)) {
-            continue;
-        }
-        // x / d over the box is least at the nearest distance for negative x and at the
-        // farthest for positive x: the lesser of the two, without a branch on the sign.
-        const Float4 sides = __builtin_shufflevector(centre - half, centre + half, 0, 1, 4, 5);
-        const Float4 atNearest = sides * Splat(1.0f / nearest);
-        const Float4 atFarthest = sides * Splat(1.0f / farthest);
-        const bool lines = item.kind == DrawItem::lineKind || item.asLines;
-        const float widening =
-            areaWidening + (lines ? 0.5f * std::max(item.lineWidth, 1.0f) : 0.0f);
-        const Float4 pixels = __builtin_shufflevector(Least(atNearest, atFarthest),
-                                                      Most(atNearest, atFarthest), 0, 1, 6, 7) *
-                                  toPixels +
-                              pixelShift + outwards * Splat(widening);
-        if (AnyLane(pixels - pixels != Splat(0.0f))) {
-            continue;
-        }
-        const OcclusionBuffer::Rectangle area{pixels[0], pixels[1], pixels[2], pixels[3]};
-        const float nearestZ = frustum.zShift + frustum.zScale / nearest;
-        const float farthestZ = frustum.zShift + frustum.zScale / farthest;
-        const bool offScreen = area.x1 <= 0.0f || area.y1 <= 0.0f ||
-                               area.x0 >= static_cast<float>(width) ||
-                               area.y0 >= static_cast<float>(height);
-        const bool outsideDepth = nearestZ > 1.0f + farPlaneMargin || farthestZ < -1.0f;
-        if (offScreen || outsideDepth) {
-            placement.reach = Placement::Reach::Nowhere;
-            Remove(i, figures);
-            continue;
-        }
-        placement.reach = Placement::Reach::Area;
-        placement.cells = buffer.CellsOf(area);
-        const float extent = std::max({area.x1 - area.x0, area.y1 - area.y0, 1.0f});
-        placement.hiddenBehind = nearestZ - depthMargin - (farthestZ - nearestZ) / extent;
-        placement.distance = nearest;
-        placement.occluder = item.IsOpaque() && item.kind == DrawItem::meshKind && !item.asLines &&
-                             std::min(area.x1 - area.x0, area.y1 - area.y0) - 2.0f * widening >=
-                                 occluderSmallestSide;
+        PlaceItem(frame, item, level.value_or(frame.GetItem(item).scaleLevel));
+        take(item);
+        ++item;
     }
 }
 
+OcclusionCulling::Placement OcclusionCulling::PlaceBox(Float4 centre, Float4 half,
+                                                       float widening) const {
+    Placement placement;
+    // Distances along the view; what reaches the eye's plane can cover any part of the
+    // picture.
+    const float nearest = -centre[2] - half[2];
+    const float farthest = -centre[2] + half[2];
+    if (!(nearest > 0.0f) || !std::isfinite(farthest)) {
+        return placement;
+    }
+    // x / d over the box is least at the nearest distance for negative x and at the farthest
+    // for positive x: the lesser of the two, without a branch on the sign. The sides on screen,
+    // (left, bottom, right, top) in pixels, follow.
+    const Float4 sides = __builtin_shufflevector(centre - half, centre + half, 0, 1, 4, 5);
+    const Float4 atNearest = sides * Splat(1.0f / nearest);
+    const Float4 atFarthest = sides * Splat(1.0f / farthest);
+    const Float4 outwards{-widening, -widening, widening, widening};
+    const Float4 pixels = __builtin_shufflevector(Least(atNearest, atFarthest),
+                                                  Most(atNearest, atFarthest), 0, 1, 6, 7) *
+                              toPixels +
+                          pixelShift + outwards;
+    if (AnyLane(pixels - pixels != Splat(0.0f))) {
+        return placement;
+    }
+    const OcclusionBuffer::Rectangle area{pixels[0], pixels[1], pixels[2], pixels[3]};
+    const float nearestZ = frustum.zShift + frustum.zScale / nearest;
+    const float farthestZ = frustum.zShift + frustum.zScale / farthest;
+    const bool offScreen = area.x1 <= 0.0f || area.y1 <= 0.0f ||
+                           area.x0 >= static_cast<float>(width) ||
+                           area.y0 >= static_cast<float>(height);
+    const bool outsideDepth = nearestZ > 1.0f + farPlaneMargin || farthestZ < -1.0f;
+    if (offScreen || outsideDepth) {
+        placement.reach = Placement::Reach::Nowhere;
+        return placement;
+    }
+    placement.reach = Placement::Reach::Area;
+    placement.cells = buffer.CellsOf(area);
+    const float extent = std::max({area.x1 - area.x0, area.y1 - area.y0, 1.0f});
+    placement.hiddenBehind = nearestZ - depthMargin - (farthestZ - nearestZ) / extent;
+    placement.distance = nearest;
+    // Wide and tall enough, less the widening, to cover whole cells.
+    placement.occluder =
+        std::min(area.x1 - area.x0, area.y1 - area.y0) - 2.0f * widening >= occluderSmallestSide;
+    return placement;
+}
+
+void OcclusionCulling::PlaceItem(const GraphicsFrame& frame, std::uint32_t index,
+                                 std::int32_t level) {
+    const DrawItem& item = frame.GetItem(index);
+    Placement& placement = placements[index];
+    Float4 middle, side;
+    // An item of another level than the walk's is kept: only its own level's walk could
+    // decide on it.
+    if (item.scaleLevel != level || !BoxOf(item, middle, side)) {
+        placement = Placement{};
+        return;
+    }
+    // The box in eye coordinates, widened to a box along the eye's axes: its centre moved by
+    // the model-view matrix, its half sides by the matrix's absolute values.
+    const Matrix4& m = frame.GetMatrix(item.matrixIndex);
+    const Float4 c0 = ColumnOf(m, 0), c1 = ColumnOf(m, 1), c2 = ColumnOf(m, 2);
+    const Float4 centre =
+        ColumnOf(m, 3) + c0 * LaneOf<0>(middle) + c1 * LaneOf<1>(middle) + c2 * LaneOf<2>(middle);
+    const Float4 half =
+        Abs(c0) * LaneOf<0>(side) + Abs(c1) * LaneOf<1>(side) + Abs(c2) * LaneOf<2>(side);
+    const bool lines = item.kind == DrawItem::lineKind || item.asLines;
+    placement = PlaceBox(centre, half,
+                         areaWidening + (lines ? 0.5f * std::max(item.lineWidth, 1.0f) : 0.0f));
+    placement.occluder =
+        placement.occluder && item.IsOpaque() && item.kind == DrawItem::meshKind && !item.asLines;
+}
+
+void OcclusionCulling::PlaceGroup(const GraphicsFrame& frame, std::uint32_t index,
+                                  std::int32_t level) {
+    const GraphicsFrame::ItemGroup& group = frame.GetGroup(index);
+    Placement& placement = groupPlacements[index];
+    if (group.scaleLevel != level) {
+        placement = Placement{};
+        return;
+    }
+    placement = PlaceBox(Float4{group.centre[0], group.centre[1], group.centre[2], 0.0f},
+                         Float4{group.half[0], group.half[1], group.half[2], 0.0f}, areaWidening);
+    placement.occluder = false;
+}
+
 void OcclusionCulling::OrderByLevel() {
-    const auto count = static_cast<std::uint32_t>(placements.size());
+    const auto count = static_cast<std::uint32_t>(outermost.size());
     byLevel.resize(count);
     if (count == 0) {
         return;
     }
-    std::int32_t lowest = placements[0].level, highest = placements[0].level;
-    for (const Placement& placement : placements) {
-        lowest = std::min(lowest, placement.level);
-        highest = std::max(highest, placement.level);
-    }
-    if (std::int64_t{highest} - lowest >= countedLevels) {
+    const auto [lowest, highest] =
+        std::minmax_element(outermostLevels.begin(), outermostLevels.end());
+    if (std::int64_t{*highest} - *lowest >= countedLevels) {
         for (std::uint32_t i = 0; i < count; ++i) {
             byLevel[i] = i;
         }
         std::stable_sort(byLevel.begin(), byLevel.end(), [this](std::uint32_t a, std::uint32_t b) {
-            return placements[a].level < placements[b].level;
+            return outermostLevels[a] < outermostLevels[b];
         });
         return;
     }
-    levelCounts.assign(static_cast<std::size_t>(highest - lowest) + 2, 0);
-    for (const Placement& placement : placements) {
-        ++levelCounts[static_cast<std::size_t>(placement.level - lowest) + 1];
+    const std::int32_t base = *lowest;
+    levelCounts.assign(static_cast<std::size_t>(*highest - base) + 2, 0);
+    for (const std::int32_t level : outermostLevels) {
+        ++levelCounts[static_cast<std::size_t>(level - base) + 1];
     }
     for (std::size_t i = 1; i < levelCounts.size(); ++i) {
         levelCounts[i] += levelCounts[i - 1];
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-        byLevel[levelCounts[static_cast<std::size_t>(placements[i].level - lowest)]++] = i;
+        byLevel[levelCounts[static_cast<std::size_t>(outermostLevels[i] - base)]++] = i;
     }
 }
 
 std::uint32_t OcclusionCulling::CullLevel(const GraphicsFrame& frame, std::size_t first,
-                                          std::size_t end, Figures& figures) {
-    occluders.clear();
+                                          std::size_t end) {
+    queue.Clear();
+    survivors.clear();
+    occludersTaken = 0;
+    const std::int32_t level = outermostLevels[byLevel[first]];
     for (std::size_t k = first; k < end; ++k) {
-        const std::uint32_t i = byLevel[k];
-        const Placement& placement = placements[i];
-        if (placement.reach == Placement::Reach::Area && placement.occluder) {
-            // Positive floats order as their bits do.
-            occluders.push_back({std::bit_cast<std::uint32_t>(placement.distance), i,
-                                 placement.cells, placement.hiddenBehind});
-        }
+        Push(outermost[byLevel[k]]);
     }
-    OrderNearestFirst(occluders);
-    if (occluders.size() > nearestOccluders) {
-        occluders.resize(nearestOccluders);
-    }
-    // The candidates carry what their test needs, so that only those drawn are looked up.
     std::uint32_t drawn = 0;
-    for (const Candidate& candidate : occluders) {
-        const std::uint32_t i = candidate.index;
-        if (buffer.Hides(candidate.cells, candidate.hiddenBehind)) {
-            Remove(i, figures);
+    std::uint32_t reference = 0;
+    while (queue.Pop(reference)) {
+        if ((reference & groupBit) == 0) {
+            CullItem(frame, reference, drawn);
             continue;
         }
-        const DrawItem& item = frame.GetItem(i);
-        const std::size_t triangles = item.mesh->HasInnerBox() ? 2 : item.mesh->triangles.size();
-        if (occluderTrianglesDrawn + triangles > occluderTriangles) {
+        const std::uint32_t index = reference & ~groupBit;
+        const GraphicsFrame::ItemGroup& group = frame.GetGroup(index);
+        const Placement& placement = groupPlacements[index];
+        if (placement.reach == Placement::Reach::Nowhere ||
+            (placement.reach == Placement::Reach::Area && Hidden(placement))) {
+            std::fill(removed.begin() + group.firstItem, removed.begin() + group.endItem, 1);
             continue;
         }
-        occluderTrianglesDrawn += triangles;
-        AddOccluder(item, frame.GetMatrix(item.matrixIndex));
-        ++drawn;
-        // What is drawn nearest first is seen: it is not tested again.
-        placements[i].reach = Placement::Reach::Anywhere;
+        WalkChildren(frame, group.firstItem, group.endItem, index + 1, group.endGroup, level,
+                     [this](std::uint32_t child) { Push(child); });
     }
-    for (std::size_t k = first; k < end; ++k) {
-        const std::uint32_t i = byLevel[k];
-        const Placement& placement = placements[i];
-        if (placement.reach == Placement::Reach::Area && removed[i] == 0 && Hidden(placement)) {
-            Remove(i, figures);
+    // Occluders drawn after an item was reached may hide it too.
+    for (const std::uint32_t index : survivors) {
+        if (Hidden(placements[index])) {
+            removed[index] = 1;
         }
     }
     return drawn;
 }
 
-void OcclusionCulling::Remove(std::uint32_t index, Figures& figures) {
-    removed[index] = 1;
-    ++figures.culledItems;
-    figures.culledTriangles += placements[index].triangles;
+void OcclusionCulling::Push(std::uint32_t reference) {
+    const Placement& placement = (reference & groupBit) != 0
+                                     ? groupPlacements[reference & ~groupBit]
+                                     : placements[reference];
+    if (placement.reach == Placement::Reach::Nowhere && (reference & groupBit) == 0) {
+        removed[reference] = 1;
+        return;
+    }
+    // A group reaching nowhere is taken first and dropped whole.
+    queue.Push(placement.reach == Placement::Reach::Area ? placement.distance : 0.0f, reference);
 }
 
-// A radix sort on the top 16 bits of the keys: the order need only be about right, as it
-// decides how much is culled, not whether culling is sound.
-void OcclusionCulling::OrderNearestFirst(std::vector<Candidate>& candidates) {
-    constexpr int digitBits = 8;
-    constexpr std::size_t digits = std::size_t{1} << digitBits;
-    sorted.resize(candidates.size());
-    for (const int shift : {16, 24}) {
-        std::uint32_t starts[digits + 1] = {};
-        for (const Candidate& candidate : candidates) {
-            ++starts[(candidate.key >> shift & (digits - 1)) + 1];
-        }
-        for (std::size_t d = 1; d <= digits; ++d) {
-            starts[d] += starts[d - 1];
-        }
-        for (const Candidate& candidate : candidates) {
-            sorted[starts[candidate.key >> shift & (digits - 1)]++] = candidate;
-        }
-        candidates.swap(sorted);
+void OcclusionCulling::CullItem(const GraphicsFrame& frame, std::uint32_t index,
+                                std::uint32_t& drawn) {
+    const Placement& placement = placements[index];
+    if (placement.reach != Placement::Reach::Area) {
+        return;
     }
+    if (Hidden(placement)) {
+        removed[index] = 1;
+        return;
+    }
+    if (!placement.occluder || occludersTaken == nearestOccluders) {
+        survivors.push_back(index);
+        return;
+    }
+    ++occludersTaken;
+    const DrawItem& item = frame.GetItem(index);
+    const std::size_t triangles = item.mesh->HasInnerBox() ? 2 : item.mesh->triangles.size();
+    if (occluderTrianglesDrawn + triangles > occluderTriangles) {
+        survivors.push_back(index);
+        return;
+    }
+    occluderTrianglesDrawn += triangles;
+    AddOccluder(item, frame.GetMatrix(item.matrixIndex));
+    ++drawn;
+    // What is drawn nearest first is seen: it is not tested again.
 }
 
 void OcclusionCulling::AddOccluder(const DrawItem& item, const Matrix4& modelView) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "math/Float4.h"
 #include "math/Matrix.h"
 #include "models/Model.h"
+#include "occlusion/DistanceQueue.h"
 #include "occlusion/OcclusionBuffer.h"
 
 class GraphicsFrame;
@@ -18,10 +21,12 @@ struct DrawItem;
 // by nearer opaque geometry of its own level. Transparent and fading items, lines, and meshes
 // drawn as lines hide nothing. Back faces are not drawn, so they hide nothing either.
 //
-// Per level, from the lowest (drawn last, on top) up: the opaque meshes large enough to hide
-// something are taken nearest first; each that is not already hidden is drawn into a coarse,
-// conservative depth picture (OcclusionBuffer); then every item of the level is tested by its
-// bounding box on screen against that picture. Items wholly off screen, in front of the near
+// Per level, from the lowest (drawn last, on top) up, the frame is walked nearest first: its
+// item groups (GraphicsFrame::ItemGroup) and the items outside them. A group is tested by its box
+// on screen against a coarse, conservative depth picture (OcclusionBuffer): hidden, all its
+// items go without being looked at; otherwise its items and inner groups join the walk. An item
+// is tested by its bounding box on screen; an opaque mesh large enough to hide something that is
+// not hidden is drawn into the depth picture. Items wholly off screen, in front of the near
 // plane or beyond the far plane are left out too. An item whose bounds are unknown, or that
 // reaches behind the eye, is always kept.
 //
@@ -44,19 +49,16 @@ public:
     Figures Cull(GraphicsFrame& frame, const Matrix4& projection, int width, int height);
 
 private:
-    // Where an item can put pixels.
+    // Where an item or a group can put pixels.
     struct Placement {
         enum class Reach : std::uint8_t { Anywhere, Nowhere, Area };
         Reach reach = Reach::Anywhere;
         bool occluder = false;
-        std::int32_t level = 0;
         OcclusionBuffer::Cells cells{};
         // Covered nearer than this normalized device z everywhere in its cells, it is hidden.
         float hiddenBehind = 0.0f;
         // The least distance from the eye along the view.
         float distance = 0.0f;
-        // Those of a mesh item.
-        std::uint32_t triangles = 0;
     };
 
     // A perspective projection reduced to what placing a box needs: normalized device
@@ -69,22 +71,27 @@ private:
         bool Take(const Matrix4& projection);
     };
 
-    void PlaceItems(const GraphicsFrame& frame, Figures& figures);
-    void OrderByLevel();
-    // Culls the items byLevel[first] to byLevel[end - 1], all of one level; returns how many
-    // occluders it drew.
-    std::uint32_t CullLevel(const GraphicsFrame& frame, std::size_t first, std::size_t end,
-                            Figures& figures);
-    void Remove(std::uint32_t index, Figures& figures);
-    // An occluder to be: the bits of its distance, its item, and what its test needs.
-    struct Candidate {
-        std::uint32_t key;
-        std::uint32_t index;
-        OcclusionBuffer::Cells cells;
-        float hiddenBehind;
-    };
+    // What the walk takes: an item's index, or a group's with this bit set.
+    static constexpr std::uint32_t groupBit = 0x80000000u;
 
-    void OrderNearestFirst(std::vector<Candidate>& candidates);
+    // The box in eye coordinates, widened on screen by `widening` pixels.
+    Placement PlaceBox(Float4 centre, Float4 half, float widening) const;
+    void PlaceItem(const GraphicsFrame& frame, std::uint32_t index, std::int32_t level);
+    void PlaceGroup(const GraphicsFrame& frame, std::uint32_t index, std::int32_t level);
+    // Places the items from `firstItem` to before `endItem` and the groups among them (from
+    // `firstGroup` to before `endGroup`, with those nested in them), and hands each item and
+    // outermost group to `take`.
+    // Each is placed for the walk of `level`, or of its own level where none is given.
+    template <class Take>
+    void WalkChildren(const GraphicsFrame& frame, std::uint32_t firstItem, std::uint32_t endItem,
+                      std::uint32_t firstGroup, std::uint32_t endGroup,
+                      std::optional<std::int32_t> level, Take take);
+    void OrderByLevel();
+    // Culls the items of one level, whose outermost items and groups are byLevel[first] to
+    // byLevel[end - 1]; returns how many occluders it drew.
+    std::uint32_t CullLevel(const GraphicsFrame& frame, std::size_t first, std::size_t end);
+    void Push(std::uint32_t reference);
+    void CullItem(const GraphicsFrame& frame, std::uint32_t index, std::uint32_t& drawn);
     // Draws an opaque mesh item into the depth picture: the outline of its inner box where it
     // has one, its own triangles otherwise.
     void AddOccluder(const DrawItem& item, const Matrix4& modelView);
@@ -97,17 +104,26 @@ private:
 
     Matrix4 projection = Matrix4::Identity();
     Frustum frustum{};
+    // Window coordinates of a box's sides from their x / d and y / d: toPixels v + pixelShift.
+    Float4 toPixels{};
+    Float4 pixelShift{};
     int width = 0;
     int height = 0;
     OcclusionBuffer buffer;
     std::uint64_t occluderTrianglesDrawn = 0;
+    std::uint32_t occludersTaken = 0;
+    // Per item and per group, valid once it is placed.
     std::vector<Placement> placements;
+    std::vector<Placement> groupPlacements;
     std::vector<std::uint8_t> removed;
-    // Item indices ordered by scale level, lowest first, and the occluders of one level.
+    // The outermost items and groups, and their scale levels, ordered by level, lowest first.
+    std::vector<std::uint32_t> outermost;
+    std::vector<std::int32_t> outermostLevels;
     std::vector<std::uint32_t> byLevel;
     std::vector<std::uint32_t> levelCounts;
-    std::vector<Candidate> occluders;
-    std::vector<Candidate> sorted;
+    DistanceQueue queue;
+    // Items of the level not hidden when the walk reached them, tested again at its end.
+    std::vector<std::uint32_t> survivors;
     std::vector<OcclusionBuffer::Corner> corners;
     std::vector<std::uint8_t> cornerDrawn;
     std::vector<std::uint8_t> facing;

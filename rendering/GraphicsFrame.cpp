@@ -70,6 +70,7 @@ GraphicsFrame::GraphicsFrame(std::uint32_t maxMatrices, std::uint32_t maxItems)
 GraphicsFrame::GraphicsFrame(Capacities initial, Capacities limits)
     : matrices(initial.matrices, limits.matrices),
       items(initial.items, limits.items),
+      groups(0, limits.items),
       keys(std::make_unique_for_overwrite<OrderKey[]>(initial.items)),
       orderCapacity(initial.items),
       ordered(std::make_unique_for_overwrite<const DrawItem*[]>(initial.items)) {}
@@ -110,8 +111,11 @@ void GraphicsFrame::Clear() {
     OrderHold hold(*this);
     matrices.Warm(matrixCount);
     items.Warm(itemCount);
+    groups.Warm(groupCount);
     matrixCount = 0;
     itemCount = 0;
+    triangleCount = 0;
+    groupCount = 0;
     droppedMatrices = 0;
     droppedItems = 0;
     keyedCount = 0;
@@ -154,17 +158,40 @@ void GraphicsFrame::RemoveItems(std::span<const std::uint8_t> removed) {
     assert(removed.size() == itemCount && "one entry per item");
     OrderHold hold(*this);
     std::uint32_t kept = 0;
+    triangleCount = 0;
     for (std::uint32_t i = 0; i < itemCount; ++i) {
         if (removed[i] == 0) {
             items[kept] = items[i];
-            ItemAt(kept).frameIndex = kept;
+            DrawItem& item = ItemAt(kept);
+            item.frameIndex = kept;
+            triangleCount += Triangles(item);
             ++kept;
         }
     }
     itemCount = kept;
+    groupCount = 0;
     // Keys hold item indices, which have changed.
     keyedCount = 0;
     orderedCount = 0;
+}
+
+std::uint32_t GraphicsFrame::OpenGroup(std::int32_t scaleLevel, const std::array<float, 3>& centre,
+                                       const std::array<float, 3>& half) {
+    OrderHold hold(*this);
+    if (groupCount == groups.Capacity() && !groups.Grow()) {
+        return noGroup;
+    }
+    groups[groupCount] = ItemGroup{itemCount, itemCount, groupCount + 1, scaleLevel, centre, half};
+    return groupCount++;
+}
+
+void GraphicsFrame::CloseGroup(std::uint32_t group) {
+    if (group == noGroup) {
+        return;
+    }
+    OrderHold hold(*this);
+    groups[group].endItem = itemCount;
+    groups[group].endGroup = groupCount;
 }
 
 void GraphicsFrame::GrowOrder() {

@@ -103,9 +103,35 @@ public:
         GraphicsFrame& frame;
     };
 
+    // A run of consecutive items, all of one scale level, lying within a box in eye
+    // coordinates: the items one subtree of instances added, which a reader may pass over
+    // together. Groups nest: those opened while a group is open lie within its run, and are
+    // the groups after it up to `endGroup`.
+    struct ItemGroup {
+        std::uint32_t firstItem;
+        std::uint32_t endItem;  // one past its last item
+        std::uint32_t endGroup;
+        std::int32_t scaleLevel;
+        std::array<float, 3> centre;
+        std::array<float, 3> half;  // the box's half sides
+    };
+    static constexpr std::uint32_t noGroup = 0xFFFFFFFF;
+
+    // Starts a group of the items added from now on, which the caller promises are of
+    // `scaleLevel` and lie within the box, until CloseGroup. Returns noGroup, and groups nothing,
+    // when the groups are at their limit.
+    std::uint32_t OpenGroup(std::int32_t scaleLevel, const std::array<float, 3>& centre,
+                            const std::array<float, 3>& half);
+    // Ends the group; groups opened after it must be closed first.
+    void CloseGroup(std::uint32_t group);
+    std::uint32_t GroupCount() const { return groupCount; }
+    const ItemGroup& GetGroup(std::uint32_t index) const { return groups[index]; }
+
     // Takes out the items whose entry in `removed` (one per item, in the order they were added)
-    // is set; those left keep their order. The matrices stay.
+    // is set; those left keep their order. The matrices stay; the groups go.
     void RemoveItems(std::span<const std::uint8_t> removed);
+    // The triangles of the mesh items.
+    std::uint64_t TriangleCount() const { return triangleCount; }
 
     const Matrix4& GetMatrix(std::uint32_t index) const;
     std::uint32_t MatrixCount() const { return matrixCount; }
@@ -154,6 +180,7 @@ private:
             ++droppedItems;
             return;
         }
+        triangleCount += Triangles(item);
         DrawItem* entry =
             std::construct_at(reinterpret_cast<DrawItem*>(items[itemCount].bytes), item);
         entry->frame = this;
@@ -182,6 +209,10 @@ private:
         unsigned char bytes[sizeof(DrawItem)];
     };
 
+    static std::uint64_t Triangles(const DrawItem& item) {
+        return item.kind == DrawItem::meshKind && item.mesh != nullptr ? item.mesh->triangles.size()
+                                                                       : 0;
+    }
     OrderKey MakeKey(const DrawItem& item, std::uint32_t index) const;
     // Makes room in the keys and the order for every item, keeping the keys made.
     void GrowOrder();
@@ -193,6 +224,9 @@ private:
     std::uint32_t itemCount = 0;
     std::uint32_t droppedMatrices = 0;
     std::uint32_t droppedItems = 0;
+    std::uint64_t triangleCount = 0;
+    ChunkedArray<ItemGroup, 4096> groups;
+    std::uint32_t groupCount = 0;
     // The sort needs the keys in one array; it grows, with the order, when the frame is ordered.
     std::unique_ptr<OrderKey[]> keys;
     std::uint32_t orderCapacity;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "math/AxisBox.h"
 #include "math/Matrix.h"
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -25,9 +27,24 @@ public:
     Symbol(const Symbol&) = delete;
     Symbol& operator=(const Symbol&) = delete;
 
-    // An empty action clears it; the symbol then draws nothing.
-    void SetDrawAction(DrawAction action) { drawAction = std::move(action); }
+    // Where in the unit cube's coordinates the draw action adds what it draws: a box (empty
+    // when it adds nothing), or none while that is not known, as for a model still loading.
+    using ExtentAction = std::function<std::optional<AxisBox>()>;
+
+    // An empty action clears it; the symbol then draws nothing. Without an extent action, where
+    // the symbol draws is unknown.
+    void SetDrawAction(DrawAction action, ExtentAction extent = {}) {
+        drawAction = std::move(action);
+        extentAction = std::move(extent);
+    }
     const DrawAction& GetDrawAction() const { return drawAction; }
+    // The box around what Draw adds, as the extent action tells it.
+    std::optional<AxisBox> DrawExtent() const {
+        if (!drawAction) {
+            return AxisBox{};
+        }
+        return extentAction ? extentAction() : std::nullopt;
+    }
     // Inline: the explorer draws hundreds of thousands of instances a frame through it.
     void Draw(GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha, int scaleLevel,
               bool lineMode) const {
@@ -66,5 +83,6 @@ private:
     std::set<Production*> referencingProductionSet;
     std::vector<Production*> referencingProductions;
     DrawAction drawAction;
+    ExtentAction extentAction;
     float threshold = DefaultThreshold;
 };

@@ -18,12 +18,26 @@ void ToolSymbol::SetModel(ResourceManager* resources, const std::filesystem::pat
     }
     symbol->SetDrawAction(
         [this](GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha, int scaleLevel,
-               bool lineMode) { Draw(frame, modelView, alpha, scaleLevel, lineMode); });
+               bool lineMode) { Draw(frame, modelView, alpha, scaleLevel, lineMode); },
+        [this] { return DrawExtent(); });
 }
 
 void ToolSymbol::ClearModel() {
     symbol->SetDrawAction(nullptr);
     modelInfo.Destroy();
+}
+
+std::optional<AxisBox> ToolSymbol::DrawExtent() const {
+    if (!modelInfo.IsConstructed()) {
+        return AxisBox{};
+    }
+    const ResourceHandle<Model>& model = modelInfo->model;
+    // Asking must not wait: the frame thread asks for every symbol, drawn or not.
+    if (!model.IsReady()) {
+        return std::nullopt;
+    }
+    const Model* loaded = model.Get();
+    return loaded != nullptr ? loaded->Bounds() : AxisBox{};
 }
 
 void ToolSymbol::Draw(GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha,

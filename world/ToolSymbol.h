@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 class ResourceManager;
@@ -43,6 +44,9 @@ public:
     // frame; a model that failed to load draws nothing. The wrapper must outlive any drawing.
     void Draw(GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha, int scaleLevel,
               bool lineMode) const;
+    // Where Draw adds what it draws: the model's bounds once it is loaded (empty without a
+    // model, or for one that failed to load); unknown while it loads.
+    std::optional<AxisBox> DrawExtent() const;
 
 private:
     // The world takes the symbol over when this wrapper is inserted.
