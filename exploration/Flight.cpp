@@ -98,10 +98,8 @@ void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
 
     CameraNodeCandidate candidate;
     RenderParameters parameters{frame, projection, NearW};
-    if (occlusionCulling) {
-        reach.Update(tree.World());
-    }
-    ExpansionContext context{&candidate, &parameters, occlusionCulling ? &reach : nullptr};
+    reach.Update(tree.World());
+    ExpansionContext context{&candidate, &parameters, &reach};
     {
         GraphicsFrame::ExclusiveFill fill(*frame);
         tree.Update(view, &context);

@@ -10,8 +10,10 @@
 
 namespace {
 
-// Iterations beyond which a reach still growing is bounded by the contraction, not found.
-constexpr int mostIterations = 100;
+// Iterations beyond which a reach still growing is bounded by the contraction, not found; they
+// are counted in rounds of as many steps as the contraction is found for, at most this many.
+constexpr int mostIterations = 128;
+constexpr int mostRoundSteps = 16;
 // Placements that shrink boxes by less than this do not converge soon enough to bound.
 constexpr double slowestContraction = 0.95;
 // Every reach is widened by this share of its size, and at least this much, for the rounding
@@ -112,10 +114,10 @@ void SymbolReach::Compute(const WorldDefinition& world) {
         }
     }
     SpreadUnknown(world);
-    const double contraction = Contraction(world);
+    const Contraction contraction = Contract(world);
     std::vector<AxisBox> before;
-    double change = Iterate(world, own, before);
-    if (change > 0.0 && !(contraction < slowestContraction)) {
+    double change = Iterate(world, own, contraction.steps, before);
+    if (change > 0.0 && !(contraction.factor < slowestContraction)) {
         // Still growing without a bound: so is everything that grows into it.
         for (std::size_t i = 0; i < symbols.size(); ++i) {
             if (Change(before[i], boxes[i]) > 0.0) {
@@ -125,8 +127,9 @@ void SymbolReach::Compute(const WorldDefinition& world) {
         SpreadUnknown(world);
         change = 0.0;
     }
-    // What the iteration has yet to grow is at most its last step times c / (1 - c).
-    const double remaining = change > 0.0 ? change * contraction / (1.0 - contraction) : 0.0;
+    // What the iteration has yet to grow is at most its last round's growth times c / (1 - c).
+    const double remaining =
+        change > 0.0 ? change * contraction.factor / (1.0 - contraction.factor) : 0.0;
     for (AxisBox& box : boxes) {
         box = Widened(box, remaining);
     }
@@ -156,41 +159,63 @@ void SymbolReach::SpreadUnknown(const WorldDefinition& world) {
     }
 }
 
-double SymbolReach::Contraction(const WorldDefinition& world) const {
-    double contraction = 0.0;
-    for (const Symbol* symbol : world.Symbols()) {
-        for (const Production* production : symbol->OwnProductions()) {
-            for (const ProductionChild& child : production->Children()) {
-                contraction = std::max(contraction, Stretch(child.matrix));
+SymbolReach::Contraction SymbolReach::Contract(const WorldDefinition& world) const {
+    // The most a path of k placements down from each symbol stretches, for k = 1, 2, ...: a
+    // cycle through a placement that does not shrink can still shrink as a whole.
+    const std::vector<Symbol*>& symbols = world.Symbols();
+    std::vector<double> paths(symbols.size(), 1.0), longer(symbols.size());
+    Contraction contraction;
+    for (int steps = 1; steps <= mostRoundSteps; ++steps) {
+        contraction = {steps, 0.0};
+        for (std::size_t i = 0; i < symbols.size(); ++i) {
+            longer[i] = 0.0;
+            for (const Production* production : symbols[i]->OwnProductions()) {
+                for (const ProductionChild& child : production->Children()) {
+                    const auto found = indexOf.find(child.symbol);
+                    const double after = found != indexOf.end() ? paths[found->second] : 1.0;
+                    longer[i] = std::max(longer[i], Stretch(child.matrix) * after);
+                }
             }
+            contraction.factor = std::max(contraction.factor, longer[i]);
+        }
+        paths.swap(longer);
+        if (contraction.factor < slowestContraction) {
+            break;
         }
     }
     return contraction;
 }
 
 double SymbolReach::Iterate(const WorldDefinition& world, const std::vector<AxisBox>& own,
-                            std::vector<AxisBox>& before) {
+                            int roundSteps, std::vector<AxisBox>& before) {
     const std::vector<Symbol*>& symbols = world.Symbols();
     boxes = own;
-    before.resize(symbols.size());
+    std::vector<AxisBox> next(symbols.size());
     double change = 0.0;
-    for (int iteration = 0; iteration < mostIterations; ++iteration) {
-        before.swap(boxes);
-        change = 0.0;
+    for (int step = 0; step < mostIterations; ++step) {
+        if (step % roundSteps == 0) {
+            before = boxes;
+        }
         for (std::size_t i = 0; i < symbols.size(); ++i) {
-            boxes[i] = own[i];
+            next[i] = own[i];
             if (known[i] == 0) {
                 continue;
             }
             for (const Production* production : symbols[i]->OwnProductions()) {
                 for (const ProductionChild& child : production->Children()) {
-                    boxes[i].Join(Placed(child.matrix, before[indexOf.at(child.symbol)]));
+                    next[i].Join(Placed(child.matrix, boxes[indexOf.at(child.symbol)]));
                 }
             }
-            change = std::max(change, Change(before[i], boxes[i]));
         }
-        if (change == 0.0) {
-            break;
+        boxes.swap(next);
+        if ((step + 1) % roundSteps == 0) {
+            change = 0.0;
+            for (std::size_t i = 0; i < symbols.size(); ++i) {
+                change = std::max(change, Change(before[i], boxes[i]));
+            }
+            if (change == 0.0) {
+                break;
+            }
         }
     }
     return change;

@@ -17,10 +17,11 @@ class WorldDefinition;
 //
 // A symbol's reach is its model's box joined with the boxes of its children's reaches placed
 // by their productions: the least fixed point, found by iterating from the models' boxes. Where
-// every placement shrinks boxes (the sum of the absolute values of each row of its matrix below
-// 1), the iteration converges, and what it has yet to grow is bounded by its last step; where
-// it does not, or a symbol's own extent is unknown (a model still loading), the symbol and
-// every symbol that can grow into it have no reach.
+// every path of some number of placements shrinks boxes (the product along it of the largest
+// sum of the absolute values of a row of each matrix is below 1), the iteration converges, and
+// what it has yet to grow is bounded by its last steps; where it does not, or a symbol's own
+// extent is unknown (a model still loading), the symbol and every symbol that can grow into it
+// have no reach.
 class SymbolReach {
 public:
     // Brings the boxes up to date with `world`. They are computed again only after Invalidate
@@ -40,11 +41,17 @@ private:
     void Compute(const WorldDefinition& world);
     // Marks unknown every symbol with a production child whose reach is unknown.
     void SpreadUnknown(const WorldDefinition& world);
-    // The most any production's placement stretches a change of a box's sides.
-    double Contraction(const WorldDefinition& world) const;
-    // Grows the boxes from the symbols' own to the fixed point, or as near as the iterations
-    // come; returns the last step's largest change, `before` holding the boxes it started from.
-    double Iterate(const WorldDefinition& world, const std::vector<AxisBox>& own,
+    // How much every path of `steps` placements down the grammar at most stretches a change
+    // of a box's sides: the fewest steps, up to a limit, for which that is below 1.
+    struct Contraction {
+        int steps = 1;
+        double factor = 0.0;
+    };
+    Contraction Contract(const WorldDefinition& world) const;
+    // Grows the boxes from the symbols' own towards the fixed point, in rounds of `roundSteps`
+    // steps; returns the last round's largest change, `before` holding the boxes it started
+    // from.
+    double Iterate(const WorldDefinition& world, const std::vector<AxisBox>& own, int roundSteps,
                    std::vector<AxisBox>& before);
 
     bool stale = true;

@@ -70,7 +70,8 @@ GraphicsFrame::GraphicsFrame(std::uint32_t maxMatrices, std::uint32_t maxItems)
 GraphicsFrame::GraphicsFrame(Capacities initial, Capacities limits)
     : matrices(initial.matrices, limits.matrices),
       items(initial.items, limits.items),
-      groups(0, limits.items),
+      // Every expanded instance may open a group, and not every one adds an item.
+      groups(0, limits.matrices + limits.items),
       keys(std::make_unique_for_overwrite<OrderKey[]>(initial.items)),
       orderCapacity(initial.items),
       ordered(std::make_unique_for_overwrite<const DrawItem*[]>(initial.items)) {}

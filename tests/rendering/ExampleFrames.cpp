@@ -22,7 +22,31 @@ std::unique_ptr<GraphicsFrame> CopyFrame(const GraphicsFrame& source,
     for (std::uint32_t i = 0; i < source.MatrixCount(); ++i) {
         copy->AddMatrix(source.GetMatrix(i));
     }
-    for (std::uint32_t i = 0; i < source.ItemCount(); ++i) {
+    // Groups open before their first item and close after their last, innermost first.
+    struct Open {
+        std::uint32_t source;
+        std::uint32_t copy;
+    };
+    std::vector<Open> open;
+    std::uint32_t group = 0;
+    for (std::uint32_t i = 0;; ++i) {
+        while (!open.empty() && source.GetGroup(open.back().source).endItem <= i) {
+            copy->CloseGroup(open.back().copy);
+            open.pop_back();
+        }
+        if (i == source.ItemCount()) {
+            break;
+        }
+        for (; group < source.GroupCount() && source.GetGroup(group).firstItem <= i; ++group) {
+            const GraphicsFrame::ItemGroup& opened = source.GetGroup(group);
+            const std::uint32_t copied =
+                copy->OpenGroup(opened.scaleLevel, opened.centre, opened.half);
+            if (opened.endItem > i) {
+                open.push_back({group, copied});
+            } else {
+                copy->CloseGroup(copied);
+            }
+        }
         if (keep(i)) {
             copy->AddDrawItem(source.GetItem(i));
         }

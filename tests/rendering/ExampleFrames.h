@@ -14,8 +14,8 @@ class ToolWorldDefinition;
 
 // Frames of one example world recorded along a straight flight into it, the camera turning a
 // little each frame, as the explorer builds them for a window of width by height, without
-// occlusion culling. The frames
-// point at the world's models, which stay loaded as long as this object lives.
+// occlusion culling but with the item groups it culls by. The frames point at the world's
+// models, which stay loaded as long as this object lives.
 class ExampleFrames {
 public:
     // The window the frames are built for; pictures of them are drawn at this size.
@@ -42,7 +42,7 @@ private:
 };
 
 // A copy of `source` no larger than its contents, ordered, with the same matrices at the same
-// indices and the items for which `keep` is true.
+// indices, the items for which `keep` is true and the groups around them.
 std::unique_ptr<GraphicsFrame> CopyFrame(
     const GraphicsFrame& source,
     const std::function<bool(std::uint32_t item)>& keep = [](std::uint32_t) { return true; });
