@@ -1,6 +1,9 @@
 #include "exploration/Flight.h"
 
 #include "exploration/Controls.h"
+#include "foundation/StandardAllocator.h"
+#include "resources/FileFetcher.h"
+#include "resources/ResourceManager.h"
 #include "tests/exploration/RecordingGraphicsContext.h"
 #include "tests/exploration/ScriptedFlight.h"
 #include "tests/world/ExampleWorlds.h"
@@ -16,6 +19,8 @@
 namespace {
 
 constexpr float FrameSeconds = 0.1f;
+constexpr std::int64_t fetcherBudget = 10000000;
+constexpr std::size_t resourceBudget = 100000000;
 
 // In, out, sideways and turning: each phase holds some keys and moves the mouse every frame.
 constexpr FlightPhase Phases[] = {
@@ -59,6 +64,69 @@ TEST(ExampleFlightTest, ScriptedFlightOverTheExampleWorldsStaysNearItsCameraNode
             ASSERT_LE(buffer.general.Used(), buffer.general.Capacity());
             ASSERT_LE(buffer.path.Used(), buffer.path.Capacity());
         }
+    }
+}
+
+// The culling drops a hidden group's items without looking at them: each must be of the
+// group's level and lie within its box, up to the rounding of the matrices that place them.
+void ExpectGroupsHoldTheirItems(const GraphicsFrame& frame, std::size_t& grouped) {
+    for (std::uint32_t g = 0; g < frame.GroupCount(); ++g) {
+        const GraphicsFrame::ItemGroup& group = frame.GetGroup(g);
+        ASSERT_LE(group.firstItem, group.endItem);
+        ASSERT_LE(group.endItem, frame.ItemCount());
+        ASSERT_GT(group.endGroup, g);
+        ASSERT_LE(group.endGroup, frame.GroupCount());
+        for (std::uint32_t inner = g + 1; inner < group.endGroup; ++inner) {
+            ASSERT_GE(frame.GetGroup(inner).firstItem, group.firstItem);
+            ASSERT_LE(frame.GetGroup(inner).endItem, group.endItem);
+        }
+        grouped += group.endItem - group.firstItem;
+        for (std::uint32_t i = group.firstItem; i < group.endItem; ++i) {
+            const DrawItem& item = frame.GetItem(i);
+            ASSERT_EQ(item.scaleLevel, group.scaleLevel);
+            ASSERT_TRUE(item.mesh != nullptr && item.mesh->HasBounds());
+            const Matrix4& modelView = frame.GetMatrix(item.matrixIndex);
+            for (int corner = 0; corner < 8; ++corner) {
+                const Vector4 at =
+                    modelView * Vector4{corner & 1 ? item.mesh->high[0] : item.mesh->low[0],
+                                        corner & 2 ? item.mesh->high[1] : item.mesh->low[1],
+                                        corner & 4 ? item.mesh->high[2] : item.mesh->low[2], 1.0f};
+                const float eye[3] = {at.x, at.y, at.z};
+                for (int axis = 0; axis < 3; ++axis) {
+                    const float rounding =
+                        1e-5f * (1.0f + std::abs(group.centre[axis]) + group.half[axis]);
+                    ASSERT_LE(std::abs(eye[axis] - group.centre[axis]), group.half[axis] + rounding)
+                        << "group " << g << ", item " << i << ", axis " << axis;
+                }
+            }
+        }
+    }
+}
+
+TEST(ExampleFlightTest, GroupsOfTheExampleWorldsHoldTheirItems) {
+    constexpr int frames = 120;
+    constexpr int checkedEvery = 10;
+    for (const std::filesystem::path& file : ExampleWorlds()) {
+        SCOPED_TRACE(file.filename().string());
+        FileFetcher fetcher(fetcherBudget);
+        ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
+        const std::unique_ptr<ToolWorldDefinition> world = LoadWorld(file, &resources);
+        std::size_t grouped = 0;
+        int frame = 0;
+        RecordingGraphicsContext graphics([&](GraphicsFrame& drawn) {
+            if (frame % checkedEvery == 0) {
+                ExpectGroupsHoldTheirItems(drawn, grouped);
+            }
+        });
+        Controls controls;
+        Flight flight(&world->World());
+        // Culling would take the groups out of the frames.
+        flight.SetOcclusionCulling(false);
+        for (; frame < frames; ++frame) {
+            PlayScript(Phases, frame, controls);
+            flight.Advance(FrameSeconds, controls, graphics);
+        }
+        EXPECT_GT(grouped, 0u);
     }
 }
 

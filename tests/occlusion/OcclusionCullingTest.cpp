@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -162,6 +164,102 @@ TEST(OcclusionCullingTest, AMeshOfUnknownBoundsIsAlwaysKept) {
     unknown.FitBounds();
     culling.Cull(frame, Projection(), width, height);
     EXPECT_EQ(frame.ItemCount(), 1u);
+}
+
+// Items [first, end) of a case grouped in the frame under the box around them.
+struct Span {
+    std::size_t first;
+    std::size_t end;
+};
+
+struct GroupedCase {
+    std::string name;
+    std::vector<Placed> items;
+    std::vector<Span> groups;  // outer before inner
+    std::vector<bool> kept;
+};
+
+GraphicsFrame::ItemGroup BoxAround(const std::vector<Placed>& items, Span span) {
+    std::array<float, 3> low{}, high{};
+    for (std::size_t i = span.first; i < span.end; ++i) {
+        const Placed& placed = items[i];
+        const std::array<float, 3> from{placed.x, placed.y, placed.z};
+        const std::array<float, 3> to{placed.x + placed.size, placed.y + placed.size, placed.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = i == span.first ? from[axis] : std::min(low[axis], from[axis]);
+            high[axis] = i == span.first ? to[axis] : std::max(high[axis], to[axis]);
+        }
+    }
+    GraphicsFrame::ItemGroup box{};
+    for (int axis = 0; axis < 3; ++axis) {
+        box.centre[axis] = 0.5f * (low[axis] + high[axis]);
+        box.half[axis] = 0.5f * (high[axis] - low[axis]);
+    }
+    return box;
+}
+
+std::vector<bool> KeptAfterCulling(const GroupedCase& test) {
+    const auto square = SquareModel({nullptr});
+    GraphicsFrame frame(16, 16);
+    std::vector<std::uint32_t> open;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= test.items.size(); ++i) {
+        while (!open.empty() && test.groups[open.back()].end <= i) {
+            frame.CloseGroup(static_cast<std::uint32_t>(open.back()));
+            open.pop_back();
+        }
+        for (; next < test.groups.size() && test.groups[next].first == i; ++next) {
+            const GraphicsFrame::ItemGroup box = BoxAround(test.items, test.groups[next]);
+            EXPECT_EQ(frame.OpenGroup(0, box.centre, box.half), next);
+            open.push_back(static_cast<std::uint32_t>(next));
+        }
+        if (i < test.items.size()) {
+            DrawModel(square.get(), frame, test.items[i].ModelView(), 1.0f, 0, false);
+        }
+    }
+    OcclusionCulling culling;
+    const OcclusionCulling::Figures figures = culling.Cull(frame, Projection(), width, height);
+    std::vector<bool> kept(test.items.size(), false);
+    for (std::uint32_t i = 0; i < frame.ItemCount(); ++i) {
+        kept[frame.GetItem(i).matrixIndex] = true;
+    }
+    EXPECT_EQ(figures.culledItems, test.items.size() - frame.ItemCount());
+    EXPECT_EQ(figures.culledTriangles, 2 * figures.culledItems);
+    return kept;
+}
+
+TEST(OcclusionCullingTest, AGroupGoesWholeWhereItsBoxIsHiddenAndIsLookedIntoElsewhere) {
+    // A wall over the left half of the picture.
+    constexpr Placed leftWall{-10.0f, -5.0f, -2.0f, 10.0f};
+    constexpr Placed hiddenLeft{-1.5f, -0.5f, -4.0f, 1.0f};
+    constexpr Placed hiddenFarLeft{-2.5f, 0.5f, -5.0f, 1.0f};
+    constexpr Placed seenRight{0.5f, -0.5f, -4.0f, 1.0f};
+    const GroupedCase cases[] = {
+        {"a group behind a wall goes whole",
+         {wall, behind, Placed{-1.0f, 0.0f, -6.0f, 1.0f}},
+         {{1, 3}},
+         {true, false, false}},
+        {"a group partly beside a wall has its items tested one by one",
+         {leftWall, hiddenLeft, seenRight},
+         {{1, 3}},
+         {true, false, true}},
+        {"a hidden group within a seen one goes whole",
+         {leftWall, seenRight, hiddenLeft, hiddenFarLeft},
+         {{1, 4}, {2, 4}},
+         {true, true, false, false}},
+        {"a group reaching behind the eye is looked into",
+         {wall, behind, Placed{-0.5f, -0.5f, 3.0f, 1.0f}},
+         {{1, 3}},
+         {true, false, true}},
+        {"a group and its items beside the picture are left out",
+         {Placed{100.0f, 0.0f, -2.0f, 1.0f}, Placed{102.0f, 0.0f, -2.0f, 1.0f}},
+         {{0, 2}},
+         {false, false}},
+    };
+    for (const GroupedCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(KeptAfterCulling(test), test.kept);
+    }
 }
 
 }  // namespace

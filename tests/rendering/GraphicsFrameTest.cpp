@@ -357,3 +357,48 @@ TEST(GraphicsFrameTest, ExclusiveFillKeepsOtherFillersOutUntilItEnds) {
     EXPECT_TRUE(otherAdded);
     EXPECT_EQ(Names(frame), (std::vector<int>{1, 2}));
 }
+
+TEST(GraphicsFrameTest, GroupsRecordTheirRunsAndNestingUntilTheItemsChange) {
+    Model::Mesh twoTriangles = KeyedMesh(3);
+    twoTriangles.triangles.resize(2);
+    GraphicsFrame frame(8, 8);
+    const auto add = [&frame, &twoTriangles](int level) {
+        DrawItem item = Item(frame, -1.0f, level);
+        item.mesh = &twoTriangles;
+        frame.AddDrawItem(item);
+    };
+    add(0);
+    const std::uint32_t outer = frame.OpenGroup(2, {0.0f, 0.0f, -3.0f}, {1.0f, 1.0f, 1.0f});
+    add(2);
+    const std::uint32_t inner = frame.OpenGroup(2, {0.0f, 0.0f, -3.0f}, {0.5f, 0.5f, 0.5f});
+    add(2);
+    add(2);
+    frame.CloseGroup(inner);
+    frame.CloseGroup(outer);
+    add(0);
+    ASSERT_EQ(frame.GroupCount(), 2u);
+    const auto runOf = [&frame](std::uint32_t group) {
+        const GraphicsFrame::ItemGroup& g = frame.GetGroup(group);
+        return std::vector<std::uint32_t>{g.firstItem, g.endItem, g.endGroup};
+    };
+    EXPECT_EQ(runOf(outer), (std::vector<std::uint32_t>{1, 4, 2}));
+    EXPECT_EQ(runOf(inner), (std::vector<std::uint32_t>{2, 4, 2}));
+    EXPECT_EQ(frame.GetGroup(inner).half, (std::array<float, 3>{0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(frame.TriangleCount(), 10u);
+
+    const std::vector<std::uint8_t> removed{0, 1, 0, 0, 1};
+    frame.RemoveItems(removed);
+    EXPECT_EQ(frame.ItemCount(), 3u);
+    EXPECT_EQ(frame.GroupCount(), 0u) << "the runs no longer hold";
+    EXPECT_EQ(frame.TriangleCount(), 6u);
+
+    // A frame holds as many groups as matrices and items together.
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NE(frame.OpenGroup(0, {}, {}), GraphicsFrame::noGroup);
+    }
+    EXPECT_EQ(frame.OpenGroup(0, {}, {}), GraphicsFrame::noGroup);
+    frame.CloseGroup(GraphicsFrame::noGroup);
+    frame.Clear();
+    EXPECT_EQ(frame.GroupCount(), 0u);
+    EXPECT_EQ(frame.TriangleCount(), 0u);
+}
