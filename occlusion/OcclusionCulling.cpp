@@ -18,7 +18,7 @@ constexpr float areaWidening = 1.0f;
 // Items narrower than this in pixels can cover few whole cells: they are never drawn into the
 // depth picture.
 constexpr float occluderSmallestSide = 2.0f * OcclusionBuffer::cellSize;
-// Of the rest, this many of the nearest are drawn, nearest first, each unless it is hidden
+// Of the rest, at most this many per level are drawn, nearest first, each unless it is hidden
 // already, until this many triangles are drawn in the frame. The instance tree makes every
 // instance about equally small on screen, so what hides the many far items is the many near
 // ones, not a few large ones; and far ones are mostly hidden themselves.
