@@ -24,9 +24,10 @@ namespace {
 
 constexpr std::int64_t fetcherBufferBudget = 10000000;
 constexpr std::size_t resourceBudget = 100000000;
-// The first second loads models and uploads their meshes; the next ones are measured.
+// The first second loads models and uploads their meshes; the next ones are measured, enough
+// of them that a world drawn at a few frames a second counts dozens.
 constexpr auto warmUp = std::chrono::seconds(1);
-constexpr auto measured = std::chrono::seconds(4);
+constexpr auto measured = std::chrono::seconds(8);
 
 double Measure(const std::filesystem::path& worldPath, OSWindow& window, bool culling) {
     FileFetcher fetcher(fetcherBufferBudget);
