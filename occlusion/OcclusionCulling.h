@@ -85,11 +85,16 @@ private:
     };
 
     void OrderNearestFirst(std::vector<Candidate>& candidates);
-    // Draws an opaque mesh item into the depth picture: the outline of its inner box where it
-    // has one, its own triangles otherwise.
+    // What drawing a mesh into the depth picture counts against the frame's budget, in
+    // triangles.
+    static std::size_t OccluderCost(const Model::Mesh& mesh);
+    // Draws an opaque mesh item into the depth picture: the outlines of its solid pieces where
+    // it has any, its own triangles otherwise.
     void AddOccluder(const DrawItem& item, const Matrix4& modelView);
-    void AddInnerBox(const Model::Mesh& mesh, const Matrix4& clip);
+    void AddPiece(const Model::SolidPiece& piece, const Matrix4& clip);
     void AddTriangles(const Model::Mesh& mesh, const Matrix4& clip);
+    // Whether any part of the mesh's bounds lies in front of the near plane.
+    static bool ReachesNearPlane(const Model::Mesh& mesh, const Matrix4& clip);
     // The point in window coordinates; false when the renderer would clip it away.
     bool Project(const Matrix4& clip, const Model::Position& p,
                  OcclusionBuffer::Corner& corner) const;
