@@ -128,6 +128,7 @@ OcclusionCulling::Figures OcclusionCulling::Cull(GraphicsFrame& frame,
         figures.occluders += CullLevel(frame, first, end, figures);
         first = end;
     }
+    figures.occluderCost = occluderTrianglesDrawn;
     frame.RemoveItems(removed);
     figures.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -34,6 +34,7 @@ public:
         std::uint64_t triangles = 0;        // triangles of the frame's mesh items before culling
         std::uint64_t culledTriangles = 0;  // triangles of the removed items
         std::uint32_t occluders = 0;        // items drawn into the depth picture
+        std::uint64_t occluderCost = 0;     // what they counted against the budget, in triangles
         double seconds = 0.0;               // the time the culling took
     };
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <numbers>
 #include <sstream>
 #include <string>
 
@@ -58,36 +57,6 @@ TEST(ModelTest, CubeOfQuadsGivesOneMeshWithSharedVerticesAndOutwardFlatNormals) 
         const float outward = n[0] * (p[0] - 0.5f) + n[1] * (p[1] - 0.5f) + n[2] * (p[2] - 0.5f);
         EXPECT_GT(outward, 0.0f);
     }
-}
-
-// A sphere of radius 1 about the origin, its triangles facing outwards, with `rings` rings of
-// `segments` corners between its poles.
-std::string Sphere(int rings, int segments) {
-    std::ostringstream text;
-    text << "v 0 0 1\n";
-    for (int ring = 1; ring <= rings; ++ring) {
-        const double polar = std::numbers::pi * ring / (rings + 1);
-        for (int segment = 0; segment < segments; ++segment) {
-            const double around = 2.0 * std::numbers::pi * segment / segments;
-            text << "v " << std::sin(polar) * std::cos(around) << ' '
-                 << std::sin(polar) * std::sin(around) << ' ' << std::cos(polar) << "\n";
-        }
-    }
-    text << "v 0 0 -1\n";
-    const int south = rings * segments + 2;
-    const auto corner = [segments](int ring, int segment) {
-        return 2 + (ring - 1) * segments + segment % segments;
-    };
-    for (int segment = 0; segment < segments; ++segment) {
-        text << "f 1 " << corner(1, segment) << ' ' << corner(1, segment + 1) << "\n";
-        for (int ring = 1; ring < rings; ++ring) {
-            text << "f " << corner(ring, segment) << ' ' << corner(ring + 1, segment) << ' '
-                 << corner(ring + 1, segment + 1) << ' ' << corner(ring, segment + 1) << "\n";
-        }
-        text << "f " << south << ' ' << corner(rings, segment + 1) << ' ' << corner(rings, segment)
-             << "\n";
-    }
-    return text.str();
 }
 
 // What the frame thread reads of a mesh to learn what it hides: its bounds, which triangles
@@ -144,7 +113,7 @@ TEST(ModelTest, MeshesKnowTheirBoundsTheirNeighboursAndPiecesInsideWhereTheyAreS
         {"a dented cube", dented, true, {}},
         {"a cube facing inwards", inward, true, {}},
         {"an octahedron", octahedron, true, {6}},
-        {"a sphere of more corners than a piece holds", Sphere(7, 12), true, {full}},
+        {"a sphere of more corners than a piece holds", SphereObj(7, 12), true, {full}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -186,7 +155,7 @@ TEST(ModelTest, MeshesKnowTheirBoundsTheirNeighboursAndPiecesInsideWhereTheyAreS
 // The corners chosen for a piece are spread over the solid, so that its outline covers most
 // of the mesh's from any side: they reach nearly as far as the mesh in every direction.
 TEST(ModelTest, APieceOfAFineSphereReachesNearlyAsFarAsTheSphere) {
-    const Model model = BuildFirstObject(ReadObj("o sphere\n" + Sphere(15, 24)));
+    const Model model = BuildFirstObject(ReadObj("o sphere\n" + SphereObj(15, 24)));
     const Model::Mesh& mesh = model.Meshes().at(0);
     ASSERT_EQ(mesh.pieces.size(), 1u);
     const Model::SolidPiece& piece = mesh.pieces[0];
