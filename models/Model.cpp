@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -161,32 +162,43 @@ std::vector<std::uint32_t> WeldedVertices(const std::vector<Model::Position>& ve
     return welded;
 }
 
-// The triangles of each connected part of a mesh, joined through their neighbours.
-std::vector<std::vector<std::int32_t>> ConnectedParts(
-    const std::vector<std::array<std::int32_t, 3>>& neighbours) {
-    std::vector<std::vector<std::int32_t>> parts;
-    std::vector<bool> reached(neighbours.size(), false);
-    for (std::size_t seed = 0; seed < neighbours.size(); ++seed) {
-        if (reached[seed]) {
-            continue;
-        }
-        reached[seed] = true;
-        std::vector<std::int32_t>& part = parts.emplace_back(1, static_cast<std::int32_t>(seed));
-        for (std::size_t next = 0; next < part.size(); ++next) {
-            for (const std::int32_t other : neighbours[static_cast<std::size_t>(part[next])]) {
-                if (other != Model::Mesh::noNeighbour &&
-                    !reached[static_cast<std::size_t>(other)]) {
-                    reached[static_cast<std::size_t>(other)] = true;
-                    part.push_back(other);
+// The triangles of a mesh grouped by the connected parts they form, joined through their
+// neighbours: part k is triangles[starts[k]] to triangles[starts[k + 1] - 1].
+struct ConnectedParts {
+    std::vector<std::int32_t> triangles;
+    std::vector<std::size_t> starts{0};
+
+    explicit ConnectedParts(const std::vector<std::array<std::int32_t, 3>>& neighbours) {
+        triangles.reserve(neighbours.size());
+        std::vector<bool> reached(neighbours.size(), false);
+        for (std::size_t seed = 0; seed < neighbours.size(); ++seed) {
+            if (reached[seed]) {
+                continue;
+            }
+            reached[seed] = true;
+            triangles.push_back(static_cast<std::int32_t>(seed));
+            for (std::size_t next = starts.back(); next < triangles.size(); ++next) {
+                for (const std::int32_t other :
+                     neighbours[static_cast<std::size_t>(triangles[next])]) {
+                    if (other != Model::Mesh::noNeighbour &&
+                        !reached[static_cast<std::size_t>(other)]) {
+                        reached[static_cast<std::size_t>(other)] = true;
+                        triangles.push_back(other);
+                    }
                 }
             }
+            starts.push_back(triangles.size());
         }
     }
-    return parts;
-}
+
+    std::size_t Count() const { return starts.size() - 1; }
+    std::span<const std::int32_t> Part(std::size_t k) const {
+        return std::span(triangles).subspan(starts[k], starts[k + 1] - starts[k]);
+    }
+};
 
 // Whether every edge of a part's triangles borders exactly one other triangle.
-bool IsClosed(const std::vector<std::int32_t>& part,
+bool IsClosed(std::span<const std::int32_t> part,
               const std::vector<std::array<std::int32_t, 3>>& neighbours) {
     return std::all_of(part.begin(), part.end(), [&](std::int32_t t) {
         const auto& across = neighbours[static_cast<std::size_t>(t)];
@@ -196,7 +208,7 @@ bool IsClosed(const std::vector<std::int32_t>& part,
 
 // The positions of a part's corners, each once.
 std::vector<Model::Position> DistinctCorners(const Model::Mesh& mesh,
-                                             const std::vector<std::int32_t>& part,
+                                             std::span<const std::int32_t> part,
                                              const std::vector<std::uint32_t>& welded) {
     std::vector<std::uint32_t> used;
     used.reserve(part.size() * 3);
@@ -250,7 +262,7 @@ double HalfSize(const std::vector<Model::Position>& corners) {
 // Whether the triangles of a closed part bound a convex solid and face away from it: every
 // corner lies on or behind the plane of every triangle, and the corners' mean, which lies
 // inside the solid, well behind all of them.
-bool BoundsConvexSolid(const Model::Mesh& mesh, const std::vector<std::int32_t>& part,
+bool BoundsConvexSolid(const Model::Mesh& mesh, std::span<const std::int32_t> part,
                        const std::vector<Model::Position>& corners) {
     // How far a corner may lie beyond a plane, as a share of the part's size: enough for the
     // rounding of the file's numbers.
@@ -387,7 +399,9 @@ void Model::Mesh::FitPieces() {
     constexpr double largestCheck = 4e6;
     double checksLeft = largestCheck;
     const std::vector<std::uint32_t> welded = WeldedVertices(vertices);
-    for (const std::vector<std::int32_t>& part : ConnectedParts(neighbours)) {
+    const ConnectedParts parts(neighbours);
+    for (std::size_t k = 0; k < parts.Count(); ++k) {
+        const std::span<const std::int32_t> part = parts.Part(k);
         if (!IsClosed(part, neighbours)) {
             continue;
         }

@@ -20,7 +20,8 @@ struct DrawItem;
 //
 // Per level, from the lowest (drawn last, on top) up: the opaque meshes large enough to hide
 // something are taken nearest first; each that is not already hidden is drawn into a coarse,
-// conservative depth picture (OcclusionBuffer); then every item of the level is tested by its
+// conservative depth picture (OcclusionBuffer), a mesh with solid pieces by their outlines and
+// any other by its triangles; then every item of the level is tested by its
 // bounding box on screen against that picture. Items wholly off screen, in front of the near
 // plane or beyond the far plane are left out too. An item whose bounds are unknown, or that
 // reaches behind the eye, is always kept.
