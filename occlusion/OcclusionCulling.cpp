@@ -341,6 +341,7 @@ void OcclusionCulling::AddOccluder(const DrawItem& item, const Matrix4& modelVie
     const Model::Mesh& mesh = *item.mesh;
     // The renderer clips away what lies in front of the near plane, and with it the front
     // faces that cover a piece there: such a mesh is drawn by its triangles beyond the plane.
+    // Only the few items nearest the eye reach it, so the budget still counts their pieces.
     if (mesh.pieces.empty() || ReachesNearPlane(mesh, clip)) {
         AddTriangles(mesh, clip);
         return;
