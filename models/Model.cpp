@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -161,6 +162,194 @@ std::vector<std::uint32_t> WeldedVertices(const std::vector<Model::Position>& ve
     return welded;
 }
 
+// The triangles of a mesh grouped by the connected parts they form, joined through their
+// neighbours: part k is triangles[starts[k]] to triangles[starts[k + 1] - 1].
+struct ConnectedParts {
+    std::vector<std::int32_t> triangles;
+    std::vector<std::size_t> starts{0};
+
+    explicit ConnectedParts(const std::vector<std::array<std::int32_t, 3>>& neighbours) {
+        triangles.reserve(neighbours.size());
+        std::vector<bool> reached(neighbours.size(), false);
+        for (std::size_t seed = 0; seed < neighbours.size(); ++seed) {
+            if (reached[seed]) {
+                continue;
+            }
+            reached[seed] = true;
+            triangles.push_back(static_cast<std::int32_t>(seed));
+            for (std::size_t next = starts.back(); next < triangles.size(); ++next) {
+                for (const std::int32_t other :
+                     neighbours[static_cast<std::size_t>(triangles[next])]) {
+                    if (other != Model::Mesh::noNeighbour &&
+                        !reached[static_cast<std::size_t>(other)]) {
+                        reached[static_cast<std::size_t>(other)] = true;
+                        triangles.push_back(other);
+                    }
+                }
+            }
+            starts.push_back(triangles.size());
+        }
+    }
+
+    std::size_t Count() const { return starts.size() - 1; }
+    std::span<const std::int32_t> Part(std::size_t k) const {
+        return std::span(triangles).subspan(starts[k], starts[k + 1] - starts[k]);
+    }
+};
+
+// Whether every edge of a part's triangles borders exactly one other triangle.
+bool IsClosed(std::span<const std::int32_t> part,
+              const std::vector<std::array<std::int32_t, 3>>& neighbours) {
+    return std::all_of(part.begin(), part.end(), [&](std::int32_t t) {
+        const auto& across = neighbours[static_cast<std::size_t>(t)];
+        return std::find(across.begin(), across.end(), Model::Mesh::noNeighbour) == across.end();
+    });
+}
+
+// The positions of a part's corners, each once.
+std::vector<Model::Position> DistinctCorners(const Model::Mesh& mesh,
+                                             std::span<const std::int32_t> part,
+                                             const std::vector<std::uint32_t>& welded) {
+    std::vector<std::uint32_t> used;
+    used.reserve(part.size() * 3);
+    for (const std::int32_t t : part) {
+        for (const std::int32_t corner : mesh.triangles[static_cast<std::size_t>(t)].indices) {
+            used.push_back(welded[static_cast<std::size_t>(corner)]);
+        }
+    }
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::vector<Model::Position> corners;
+    corners.reserve(used.size());
+    for (const std::uint32_t v : used) {
+        corners.push_back(mesh.vertices[v]);
+    }
+    return corners;
+}
+
+using Point = std::array<double, 3>;
+
+Point MeanOf(const std::vector<Model::Position>& corners) {
+    Point mean{0.0, 0.0, 0.0};
+    for (const Model::Position& corner : corners) {
+        for (int axis = 0; axis < 3; ++axis) {
+            mean[axis] += corner[axis];
+        }
+    }
+    for (double& coordinate : mean) {
+        coordinate /= static_cast<double>(corners.size());
+    }
+    return mean;
+}
+
+// Half the largest side of the box around the corners.
+double HalfSize(const std::vector<Model::Position>& corners) {
+    Model::Position low = corners.front();
+    Model::Position high = corners.front();
+    for (const Model::Position& corner : corners) {
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], corner[axis]);
+            high[axis] = std::max(high[axis], corner[axis]);
+        }
+    }
+    double size = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        size = std::max(size, 0.5 * (static_cast<double>(high[axis]) - low[axis]));
+    }
+    return size;
+}
+
+// Whether the triangles of a closed part bound a convex solid and face away from it: every
+// corner lies on or behind the plane of every triangle, and the corners' mean, which lies
+// inside the solid, well behind all of them.
+bool BoundsConvexSolid(const Model::Mesh& mesh, std::span<const std::int32_t> part,
+                       const std::vector<Model::Position>& corners) {
+    // How far a corner may lie beyond a plane, as a share of the part's size: enough for the
+    // rounding of the file's numbers.
+    constexpr double tolerance = 1e-5;
+    const double size = HalfSize(corners);
+    if (!(size > 0.0) || !std::isfinite(size)) {
+        return false;
+    }
+    const Point mean = MeanOf(corners);
+    bool anyPlane = false;
+    for (const std::int32_t t : part) {
+        const auto& indices = mesh.triangles[static_cast<std::size_t>(t)].indices;
+        const Model::Position& a = mesh.vertices[static_cast<std::size_t>(indices[0])];
+        const Model::Position& b = mesh.vertices[static_cast<std::size_t>(indices[1])];
+        const Model::Position& c = mesh.vertices[static_cast<std::size_t>(indices[2])];
+        Point u, v;
+        for (int axis = 0; axis < 3; ++axis) {
+            u[axis] = static_cast<double>(b[axis]) - a[axis];
+            v[axis] = static_cast<double>(c[axis]) - a[axis];
+        }
+        Point normal{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                     u[0] * v[1] - u[1] * v[0]};
+        const double length =
+            std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (!(length > 0.0)) {
+            continue;
+        }
+        for (double& coordinate : normal) {
+            coordinate /= length;
+        }
+        const auto beyond = [&](const auto& point) {
+            double sum = 0.0;
+            for (int axis = 0; axis < 3; ++axis) {
+                sum += normal[axis] * (point[axis] - a[axis]);
+            }
+            return sum;
+        };
+        for (const Model::Position& corner : corners) {
+            if (beyond(corner) > tolerance * size) {
+                return false;
+            }
+        }
+        if (!(-beyond(mean) > tolerance * size)) {
+            return false;
+        }
+        anyPlane = true;
+    }
+    return anyPlane;
+}
+
+// All of the corners where a piece holds them; otherwise a well spread choice: the corner
+// farthest from their mean, then each time the corner farthest from all chosen so far. Any
+// choice of a convex solid's corners spans a hull inside it.
+Model::SolidPiece SpreadCorners(const std::vector<Model::Position>& corners) {
+    Model::SolidPiece piece;
+    if (corners.size() <= Model::SolidPiece::maxCorners) {
+        std::copy(corners.begin(), corners.end(), piece.corners.begin());
+        piece.cornerCount = static_cast<int>(corners.size());
+        return piece;
+    }
+    const auto squaredDistance = [](const Model::Position& p, const auto& q) {
+        double sum = 0.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double d = static_cast<double>(p[axis]) - q[axis];
+            sum += d * d;
+        }
+        return sum;
+    };
+    const Point mean = MeanOf(corners);
+    std::vector<double> fromChosen(corners.size());
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        fromChosen[i] = squaredDistance(corners[i], mean);
+    }
+    while (piece.cornerCount < Model::SolidPiece::maxCorners) {
+        const auto farthest = std::max_element(fromChosen.begin(), fromChosen.end());
+        const Model::Position chosen =
+            corners[static_cast<std::size_t>(farthest - fromChosen.begin())];
+        const bool first = piece.cornerCount == 0;
+        piece.corners[static_cast<std::size_t>(piece.cornerCount++)] = chosen;
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const double distance = squaredDistance(corners[i], chosen);
+            fromChosen[i] = first ? distance : std::min(fromChosen[i], distance);
+        }
+    }
+    return piece;
+}
+
 }  // namespace
 
 Model::Model(const OBJFile::Object& object) {
@@ -196,88 +385,36 @@ Model::Model(const OBJFile::Object& object) {
         meshes[m].orderKey = MeshOrderKey(meshes[m]);
         meshes[m].FitBounds();
         meshes[m].LinkNeighbours();
-        meshes[m].FitInnerBox();
+        meshes[m].FitPieces();
     }
 }
 
-void Model::Mesh::FitInnerBox() {
-    // Checking convexity takes every vertex against every triangle's plane: larger meshes go
-    // without a box rather than slow down loading.
+void Model::Mesh::FitPieces() {
+    pieces.clear();
+    if (neighbours.size() != triangles.size()) {
+        return;
+    }
+    // Checking convexity takes every corner of a part against each of its triangles' planes:
+    // parts beyond what is left of this go without a piece rather than slow down loading.
     constexpr double largestCheck = 4e6;
-    // How far a vertex may lie beyond a plane, and how much the box is kept inside, as shares
-    // of the mesh's size: enough for the rounding of the file's numbers.
-    constexpr double tolerance = 1e-5;
-    constexpr double shrink = 0.999;
-    // A box that fills less of the bounds than this (in each direction) stands in for too
-    // little of what the mesh hides to be worth it.
-    constexpr double leastShare = 0.9;
-    const bool closed =
-        !triangles.empty() && neighbours.size() == triangles.size() &&
-        std::all_of(neighbours.begin(), neighbours.end(), [](const auto& across) {
-            return across[0] != noNeighbour && across[1] != noNeighbour && across[2] != noNeighbour;
-        });
-    if (!closed || !HasBounds() ||
-        static_cast<double>(triangles.size()) * static_cast<double>(vertices.size()) >
-            largestCheck) {
-        return;
-    }
-    double centre[3], half[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        centre[axis] = 0.5 * (static_cast<double>(low[axis]) + high[axis]);
-        half[axis] = 0.5 * (static_cast<double>(high[axis]) - low[axis]);
-    }
-    const double size = std::max({half[0], half[1], half[2]});
-    if (!(size > 0.0)) {
-        return;
-    }
-    // The largest box of the bounding box's shape about its centre within every plane.
-    double share = 1.0;
-    for (const Triangle& triangle : triangles) {
-        const Position& a = vertices[static_cast<std::size_t>(triangle.indices[0])];
-        const Position& b = vertices[static_cast<std::size_t>(triangle.indices[1])];
-        const Position& c = vertices[static_cast<std::size_t>(triangle.indices[2])];
-        double u[3], v[3];
-        for (int axis = 0; axis < 3; ++axis) {
-            u[axis] = static_cast<double>(b[axis]) - a[axis];
-            v[axis] = static_cast<double>(c[axis]) - a[axis];
-        }
-        const double normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                                  u[0] * v[1] - u[1] * v[0]};
-        const double length =
-            std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-        if (!(length > 0.0)) {
+    double checksLeft = largestCheck;
+    const std::vector<std::uint32_t> welded = WeldedVertices(vertices);
+    const ConnectedParts parts(neighbours);
+    for (std::size_t k = 0; k < parts.Count(); ++k) {
+        const std::span<const std::int32_t> part = parts.Part(k);
+        if (!IsClosed(part, neighbours)) {
             continue;
         }
-        const auto beyond = [&](const double(&point)[3]) {
-            double sum = 0.0;
-            for (int axis = 0; axis < 3; ++axis) {
-                sum += normal[axis] / length * (point[axis] - a[axis]);
-            }
-            return sum;
-        };
-        for (const Position& vertex : vertices) {
-            const double point[3] = {vertex[0], vertex[1], vertex[2]};
-            if (beyond(point) > tolerance * size) {
-                return;
-            }
+        const std::vector<Position> corners = DistinctCorners(*this, part, welded);
+        const double checks =
+            static_cast<double>(part.size()) * static_cast<double>(corners.size());
+        if (checks > checksLeft) {
+            continue;
         }
-        const double inside = -beyond(centre);
-        double reach = 0.0;
-        for (int axis = 0; axis < 3; ++axis) {
-            reach += std::abs(normal[axis] / length) * half[axis];
+        checksLeft -= checks;
+        if (BoundsConvexSolid(*this, part, corners)) {
+            pieces.push_back(SpreadCorners(corners));
         }
-        if (!(inside > tolerance * size)) {
-            return;
-        }
-        share = std::min(share, inside / reach);
-    }
-    if (share < leastShare) {
-        return;
-    }
-    share *= shrink;
-    for (int axis = 0; axis < 3; ++axis) {
-        innerLow[axis] = static_cast<float>(centre[axis] - share * half[axis]);
-        innerHigh[axis] = static_cast<float>(centre[axis] + share * half[axis]);
     }
 }
 
@@ -351,7 +488,8 @@ std::size_t Model::MemoryUsed() const {
     for (const Mesh& mesh : meshes) {
         bytes += mesh.vertices.capacity() * sizeof(Position) +
                  mesh.triangles.capacity() * sizeof(Triangle) +
-                 mesh.neighbours.capacity() * sizeof(mesh.neighbours[0]);
+                 mesh.neighbours.capacity() * sizeof(mesh.neighbours[0]) +
+                 mesh.pieces.capacity() * sizeof(SolidPiece);
     }
     return bytes;
 }

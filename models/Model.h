@@ -22,6 +22,14 @@ public:
         bool hasNormals = false;                // always true once the model is built
     };
 
+    // A convex solid given by the corners that span it: all of a part's distinct corners, or a
+    // well spread choice of them where it has more than a piece holds.
+    struct SolidPiece {
+        static constexpr int maxCorners = 24;
+        std::array<Position, maxCorners> corners{};
+        int cornerCount = 0;
+    };
+
     struct Mesh {
         const ModelMaterial* material = nullptr;  // owned by the model; null: drawing defaults
         std::vector<Position> vertices;           // each OBJ vertex once, in order of first use
@@ -52,19 +60,14 @@ public:
         std::vector<std::array<std::int32_t, 3>> neighbours;
         void LinkNeighbours();
 
-        // A box inside the solid the mesh encloses, nearly as large as its bounds, for a
-        // closed, convex mesh whose triangles face outwards; unknown (low above high) for any
-        // other. Wherever the box is seen, the
-        // mesh's front faces cover it at least as near: the frame thread draws the box, with 12
-        // triangles, in place of a mesh of many to learn what the mesh hides.
-        Position innerLow{1.0f, 1.0f, 1.0f};
-        Position innerHigh{0.0f, 0.0f, 0.0f};
-        bool HasInnerBox() const {
-            return innerLow[0] <= innerHigh[0] && innerLow[1] <= innerHigh[1] &&
-                   innerLow[2] <= innerHigh[2];
-        }
-        // Sets the inner box from the vertices, triangles and neighbours (set first).
-        void FitInnerBox();
+        // Convex solids inside the solid the mesh encloses, one for each connected part of the
+        // mesh (triangles joined through `neighbours`) that is closed, convex and faces
+        // outwards; none for any other part. Wherever a piece is seen, the part's front faces
+        // cover it at least as near: the frame thread draws the outlines of a few pieces in
+        // place of a mesh of many triangles to learn what the mesh hides.
+        std::vector<SolidPiece> pieces;
+        // Sets the pieces from the vertices, triangles and neighbours (set first).
+        void FitPieces();
     };
 
     // A number no mesh of this process had before.

@@ -138,9 +138,10 @@ OcclusionBuffer::Mask OcclusionBuffer::Coverage(int cellX, int cellY, const Edge
                                                 int count) const {
     const double originX = cellX * cellSize;
     const double originY = cellY * cellSize;
-    // Only the edges that pass between the cell's pixel centres decide which are inside.
+    // Only the edges that pass between the cell's pixel centres decide which are covered: a
+    // polygon of many corners crosses a cell with one or two of them.
     const Edge* crossing[maxCorners];
-    int crossings = 0;
+    int crossingCount = 0;
     for (int i = 0; i < count; ++i) {
         const Edge& edge = edges[i];
         const double atOrigin = edge.a * originX + edge.b * originY + edge.c;
@@ -152,10 +153,10 @@ OcclusionBuffer::Mask OcclusionBuffer::Coverage(int cellX, int cellY, const Edge
             return 0;
         }
         if (!(least > edge.margin)) {
-            crossing[crossings++] = &edge;
+            crossing[crossingCount++] = &edge;
         }
     }
-    if (crossings == 0) {
+    if (crossingCount == 0) {
         return allPixels;
     }
     // Row by row, the pixel centres inside every edge lie between the crossings of the edges
@@ -164,7 +165,7 @@ OcclusionBuffer::Mask OcclusionBuffer::Coverage(int cellX, int cellY, const Edge
     // the cell's left side; an edge's distance at the left end of row r is
     // atFirstRow + b r.
     double atFirstRow[maxCorners];
-    for (int i = 0; i < crossings; ++i) {
+    for (int i = 0; i < crossingCount; ++i) {
         const Edge& edge = *crossing[i];
         atFirstRow[i] = edge.a * originX + edge.b * (originY + 0.5) + edge.c - edge.margin;
     }
@@ -172,7 +173,7 @@ OcclusionBuffer::Mask OcclusionBuffer::Coverage(int cellX, int cellY, const Edge
     for (int row = 0; row < cellSize; ++row) {
         double after = -1.0;
         double before = cellSize;
-        for (int i = 0; i < crossings; ++i) {
+        for (int i = 0; i < crossingCount; ++i) {
             const Edge& edge = *crossing[i];
             const double atStart = atFirstRow[i] + edge.b * row;
             if (edge.a > 0.0) {

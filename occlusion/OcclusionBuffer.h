@@ -58,7 +58,7 @@ public:
     // Adds a convex polygon of up to maxCorners corners, counter-clockwise in window
     // coordinates, covering all of it no farther than `depth`: the outline on screen of a
     // solid, drawn with its farthest depth.
-    static constexpr int maxCorners = 8;
+    static constexpr int maxCorners = 24;
     void AddSilhouette(const Corner* corners, int count, float depth);
 
     // Everything covered so far covers whatever is added later at any depth: the scale level

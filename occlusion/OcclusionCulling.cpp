@@ -143,6 +143,7 @@ OcclusionCulling::Figures OcclusionCulling::Cull(GraphicsFrame& frame,
         figures.occluders += CullLevel(frame, first, end);
         first = end;
     }
+    figures.occluderCost = occluderTrianglesDrawn;
     frame.RemoveItems(removed);
     figures.culledItems = count - frame.ItemCount();
     figures.culledTriangles = figures.triangles - frame.TriangleCount();
@@ -355,7 +356,7 @@ void OcclusionCulling::CullItem(const GraphicsFrame& frame, std::uint32_t index,
     }
     ++occludersTaken;
     const DrawItem& item = frame.GetItem(index);
-    const std::size_t triangles = item.mesh->HasInnerBox() ? 2 : item.mesh->triangles.size();
+    const std::size_t triangles = OccluderCost(*item.mesh);
     if (occluderTrianglesDrawn + triangles > occluderTriangles) {
         survivors.push_back(index);
         return;
@@ -366,35 +367,51 @@ void OcclusionCulling::CullItem(const GraphicsFrame& frame, std::uint32_t index,
     // What is drawn nearest first is seen: it is not tested again.
 }
 
+std::size_t OcclusionCulling::OccluderCost(const Model::Mesh& mesh) {
+    if (mesh.pieces.empty()) {
+        return mesh.triangles.size();
+    }
+    // A piece's outline takes projecting its corners, ordering them on screen and filling one
+    // polygon of as many edges as the outline has: about a triangle's work per three corners.
+    std::size_t cost = 0;
+    for (const Model::SolidPiece& piece : mesh.pieces) {
+        cost += static_cast<std::size_t>(piece.cornerCount + 2) / 3;
+    }
+    return cost;
+}
+
 void OcclusionCulling::AddOccluder(const DrawItem& item, const Matrix4& modelView) {
     // The clip matrix is made again as the renderer makes it, for the same rounding.
     const Matrix4 clip = Multiply(projection, modelView);
     const Model::Mesh& mesh = *item.mesh;
-    if (mesh.HasInnerBox()) {
-        AddInnerBox(mesh, clip);
-    } else {
+    // The renderer clips away what lies in front of the near plane, and with it the front
+    // faces that cover a piece there: such a mesh is drawn by its triangles beyond the plane.
+    // Only the few items nearest the eye reach it, so the budget still counts their pieces.
+    if (mesh.pieces.empty() || ReachesNearPlane(mesh, clip)) {
         AddTriangles(mesh, clip);
+        return;
+    }
+    for (const Model::SolidPiece& piece : mesh.pieces) {
+        AddPiece(piece, clip);
     }
 }
 
-// A box on screen is the convex hull of its corners, and the mesh around it covers that hull
-// no farther than the box's farthest corner.
-void OcclusionCulling::AddInnerBox(const Model::Mesh& mesh, const Matrix4& clip) {
-    constexpr int boxCorners = 8;
-    OcclusionBuffer::Corner projected[boxCorners];
+// A convex solid on screen is the convex hull of its corners, and the mesh around it covers
+// that hull no farther than the solid's farthest corner.
+void OcclusionCulling::AddPiece(const Model::SolidPiece& piece, const Matrix4& clip) {
+    constexpr int maxCorners = Model::SolidPiece::maxCorners;
+    static_assert(maxCorners <= OcclusionBuffer::maxCorners, "an outline fits the buffer");
+    const int count = piece.cornerCount;
+    OcclusionBuffer::Corner projected[maxCorners];
     float farthest = -1.0f;
-    for (int corner = 0; corner < boxCorners; ++corner) {
-        Model::Position p;
-        for (int axis = 0; axis < 3; ++axis) {
-            p[axis] = (corner >> axis & 1) != 0 ? mesh.innerHigh[axis] : mesh.innerLow[axis];
-        }
-        if (!Project(clip, p, projected[corner])) {
+    for (int corner = 0; corner < count; ++corner) {
+        if (!Project(clip, piece.corners[static_cast<std::size_t>(corner)], projected[corner])) {
             return;
         }
         farthest = std::max(farthest, projected[corner].z);
     }
     // The hull, counter-clockwise: lower then upper chain over the corners sorted by x.
-    std::sort(projected, projected + boxCorners,
+    std::sort(projected, projected + count,
               [](const OcclusionBuffer::Corner& a, const OcclusionBuffer::Corner& b) {
                   return a.x < b.x || (a.x == b.x && a.y < b.y);
               });
@@ -402,26 +419,43 @@ void OcclusionCulling::AddInnerBox(const Model::Mesh& mesh, const Matrix4& clip)
                               const OcclusionBuffer::Corner& b) {
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x) > 0.0;
     };
-    OcclusionBuffer::Corner hull[2 * boxCorners];
-    int count = 0;
-    for (int i = 0; i < boxCorners; ++i) {
-        while (count >= 2 && !turnsLeft(hull[count - 2], hull[count - 1], projected[i])) {
-            --count;
+    OcclusionBuffer::Corner hull[2 * maxCorners];
+    int hullCount = 0;
+    for (int i = 0; i < count; ++i) {
+        while (hullCount >= 2 &&
+               !turnsLeft(hull[hullCount - 2], hull[hullCount - 1], projected[i])) {
+            --hullCount;
         }
-        hull[count++] = projected[i];
+        hull[hullCount++] = projected[i];
     }
-    const int lower = count + 1;
-    for (int i = boxCorners - 2; i >= 0; --i) {
-        while (count >= lower && !turnsLeft(hull[count - 2], hull[count - 1], projected[i])) {
-            --count;
+    const int lower = hullCount + 1;
+    for (int i = count - 2; i >= 0; --i) {
+        while (hullCount >= lower &&
+               !turnsLeft(hull[hullCount - 2], hull[hullCount - 1], projected[i])) {
+            --hullCount;
         }
-        hull[count++] = projected[i];
+        hull[hullCount++] = projected[i];
     }
     // The last corner repeats the first.
-    --count;
-    if (count >= 3 && count <= OcclusionBuffer::maxCorners) {
-        buffer.AddSilhouette(hull, count, farthest);
+    --hullCount;
+    if (hullCount >= 3) {
+        buffer.AddSilhouette(hull, hullCount, farthest);
     }
+}
+
+bool OcclusionCulling::ReachesNearPlane(const Model::Mesh& mesh, const Matrix4& clip) {
+    constexpr int boxCorners = 8;
+    for (int corner = 0; corner < boxCorners; ++corner) {
+        const float x = (corner & 1) != 0 ? mesh.high[0] : mesh.low[0];
+        const float y = (corner & 2) != 0 ? mesh.high[1] : mesh.low[1];
+        const float z = (corner & 4) != 0 ? mesh.high[2] : mesh.low[2];
+        const Float4 at = ColumnOf(clip, 3) + ColumnOf(clip, 0) * x + ColumnOf(clip, 1) * y +
+                          ColumnOf(clip, 2) * z;
+        if (!(at[3] > 0.0f && at[2] / at[3] >= -1.0f)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool OcclusionCulling::Project(const Matrix4& clip, const Model::Position& p,

@@ -26,7 +26,8 @@ struct DrawItem;
 // on screen against a coarse, conservative depth picture (OcclusionBuffer): hidden, all its
 // items go without being looked at; otherwise its items and inner groups join the walk. An item
 // is tested by its bounding box on screen; an opaque mesh large enough to hide something that is
-// not hidden is drawn into the depth picture. Items wholly off screen, in front of the near
+// not hidden is drawn into the depth picture, a mesh with solid pieces by their outlines and any
+// other by its triangles. Items wholly off screen, in front of the near
 // plane or beyond the far plane are left out too. An item whose bounds are unknown, or that
 // reaches behind the eye, is always kept.
 //
@@ -39,6 +40,7 @@ public:
         std::uint64_t triangles = 0;        // triangles of the frame's mesh items before culling
         std::uint64_t culledTriangles = 0;  // triangles of the removed items
         std::uint32_t occluders = 0;        // items drawn into the depth picture
+        std::uint64_t occluderCost = 0;     // what they counted against the budget, in triangles
         double seconds = 0.0;               // the time the culling took
     };
 
@@ -92,11 +94,16 @@ private:
     std::uint32_t CullLevel(const GraphicsFrame& frame, std::size_t first, std::size_t end);
     void Push(std::uint32_t reference);
     void CullItem(const GraphicsFrame& frame, std::uint32_t index, std::uint32_t& drawn);
-    // Draws an opaque mesh item into the depth picture: the outline of its inner box where it
-    // has one, its own triangles otherwise.
+    // What drawing a mesh into the depth picture counts against the frame's budget, in
+    // triangles.
+    static std::size_t OccluderCost(const Model::Mesh& mesh);
+    // Draws an opaque mesh item into the depth picture: the outlines of its solid pieces where
+    // it has any, its own triangles otherwise.
     void AddOccluder(const DrawItem& item, const Matrix4& modelView);
-    void AddInnerBox(const Model::Mesh& mesh, const Matrix4& clip);
+    void AddPiece(const Model::SolidPiece& piece, const Matrix4& clip);
     void AddTriangles(const Model::Mesh& mesh, const Matrix4& clip);
+    // Whether any part of the mesh's bounds lies in front of the near plane.
+    static bool ReachesNearPlane(const Model::Mesh& mesh, const Matrix4& clip);
     // The point in window coordinates; false when the renderer would clip it away.
     bool Project(const Matrix4& clip, const Model::Position& p,
                  OcclusionBuffer::Corner& corner) const;

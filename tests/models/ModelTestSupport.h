@@ -4,11 +4,14 @@
 #include "models/MTLFile.h"
 #include "models/OBJFile.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <numbers>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -57,6 +60,36 @@ inline OBJFile::LibrarySource LibrariesBeside(const std::filesystem::path& objFi
             // A broken library is no library, as for a failed resource.
         }
     };
+}
+
+// The vertices and faces of a sphere of radius 1 about the origin, as OBJ text, its triangles
+// facing outwards, with `rings` rings of `segments` corners between its poles.
+inline std::string SphereObj(int rings, int segments) {
+    std::ostringstream text;
+    text << "v 0 0 1\n";
+    for (int ring = 1; ring <= rings; ++ring) {
+        const double polar = std::numbers::pi * ring / (rings + 1);
+        for (int segment = 0; segment < segments; ++segment) {
+            const double around = 2.0 * std::numbers::pi * segment / segments;
+            text << "v " << std::sin(polar) * std::cos(around) << ' '
+                 << std::sin(polar) * std::sin(around) << ' ' << std::cos(polar) << "\n";
+        }
+    }
+    text << "v 0 0 -1\n";
+    const int south = rings * segments + 2;
+    const auto corner = [segments](int ring, int segment) {
+        return 2 + (ring - 1) * segments + segment % segments;
+    };
+    for (int segment = 0; segment < segments; ++segment) {
+        text << "f 1 " << corner(1, segment) << ' ' << corner(1, segment + 1) << "\n";
+        for (int ring = 1; ring < rings; ++ring) {
+            text << "f " << corner(ring, segment) << ' ' << corner(ring + 1, segment) << ' '
+                 << corner(ring + 1, segment + 1) << ' ' << corner(ring, segment + 1) << "\n";
+        }
+        text << "f " << south << ' ' << corner(rings, segment + 1) << ' ' << corner(rings, segment)
+             << "\n";
+    }
+    return text.str();
 }
 
 // A stream that is not a string stream, so that readers take it block by block.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -12,16 +15,16 @@ constexpr int height = 120;
 // Pixel centres this close to an edge may count either way.
 constexpr double undecided = 1.0 / 64.0;
 
-struct Triangle {
-    OcclusionBuffer::Corner a, b, c;
+// A convex polygon, counter-clockwise.
+struct Polygon {
+    std::vector<OcclusionBuffer::Corner> corners;
 
-    // The least distance of a point inside from the three edges; negative outside.
+    // The least distance of a point inside from the edges; negative outside.
     double Inside(double x, double y) const {
-        const OcclusionBuffer::Corner* corners[3] = {&a, &b, &c};
         double least = 1e300;
-        for (int i = 0; i < 3; ++i) {
-            const auto& p = *corners[i];
-            const auto& q = *corners[(i + 1) % 3];
+        for (std::size_t i = 0; i < corners.size(); ++i) {
+            const auto& p = corners[i];
+            const auto& q = corners[(i + 1) % corners.size()];
             const double along = std::hypot(q.x - p.x, q.y - p.y);
             least = std::min(least, ((q.x - p.x) * (y - p.y) - (q.y - p.y) * (x - p.x)) / along);
         }
@@ -31,7 +34,7 @@ struct Triangle {
 
 // Whether every pixel centre of the cell is inside (1), some is outside (0), or it is too
 // close to tell (-1).
-int CellInside(const Triangle& triangle, int cellX, int cellY) {
+int CellInside(const Polygon& polygon, int cellX, int cellY) {
     bool allIn = true;
     for (int y = 0; y < OcclusionBuffer::cellSize; ++y) {
         for (int x = 0; x < OcclusionBuffer::cellSize; ++x) {
@@ -40,7 +43,7 @@ int CellInside(const Triangle& triangle, int cellX, int cellY) {
             if (px >= width || py >= height) {
                 continue;
             }
-            const double inside = triangle.Inside(px, py);
+            const double inside = polygon.Inside(px, py);
             if (inside < -undecided) {
                 return 0;
             }
@@ -50,26 +53,59 @@ int CellInside(const Triangle& triangle, int cellX, int cellY) {
     return allIn ? 1 : -1;
 }
 
-// Flat triangles at depth 0.5, counter-clockwise, some reaching past the picture: a cell is
-// covered exactly when all its pixel centres are inside, whatever the edges' slopes.
+// A random triangle, or a random polygon of up to the most corners an outline may have, with
+// its corners on an ellipse; at depth 0.5 and counter-clockwise, some reaching past the
+// picture.
+Polygon RandomPolygon(std::mt19937& random, bool triangle) {
+    std::uniform_real_distribution<double> x(-60.0, width + 60.0), y(-60.0, height + 60.0);
+    Polygon polygon;
+    if (triangle) {
+        polygon.corners = {{x(random), y(random), 0.5f},
+                           {x(random), y(random), 0.5f},
+                           {x(random), y(random), 0.5f}};
+        const OcclusionBuffer::Corner& a = polygon.corners[0];
+        const OcclusionBuffer::Corner& b = polygon.corners[1];
+        const OcclusionBuffer::Corner& c = polygon.corners[2];
+        if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < 0) {
+            std::swap(polygon.corners[1], polygon.corners[2]);
+        }
+        return polygon;
+    }
+    std::uniform_int_distribution<int> cornerCount(3, OcclusionBuffer::maxCorners);
+    std::uniform_real_distribution<double> radius(2.0, 150.0), turn(0.0, 2.0 * std::numbers::pi);
+    const double centreX = x(random), centreY = y(random), radiusX = radius(random),
+                 radiusY = radius(random);
+    std::vector<double> angles(static_cast<std::size_t>(cornerCount(random)));
+    for (double& angle : angles) {
+        angle = turn(random);
+    }
+    std::sort(angles.begin(), angles.end());
+    for (const double angle : angles) {
+        polygon.corners.push_back(
+            {centreX + radiusX * std::cos(angle), centreY + radiusY * std::sin(angle), 0.5f});
+    }
+    return polygon;
+}
+
+// Flat triangles and outlines: a cell is covered exactly when all its pixel centres are
+// inside, whatever the edges' slopes.
 TEST(OcclusionBufferTest, ACellIsCoveredExactlyWhenEveryPixelCentreIsInside) {
     std::mt19937 random(7);
-    std::uniform_real_distribution<double> x(-60.0, width + 60.0), y(-60.0, height + 60.0);
-    for (int round = 0; round < 200; ++round) {
-        Triangle triangle{{x(random), y(random), 0.5f},
-                          {x(random), y(random), 0.5f},
-                          {x(random), y(random), 0.5f}};
-        if ((triangle.b.x - triangle.a.x) * (triangle.c.y - triangle.a.y) -
-                (triangle.b.y - triangle.a.y) * (triangle.c.x - triangle.a.x) <
-            0) {
-            std::swap(triangle.b, triangle.c);
-        }
+    for (int round = 0; round < 400; ++round) {
+        const bool triangle = round % 2 == 0;
+        const Polygon polygon = RandomPolygon(random, triangle);
         OcclusionBuffer buffer;
         buffer.Reset(width, height);
-        buffer.AddTriangle(triangle.a, triangle.b, triangle.c, {false, false, false});
+        if (triangle) {
+            buffer.AddTriangle(polygon.corners[0], polygon.corners[1], polygon.corners[2],
+                               {false, false, false});
+        } else {
+            buffer.AddSilhouette(polygon.corners.data(), static_cast<int>(polygon.corners.size()),
+                                 0.5f);
+        }
         for (int cellY = 0; cellY * OcclusionBuffer::cellSize < height; ++cellY) {
             for (int cellX = 0; cellX * OcclusionBuffer::cellSize < width; ++cellX) {
-                const int expected = CellInside(triangle, cellX, cellY);
+                const int expected = CellInside(polygon, cellX, cellY);
                 if (expected < 0) {
                     continue;
                 }

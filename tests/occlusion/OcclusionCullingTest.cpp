@@ -3,6 +3,7 @@
 #include "math/Matrix.h"
 #include "rendering/DrawModel.h"
 #include "rendering/GraphicsFrame.h"
+#include "tests/models/ModelTestSupport.h"
 #include "tests/rendering/SquareModels.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,61 @@ TEST(OcclusionCullingTest, AGroupGoesWholeWhereItsBoxIsHiddenAndIsLookedIntoElse
         SCOPED_TRACE(test.name);
         EXPECT_EQ(KeptAfterCulling(test), test.kept);
     }
+}
+
+// A solid of many triangles is drawn into the depth picture by the outline of its piece, at
+// the cost of a few triangles, and hides what is behind it.
+TEST(OcclusionCullingTest, AFineSphereHidesWhatIsBehindItWithFewTrianglesDrawn) {
+    const OBJFile file = ReadObj("o sphere\n" + SphereObj(15, 24));
+    const Model sphere(*file.Objects().at(0));
+    const Model::Mesh& mesh = sphere.Meshes().at(0);
+    ASSERT_EQ(mesh.pieces.size(), 1u);
+    const auto square = SquareModel({nullptr});
+    GraphicsFrame frame(4, 4);
+    DrawModel(&sphere, frame, Matrix4::Translation(0.0f, 0.0f, -3.0f), 1.0f, 0, false);
+    DrawModel(square.get(), frame, behind.ModelView(), 1.0f, 0, false);
+    DrawModel(square.get(), frame, Placed{1.5f, -0.5f, -4.0f, 1.0f}.ModelView(), 1.0f, 0, false);
+    OcclusionCulling culling;
+    const OcclusionCulling::Figures figures = culling.Cull(frame, Projection(), width, height);
+    EXPECT_EQ(figures.occluders, 2u);
+    EXPECT_LT(figures.occluderCost * 20, mesh.triangles.size()) << "with the square beside it";
+    ASSERT_EQ(frame.ItemCount(), 2u) << "the square behind the sphere is culled";
+    EXPECT_EQ(frame.GetItem(0).mesh, &mesh);
+    EXPECT_EQ(frame.GetItem(1).matrixIndex, 2u) << "the square beside it stays";
+}
+
+// The renderer clips away what lies in front of the near plane: a solid that reaches there
+// may show nothing where its piece, all beyond the plane, would be drawn.
+TEST(OcclusionCullingTest, ASolidReachingInFrontOfTheNearPlaneHidesNothingByItsPiece) {
+    const OBJFile file =
+        ReadObj(std::string("o cube\n") +
+                "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                "v 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 2 3 7 6\nf 4 1 5 8\n");
+    const Model cube(*file.Objects().at(0));
+    // A smaller box inside the cube, which unlike the cube's corners lies beyond the plane.
+    Model::Mesh mesh = cube.Meshes().at(0);
+    ASSERT_EQ(mesh.pieces.size(), 1u);
+    Model::SolidPiece& piece = mesh.pieces[0];
+    for (int corner = 0; corner < piece.cornerCount; ++corner) {
+        for (float& coordinate : piece.corners[static_cast<std::size_t>(corner)]) {
+            coordinate = coordinate == 0.0f ? 0.1f : 0.9f;
+        }
+    }
+    // The cube, two units wide, from in front of the near plane at 0.001 to 2 units away: the
+    // eye sees only its front face, which is clipped away.
+    const Matrix4 nearCube =
+        Multiply(Matrix4::Translation(-1.0f, -1.0f, -2.0005f), Matrix4::UniformScale(2.0f));
+    const auto square = SquareModel({nullptr});
+    GraphicsFrame frame(4, 4);
+    DrawItem item;
+    item.mesh = &mesh;
+    item.matrixIndex = frame.AddMatrix(nearCube);
+    frame.AddDrawItem(item);
+    DrawModel(square.get(), frame, behind.ModelView(), 1.0f, 0, false);
+    OcclusionCulling culling;
+    culling.Cull(frame, Projection(), width, height);
+    EXPECT_EQ(frame.ItemCount(), 2u);
 }
 
 }  // namespace
