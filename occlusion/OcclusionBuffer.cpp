@@ -162,38 +162,52 @@ OcclusionBuffer::Mask OcclusionBuffer::Coverage(int cellX, int cellY, const Edge
     // Row by row, the pixel centres inside every edge lie between the crossings of the edges
     // with the row: from the last crossing of an edge whose inside is to the right to the first
     // crossing of one whose inside is to the left, both exclusive. A crossing is measured from
-    // the cell's left side; an edge's distance at the left end of row r is
-    // atFirstRow + b r.
-    double atFirstRow[maxCorners];
+    // the cell's left side and moves by a fixed step from row to row. A horizontal edge keeps
+    // or drops whole rows.
+    double afterAt[maxCorners], afterStep[maxCorners];
+    double beforeAt[maxCorners], beforeStep[maxCorners];
+    int afters = 0;
+    int befores = 0;
+    double firstRow = 0.0;
+    double endRow = cellSize;
     for (int i = 0; i < crossingCount; ++i) {
         const Edge& edge = *crossing[i];
-        atFirstRow[i] = edge.a * originX + edge.b * (originY + 0.5) + edge.c - edge.margin;
+        // The edge's distance at the left end of row r is atFirstRow + b r.
+        const double atFirstRow =
+            edge.a * originX + edge.b * (originY + 0.5) + edge.c - edge.margin;
+        if (edge.a > 0.0) {
+            afterAt[afters] = atFirstRow * edge.minusInverseA;
+            afterStep[afters++] = edge.b * edge.minusInverseA;
+        } else if (edge.a < 0.0) {
+            beforeAt[befores] = atFirstRow * edge.minusInverseA;
+            beforeStep[befores++] = edge.b * edge.minusInverseA;
+        } else if (edge.b > 0.0) {
+            firstRow = std::max(firstRow, std::floor(-atFirstRow / edge.b) + 1.0);
+        } else {
+            endRow = std::min(endRow, std::ceil(-atFirstRow / edge.b));
+        }
     }
     Mask mask = 0;
-    for (int row = 0; row < cellSize; ++row) {
+    const int rowEnd = static_cast<int>(std::max(std::min(endRow, double{cellSize}), 0.0));
+    for (int row = static_cast<int>(std::min(firstRow, double{cellSize})); row < rowEnd; ++row) {
         double after = -1.0;
-        double before = cellSize;
-        for (int i = 0; i < crossingCount; ++i) {
-            const Edge& edge = *crossing[i];
-            const double atStart = atFirstRow[i] + edge.b * row;
-            if (edge.a > 0.0) {
-                after = std::max(after, atStart * edge.minusInverseA);
-            } else if (edge.a < 0.0) {
-                before = std::min(before, atStart * edge.minusInverseA);
-            } else if (!(atStart > 0.0)) {
-                before = -1.0;
-            }
+        double before = cellSize + 1.0;
+        for (int i = 0; i < afters; ++i) {
+            after = std::max(after, afterAt[i] + afterStep[i] * row);
         }
-        // Pixel centres at t = i + 0.5 with after < t < before.
-        const double firstAt = std::floor(after - 0.5) + 1.0;
-        const double lastAt = std::ceil(before - 0.5) - 1.0;
-        if (!(firstAt <= lastAt) || lastAt < 0.0 || firstAt > cellSize - 1) {
-            continue;
+        for (int i = 0; i < befores; ++i) {
+            before = std::min(before, beforeAt[i] + beforeStep[i] * row);
         }
-        const int first = static_cast<int>(std::max(firstAt, 0.0));
-        const int last = static_cast<int>(std::min(lastAt, cellSize - 1.0));
-        const Mask bits = ((Mask{2} << last) - 1) & ~((Mask{1} << first) - 1);
-        mask |= bits << (row * cellSize);
+        // Pixel centres at t = k + 0.5 with after < t < before: k from floor(after + 0.5) to
+        // ceil(before - 0.5) - 1, within the cell. Clamped to the cell first, the numbers
+        // floored are positive, which truncating floors.
+        after = std::clamp(after, -0.5, double{cellSize});
+        before = std::clamp(before, -1.0, cellSize + 0.5);
+        const int first = static_cast<int>(after + 0.5);
+        const int last = cellSize - 1 - static_cast<int>(cellSize + 0.5 - before);
+        if (first <= last) {
+            mask |= ((Mask{2} << last) - (Mask{1} << first)) << (row * cellSize);
+        }
     }
     return mask;
 }

@@ -30,6 +30,8 @@ constexpr std::uint64_t occluderTriangles = 262144;
 constexpr float depthMargin = 4e-6f;
 // Depths just beyond the far plane are drawn or not as the renderer rounds them.
 constexpr float farPlaneMargin = 1e-6f;
+// Distances this close to the near plane's, as a share of it, may reach it once rounded.
+constexpr float nearPlaneWidening = 1.001f;
 // Scale levels are sorted by counting when they span at most this many values.
 constexpr std::int64_t countedLevels = 4096;
 
@@ -88,7 +90,9 @@ bool OcclusionCulling::Frustum::Take(const Matrix4& projection) {
     yShift = -p[9];
     zShift = -p[10];
     zScale = p[14];
-    return p[11] == -1.0f && xScale > 0.0f && yScale > 0.0f && zScale < 0.0f;
+    // Where normalized device z is -1.
+    nearDistance = zScale / (-1.0f - zShift);
+    return p[11] == -1.0f && xScale > 0.0f && yScale > 0.0f && zScale < 0.0f && nearDistance > 0.0f;
 }
 
 OcclusionCulling::Figures OcclusionCulling::Cull(GraphicsFrame& frame,
@@ -362,7 +366,7 @@ void OcclusionCulling::CullItem(const GraphicsFrame& frame, std::uint32_t index,
         return;
     }
     occluderTrianglesDrawn += triangles;
-    AddOccluder(item, frame.GetMatrix(item.matrixIndex));
+    AddOccluder(item, frame.GetMatrix(item.matrixIndex), placement.distance);
     ++drawn;
     // What is drawn nearest first is seen: it is not tested again.
 }
@@ -380,14 +384,15 @@ std::size_t OcclusionCulling::OccluderCost(const Model::Mesh& mesh) {
     return cost;
 }
 
-void OcclusionCulling::AddOccluder(const DrawItem& item, const Matrix4& modelView) {
+void OcclusionCulling::AddOccluder(const DrawItem& item, const Matrix4& modelView, float nearest) {
     // The clip matrix is made again as the renderer makes it, for the same rounding.
     const Matrix4 clip = Multiply(projection, modelView);
     const Model::Mesh& mesh = *item.mesh;
     // The renderer clips away what lies in front of the near plane, and with it the front
-    // faces that cover a piece there: such a mesh is drawn by its triangles beyond the plane.
-    // Only the few items nearest the eye reach it, so the budget still counts their pieces.
-    if (mesh.pieces.empty() || ReachesNearPlane(mesh, clip)) {
+    // faces that cover a piece there: a mesh whose box may reach the plane is drawn by its
+    // triangles beyond it. Only the few items nearest the eye do, so the budget still counts
+    // their pieces.
+    if (mesh.pieces.empty() || nearest <= frustum.nearDistance * nearPlaneWidening) {
         AddTriangles(mesh, clip);
         return;
     }
@@ -441,21 +446,6 @@ void OcclusionCulling::AddPiece(const Model::SolidPiece& piece, const Matrix4& c
     if (hullCount >= 3) {
         buffer.AddSilhouette(hull, hullCount, farthest);
     }
-}
-
-bool OcclusionCulling::ReachesNearPlane(const Model::Mesh& mesh, const Matrix4& clip) {
-    constexpr int boxCorners = 8;
-    for (int corner = 0; corner < boxCorners; ++corner) {
-        const float x = (corner & 1) != 0 ? mesh.high[0] : mesh.low[0];
-        const float y = (corner & 2) != 0 ? mesh.high[1] : mesh.low[1];
-        const float z = (corner & 4) != 0 ? mesh.high[2] : mesh.low[2];
-        const Float4 at = ColumnOf(clip, 3) + ColumnOf(clip, 0) * x + ColumnOf(clip, 1) * y +
-                          ColumnOf(clip, 2) * z;
-        if (!(at[3] > 0.0f && at[2] / at[3] >= -1.0f)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 bool OcclusionCulling::Project(const Matrix4& clip, const Model::Position& p,

@@ -68,6 +68,8 @@ private:
     // xScale x / d + xShift, yScale y / d + yShift and zShift + zScale / d.
     struct Frustum {
         float xScale, xShift, yScale, yShift, zShift, zScale;
+        // The near plane's distance from the eye.
+        float nearDistance;
 
         // False for a projection of another form, which the culling leaves alone.
         bool Take(const Matrix4& projection);
@@ -99,11 +101,10 @@ private:
     static std::size_t OccluderCost(const Model::Mesh& mesh);
     // Draws an opaque mesh item into the depth picture: the outlines of its solid pieces where
     // it has any, its own triangles otherwise.
-    void AddOccluder(const DrawItem& item, const Matrix4& modelView);
+    // `nearest` is the least distance from the eye of the item's box.
+    void AddOccluder(const DrawItem& item, const Matrix4& modelView, float nearest);
     void AddPiece(const Model::SolidPiece& piece, const Matrix4& clip);
     void AddTriangles(const Model::Mesh& mesh, const Matrix4& clip);
-    // Whether any part of the mesh's bounds lies in front of the near plane.
-    static bool ReachesNearPlane(const Model::Mesh& mesh, const Matrix4& clip);
     // The point in window coordinates; false when the renderer would clip it away.
     bool Project(const Matrix4& clip, const Model::Position& p,
                  OcclusionBuffer::Corner& corner) const;
