@@ -1,5 +1,7 @@
 #include "occlusion/OcclusionBuffer.h"
 
+#include "math/Float4.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -243,14 +245,28 @@ void OcclusionBuffer::CoverFartherLevels() {
 }
 
 bool OcclusionBuffer::Hides(const Cells& cells, float depth) const {
-    // The farthest full coverage over the cells, without a branch per cell: most items tested
-    // are hidden, and all their cells are read anyway.
-    float farthest = -infinity;
+    // The farthest full coverage over each row of cells, four at a time where the row is that
+    // wide (the last four overlapping those before); most items tested are hidden, and all
+    // their cells are read anyway.
+    const int width = cells.x1 - cells.x0 + 1;
     for (int y = cells.y0; y <= cells.y1; ++y) {
-        const float* row = fullDepth.data() + static_cast<std::size_t>(y * columns);
-        for (int x = cells.x0; x <= cells.x1; ++x) {
-            farthest = std::max(farthest, row[x]);
+        const float* row = fullDepth.data() + static_cast<std::size_t>(y * columns) + cells.x0;
+        float farthest = -infinity;
+        if (width >= 4) {
+            Float4 most = LoadFloat4(row + width - 4);
+            for (int x = 0; x + 4 < width; x += 4) {
+                const Float4 four = LoadFloat4(row + x);
+                most = most < four ? four : most;
+            }
+            farthest = std::max({most[0], most[1], most[2], most[3]});
+        } else {
+            for (int x = 0; x < width; ++x) {
+                farthest = std::max(farthest, row[x]);
+            }
+        }
+        if (!(farthest < depth)) {
+            return false;
         }
     }
-    return farthest < depth;
+    return true;
 }

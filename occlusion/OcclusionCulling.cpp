@@ -453,9 +453,10 @@ bool OcclusionCulling::Project(const Matrix4& clip, const Model::Position& p,
     const Float4 at = ColumnOf(clip, 3) + ColumnOf(clip, 0) * p[0] + ColumnOf(clip, 1) * p[1] +
                       ColumnOf(clip, 2) * p[2];
     const float w = at[3];
-    const float z = at[2] / w;
-    corner = {(static_cast<double>(at[0] / w) + 1.0) * 0.5 * width,
-              (static_cast<double>(at[1] / w) + 1.0) * 0.5 * height, z};
+    const Float4 device = at / LaneOf<3>(at);
+    const float z = device[2];
+    corner = {(static_cast<double>(device[0]) + 1.0) * 0.5 * width,
+              (static_cast<double>(device[1]) + 1.0) * 0.5 * height, z};
     // Corners outside the near and far planes are clipped away by the renderer, and with
     // them part of what they bound: such shapes hide nothing here.
     return w > 0.0f && z >= -1.0f && z <= 1.0f && std::isfinite(corner.x) &&
