@@ -118,6 +118,11 @@ void OcclusionBuffer::AddConvex(const Corner* corners, const bool* shared, int c
     const int firstRow = static_cast<int>(bottom) / cellSize;
     const int lastRow = std::min(static_cast<int>(top) / cellSize, rows - 1);
     for (int y = firstRow; y <= lastRow; ++y) {
+        // A cell whose four corner pixel centres are inside is inside, the polygon being
+        // convex: those of the first and last rows of pixels decide for a whole row of cells.
+        const Span first = SpanAt(y * cellSize + firstCentre, edges, count);
+        const Span last = SpanAt(y * cellSize + lastCentre, edges, count);
+        const Span inside{std::max(first.after, last.after), std::min(first.before, last.before)};
         for (int x = firstColumn; x <= lastColumn; ++x) {
             const double centreX = (x + 0.5) * cellSize;
             const double centreY = (y + 0.5) * cellSize;
@@ -128,12 +133,30 @@ void OcclusionBuffer::AddConvex(const Corner* corners, const bool* shared, int c
             if (!(depth < fullDepth[static_cast<std::size_t>(y * columns + x)])) {
                 continue;
             }
-            const Mask covered = Coverage(x, y, edges, count);
+            const bool whole = inside.after < x * cellSize + firstCentre &&
+                               x * cellSize + lastCentre < inside.before;
+            const Mask covered = whole ? allPixels : Coverage(x, y, edges, count);
             if (covered != 0) {
                 AddToCell(x, y, covered, depth);
             }
         }
     }
+}
+
+OcclusionBuffer::Span OcclusionBuffer::SpanAt(double y, const Edge* edges, int count) {
+    Span span{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    for (int i = 0; i < count; ++i) {
+        const Edge& edge = edges[i];
+        const double atLeftEnd = edge.b * y + edge.c - edge.margin;
+        if (edge.a > 0.0) {
+            span.after = std::max(span.after, atLeftEnd * edge.minusInverseA);
+        } else if (edge.a < 0.0) {
+            span.before = std::min(span.before, atLeftEnd * edge.minusInverseA);
+        } else if (!(atLeftEnd > 0.0)) {
+            span.before = -std::numeric_limits<double>::infinity();
+        }
+    }
+    return span;
 }
 
 OcclusionBuffer::Mask OcclusionBuffer::Coverage(int cellX, int cellY, const Edge* edges,

@@ -105,6 +105,13 @@ private:
         float farthest = 0.0f;
     };
 
+    // The pixel centres (x, y) of a row at height y inside every edge: after < x < before.
+    struct Span {
+        double after;
+        double before;
+    };
+    static Span SpanAt(double y, const Edge* edges, int count);
+
     void AddConvex(const Corner* corners, const bool* shared, int count, const Plane& plane);
     void AddToCell(int cellX, int cellY, Mask covered, float depth);
     Mask Coverage(int cellX, int cellY, const Edge* edges, int count) const;

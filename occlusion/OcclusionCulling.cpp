@@ -23,7 +23,7 @@ constexpr float occluderSmallestSide = 2.0f * OcclusionBuffer::cellSize;
 // instance about equally small on screen, so what hides the many far items is the many near
 // ones, not a few large ones; and far ones are mostly hidden themselves.
 constexpr std::size_t nearestOccluders = 65536;
-constexpr std::uint64_t occluderTriangles = 262144;
+constexpr std::uint64_t occluderTriangles = 65536;
 // The smallest depth difference, in normalized device z, that counts as hidden: many steps of
 // a 24-bit depth buffer. An item's rasterised depth can reach a little beyond its corners'
 // (snapped slivers), so its own depth change over a pixel is added to this.
