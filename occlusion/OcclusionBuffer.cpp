@@ -109,6 +109,10 @@ void OcclusionBuffer::AddConvex(const Corner* corners, const bool* shared, int c
         edges[i].c = -(edges[i].a * p.x + edges[i].b * p.y);
         edges[i].margin = shared[i] ? -insideMargin : insideMargin;
         edges[i].minusInverseA = edges[i].a != 0.0 ? -1.0 / edges[i].a : 0.0;
+        edges[i].toLeast = std::min(edges[i].a * firstCentre, edges[i].a * lastCentre) +
+                           std::min(edges[i].b * firstCentre, edges[i].b * lastCentre);
+        edges[i].toMost = std::max(edges[i].a * firstCentre, edges[i].a * lastCentre) +
+                          std::max(edges[i].b * firstCentre, edges[i].b * lastCentre);
     }
 
     const double reach =
@@ -170,14 +174,10 @@ OcclusionBuffer::Mask OcclusionBuffer::Coverage(int cellX, int cellY, const Edge
     for (int i = 0; i < count; ++i) {
         const Edge& edge = edges[i];
         const double atOrigin = edge.a * originX + edge.b * originY + edge.c;
-        const double least = atOrigin + std::min(edge.a * firstCentre, edge.a * lastCentre) +
-                             std::min(edge.b * firstCentre, edge.b * lastCentre);
-        const double most = atOrigin + std::max(edge.a * firstCentre, edge.a * lastCentre) +
-                            std::max(edge.b * firstCentre, edge.b * lastCentre);
-        if (!(most > edge.margin)) {
+        if (!(atOrigin + edge.toMost > edge.margin)) {
             return 0;
         }
-        if (!(least > edge.margin)) {
+        if (!(atOrigin + edge.toLeast > edge.margin)) {
             crossing[crossingCount++] = &edge;
         }
     }

@@ -95,6 +95,9 @@ private:
         double margin;
         // Where a row crosses the edge follows from this.
         double minusInverseA;
+        // From the distance at a cell's origin to the least and the most at its pixel centres.
+        double toLeast;
+        double toMost;
     };
 
     // Depth across a polygon: atOrigin + slopeX x + slopeY y, and never beyond `farthest`.
