@@ -21,7 +21,10 @@ constexpr float occluderSmallestSide = 2.0f * OcclusionBuffer::cellSize;
 // Of the rest, at most this many per level are drawn, nearest first, each unless it is hidden
 // already, until this many triangles are drawn in the frame. The instance tree makes every
 // instance about equally small on screen, so what hides the many far items is the many near
-// ones, not a few large ones; and far ones are mostly hidden themselves.
+// ones, not a few large ones; and far ones are mostly hidden themselves. Most meshes are drawn
+// by their solid pieces at the cost of a few triangles; the budget bounds the others, which
+// beyond it cost the frame thread more than they save (four times this hid 0.5 % more of
+// self-similar.tsy's items for a quarter more of its frame thread's time).
 constexpr std::size_t nearestOccluders = 65536;
 constexpr std::uint64_t occluderTriangles = 65536;
 // The smallest depth difference, in normalized device z, that counts as hidden: many steps of
