@@ -2,6 +2,7 @@
 
 #include "exploration/SymbolReach.h"
 #include "foundation/Exceptions.h"
+#include "math/EyeBox.h"
 #include "rendering/GraphicsFrame.h"
 #include "world/Production.h"
 #include "world/Symbol.h"
@@ -462,17 +463,11 @@ std::uint32_t InstanceTree::OpenGroup(const InstanceNode& node, const Matrix4& m
     if (reach == nullptr) {
         return GraphicsFrame::noGroup;
     }
-    // The reach's box in eye coordinates, widened to a box along the eye's axes.
-    std::array<float, 3> centre{}, half{};
-    for (int row = 0; row < 3; ++row) {
-        centre[row] = modelView[12 + row];
-        for (int axis = 0; axis < 3; ++axis) {
-            const float a = modelView[4 * axis + row];
-            centre[row] += a * 0.5f * (reach->low[axis] + reach->high[axis]);
-            half[row] += std::abs(a) * 0.5f * (reach->high[axis] - reach->low[axis]);
-        }
-    }
-    return frame->OpenGroup(scaleLevel, centre, half);
+    const Float4 low{reach->low[0], reach->low[1], reach->low[2], 0.0f};
+    const Float4 high{reach->high[0], reach->high[1], reach->high[2], 0.0f};
+    const EyeBox box = ToEye(modelView, Splat(0.5f) * (low + high), Splat(0.5f) * (high - low));
+    return frame->OpenGroup(scaleLevel, {box.centre[0], box.centre[1], box.centre[2]},
+                            {box.half[0], box.half[1], box.half[2]});
 }
 
 Matrix4 InstanceTree::Reroot(InstanceNode* newCameraNode) {

@@ -1,11 +1,11 @@
 #include "occlusion/OcclusionCulling.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <optional>
 
+#include "math/EyeBox.h"
 #include "math/Float4.h"
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
@@ -37,13 +37,6 @@ constexpr float farPlaneMargin = 1e-6f;
 constexpr float nearPlaneWidening = 1.001f;
 // Scale levels are sorted by counting when they span at most this many values.
 constexpr std::int64_t countedLevels = 4096;
-
-// Four floats' absolute values: their sign bits cleared.
-Float4 Abs(Float4 v) {
-    constexpr std::int32_t allButSign = 0x7fffffff;
-    return std::bit_cast<Float4>(std::bit_cast<Mask4>(v) &
-                                 Mask4{allButSign, allButSign, allButSign, allButSign});
-}
 
 Float4 Least(Float4 a, Float4 b) {
     return a < b ? a : b;
@@ -241,16 +234,9 @@ void OcclusionCulling::PlaceItem(const GraphicsFrame& frame, std::uint32_t index
         placement = Placement{};
         return;
     }
-    // The box in eye coordinates, widened to a box along the eye's axes: its centre moved by
-    // the model-view matrix, its half sides by the matrix's absolute values.
-    const Matrix4& m = frame.GetMatrix(item.matrixIndex);
-    const Float4 c0 = ColumnOf(m, 0), c1 = ColumnOf(m, 1), c2 = ColumnOf(m, 2);
-    const Float4 centre =
-        ColumnOf(m, 3) + c0 * LaneOf<0>(middle) + c1 * LaneOf<1>(middle) + c2 * LaneOf<2>(middle);
-    const Float4 half =
-        Abs(c0) * LaneOf<0>(side) + Abs(c1) * LaneOf<1>(side) + Abs(c2) * LaneOf<2>(side);
+    const EyeBox box = ToEye(frame.GetMatrix(item.matrixIndex), middle, side);
     const bool lines = item.kind == DrawItem::lineKind || item.asLines;
-    placement = PlaceBox(centre, half,
+    placement = PlaceBox(box.centre, box.half,
                          areaWidening + (lines ? 0.5f * std::max(item.lineWidth, 1.0f) : 0.0f));
     placement.occluder =
         placement.occluder && item.IsOpaque() && item.kind == DrawItem::meshKind && !item.asLines;
