@@ -181,10 +181,14 @@ OcclusionCulling::Placement OcclusionCulling::PlaceBox(Float4 centre, Float4 hal
                                                        float widening) const {
     Placement placement;
     // Distances along the view; what reaches the eye's plane can cover any part of the
-    // picture.
+    // picture. It is kept, and as the nearest of all it may hide much: it can be an occluder.
     const float nearest = -centre[2] - half[2];
     const float farthest = -centre[2] + half[2];
-    if (!(nearest > 0.0f) || !std::isfinite(farthest)) {
+    if (!std::isfinite(farthest)) {
+        return placement;
+    }
+    if (!(nearest > 0.0f)) {
+        placement.occluder = true;
         return placement;
     }
     // x / d over the box is least at the nearest distance for negative x and at the farthest
@@ -336,22 +340,25 @@ void OcclusionCulling::Push(std::uint32_t reference) {
 void OcclusionCulling::CullItem(const GraphicsFrame& frame, std::uint32_t index,
                                 std::uint32_t& drawn) {
     const Placement& placement = placements[index];
-    if (placement.reach != Placement::Reach::Area) {
-        return;
-    }
-    if (Hidden(placement)) {
+    // An item reaching anywhere is kept, but may still hide what is behind it.
+    const bool tested = placement.reach == Placement::Reach::Area;
+    if (tested && Hidden(placement)) {
         removed[index] = 1;
         return;
     }
     if (!placement.occluder || occludersTaken == nearestOccluders) {
-        survivors.push_back(index);
+        if (tested) {
+            survivors.push_back(index);
+        }
         return;
     }
     ++occludersTaken;
     const DrawItem& item = frame.GetItem(index);
     const std::size_t triangles = OccluderCost(*item.mesh);
     if (occluderTrianglesDrawn + triangles > occluderTriangles) {
-        survivors.push_back(index);
+        if (tested) {
+            survivors.push_back(index);
+        }
         return;
     }
     occluderTrianglesDrawn += triangles;
@@ -379,8 +386,8 @@ void OcclusionCulling::AddOccluder(const DrawItem& item, const Matrix4& modelVie
     const Model::Mesh& mesh = *item.mesh;
     // The renderer clips away what lies in front of the near plane, and with it the front
     // faces that cover a piece there: a mesh whose box may reach the plane is drawn by its
-    // triangles beyond it. Only the few items nearest the eye do, so the budget still counts
-    // their pieces.
+    // triangles, clipped there as the renderer clips them. Only the few items nearest the eye
+    // do, so the budget still counts their pieces.
     if (mesh.pieces.empty() || nearest <= frustum.nearDistance * nearPlaneWidening) {
         AddTriangles(mesh, clip);
         return;
@@ -399,7 +406,8 @@ void OcclusionCulling::AddPiece(const Model::SolidPiece& piece, const Matrix4& c
     OcclusionBuffer::Corner projected[maxCorners];
     float farthest = -1.0f;
     for (int corner = 0; corner < count; ++corner) {
-        if (!Project(clip, piece.corners[static_cast<std::size_t>(corner)], projected[corner])) {
+        if (!Project(ToClip(clip, piece.corners[static_cast<std::size_t>(corner)]),
+                     projected[corner])) {
             return;
         }
         farthest = std::max(farthest, projected[corner].z);
@@ -437,10 +445,12 @@ void OcclusionCulling::AddPiece(const Model::SolidPiece& piece, const Matrix4& c
     }
 }
 
-bool OcclusionCulling::Project(const Matrix4& clip, const Model::Position& p,
-                               OcclusionBuffer::Corner& corner) const {
-    const Float4 at = ColumnOf(clip, 3) + ColumnOf(clip, 0) * p[0] + ColumnOf(clip, 1) * p[1] +
-                      ColumnOf(clip, 2) * p[2];
+Float4 OcclusionCulling::ToClip(const Matrix4& clip, const Model::Position& p) {
+    return ColumnOf(clip, 3) + ColumnOf(clip, 0) * p[0] + ColumnOf(clip, 1) * p[1] +
+           ColumnOf(clip, 2) * p[2];
+}
+
+bool OcclusionCulling::Project(Float4 at, OcclusionBuffer::Corner& corner) const {
     const float w = at[3];
     const Float4 device = at / LaneOf<3>(at);
     const float z = device[2];
@@ -453,22 +463,23 @@ bool OcclusionCulling::Project(const Matrix4& clip, const Model::Position& p,
 }
 
 void OcclusionCulling::AddTriangles(const Model::Mesh& mesh, const Matrix4& clip) {
-    corners.resize(mesh.vertices.size());
-    cornerDrawn.resize(mesh.vertices.size());
-    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
-        cornerDrawn[v] = Project(clip, mesh.vertices[v], corners[v]) ? 1 : 0;
+    const std::size_t cornerCount = mesh.vertices.size();
+    clipCorners.resize(cornerCount);
+    corners.resize(cornerCount);
+    cornerSides.resize(cornerCount);
+    for (std::size_t v = 0; v < cornerCount; ++v) {
+        const Float4 at = ToClip(clip, mesh.vertices[v]);
+        clipCorners[v] = at;
+        cornerSides[v] = Project(at, corners[v]) ? CornerSide::projected
+                         : at[2] + at[3] < 0.0f  ? CornerSide::beforeNearPlane
+                                                 : CornerSide::lost;
     }
     // Only front faces are drawn, and only they hide; so only edges between two of them are
     // shared on screen.
     const auto triangleCount = mesh.triangles.size();
     facing.resize(triangleCount);
     for (std::size_t t = 0; t < triangleCount; ++t) {
-        const auto [a, b, c] = mesh.triangles[t].indices;
-        const OcclusionBuffer::Corner& p = corners[a];
-        const OcclusionBuffer::Corner& q = corners[b];
-        const OcclusionBuffer::Corner& r = corners[c];
-        facing[t] = cornerDrawn[a] != 0 && cornerDrawn[b] != 0 && cornerDrawn[c] != 0 &&
-                    (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x) > 0.0;
+        facing[t] = FacesTheEye(mesh.triangles[t].indices);
     }
     const bool linked = mesh.neighbours.size() == triangleCount;
     for (std::size_t t = 0; t < triangleCount; ++t) {
@@ -481,8 +492,96 @@ void OcclusionCulling::AddTriangles(const Model::Mesh& mesh, const Matrix4& clip
             shared[e] =
                 other != Model::Mesh::noNeighbour && facing[static_cast<std::size_t>(other)] != 0;
         }
-        const auto [a, b, c] = mesh.triangles[t].indices;
-        buffer.AddTriangle(corners[a], corners[b], corners[c], shared);
+        const auto& indices = mesh.triangles[t].indices;
+        const auto [a, b, c] = indices;
+        if (AllProjected(indices)) {
+            buffer.AddTriangle(corners[a], corners[b], corners[c], shared);
+        } else {
+            AddClipped(indices, shared);
+        }
+    }
+}
+
+bool OcclusionCulling::AllProjected(const Corners& indices) const {
+    return std::all_of(indices.begin(), indices.end(), [this](std::int32_t v) {
+        return cornerSides[static_cast<std::size_t>(v)] == CornerSide::projected;
+    });
+}
+
+bool OcclusionCulling::FacesTheEye(const Corners& indices) const {
+    if (AllProjected(indices)) {
+        const auto [a, b, c] = indices;
+        const OcclusionBuffer::Corner& p = corners[a];
+        const OcclusionBuffer::Corner& q = corners[b];
+        const OcclusionBuffer::Corner& r = corners[c];
+        return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x) > 0.0;
+    }
+    ClippedTriangle clipped;
+    if (!ClipAtNearPlane(indices, {}, clipped)) {
+        return false;
+    }
+    double area2 = 0.0;
+    for (int i = 0; i < clipped.count; ++i) {
+        const OcclusionBuffer::Corner& p = clipped.corners[i];
+        const OcclusionBuffer::Corner& q = clipped.corners[(i + 1) % clipped.count];
+        area2 += p.x * q.y - q.x * p.y;
+    }
+    return area2 > 0.0;
+}
+
+// The part of a triangle beyond the near plane, as the renderer clips it: each corner in front
+// of the plane gives way to where the triangle's edges cross it, at the nearest depth. Each
+// corner of the part keeps whether the edge from it to the next is shared: the parts of the
+// triangle's edges are, the cut along the plane is not.
+bool OcclusionCulling::ClipAtNearPlane(const Corners& indices, const std::array<bool, 3>& shared,
+                                       ClippedTriangle& clipped) const {
+    clipped.count = 0;
+    for (int edge = 0; edge < 3; ++edge) {
+        const auto from = static_cast<std::size_t>(indices[static_cast<std::size_t>(edge)]);
+        const auto to = static_cast<std::size_t>(indices[static_cast<std::size_t>((edge + 1) % 3)]);
+        const bool fromBeyond = cornerSides[from] == CornerSide::projected;
+        const bool toBeyond = cornerSides[to] == CornerSide::projected;
+        if (cornerSides[from] == CornerSide::lost || cornerSides[to] == CornerSide::lost) {
+            return false;
+        }
+        const bool along = shared[static_cast<std::size_t>(edge)];
+        if (fromBeyond) {
+            clipped.corners[clipped.count] = corners[from];
+            clipped.shared[clipped.count++] = along;
+        }
+        if (fromBeyond == toBeyond) {
+            continue;
+        }
+        const Float4 p = clipCorners[from];
+        const Float4 q = clipCorners[to];
+        const double pBeyond = static_cast<double>(p[2]) + p[3];
+        const double qBeyond = static_cast<double>(q[2]) + q[3];
+        const double t = pBeyond / (pBeyond - qBeyond);
+        const double x = p[0] + t * (static_cast<double>(q[0]) - p[0]);
+        const double y = p[1] + t * (static_cast<double>(q[1]) - p[1]);
+        const double w = p[3] + t * (static_cast<double>(q[3]) - p[3]);
+        OcclusionBuffer::Corner& crossing = clipped.corners[clipped.count];
+        crossing = {(x / w + 1.0) * 0.5 * width, (y / w + 1.0) * 0.5 * height, -1.0f};
+        if (!(w > 0.0) || !std::isfinite(crossing.x) || !std::isfinite(crossing.y)) {
+            return false;
+        }
+        // Leaving the part the cut follows; entering it, the edge does.
+        clipped.shared[clipped.count++] = !fromBeyond && along;
+    }
+    return clipped.count >= 3;
+}
+
+// A clipped triangle is drawn as a fan of triangles, whose inner edges lie inside it.
+void OcclusionCulling::AddClipped(const Corners& indices, const std::array<bool, 3>& shared) {
+    ClippedTriangle clipped;
+    if (!ClipAtNearPlane(indices, shared, clipped)) {
+        return;
+    }
+    const int last = clipped.count - 1;
+    for (int i = 1; i < last; ++i) {
+        buffer.AddTriangle(clipped.corners[0], clipped.corners[i], clipped.corners[i + 1],
+                           {i == 1 ? clipped.shared[0] : true, clipped.shared[i],
+                            i + 1 == last ? clipped.shared[last] : true});
     }
 }
 

@@ -148,6 +148,27 @@ TEST(OcclusionCullingTest, AnItemCrossingTheCameraPlaneStaysBehindAnyWall) {
     EXPECT_EQ(frame.ItemCount(), 2u);
 }
 
+// A floor from behind the eye to far ahead is kept whatever it covers, and is drawn into the
+// depth picture by its triangles' parts beyond the near plane.
+TEST(OcclusionCullingTest, AFloorReachingBehindTheEyeHidesWhatIsBelowIt) {
+    const auto square = SquareModel({nullptr});
+    GraphicsFrame frame(4, 4);
+    // Facing up, one unit below the eye, from 50 units behind it to 50 ahead.
+    const Matrix4 floor =
+        Multiply(Matrix4::Translation(-50.0f, -1.0f, 50.0f),
+                 Multiply(Matrix4::Rotation(-std::numbers::pi_v<float> / 2.0f, 'x'),
+                          Matrix4::UniformScale(100.0f)));
+    DrawModel(square.get(), frame, floor, 1.0f, 0, false);
+    DrawModel(square.get(), frame, Placed{-0.5f, -3.5f, -10.0f, 1.0f}.ModelView(), 1.0f, 0, false);
+    DrawModel(square.get(), frame, Placed{-0.5f, 0.5f, -10.0f, 1.0f}.ModelView(), 1.0f, 0, false);
+    OcclusionCulling culling;
+    const OcclusionCulling::Figures figures = culling.Cull(frame, Projection(), width, height);
+    EXPECT_EQ(figures.occluders, 2u) << "the floor and the square above it";
+    ASSERT_EQ(frame.ItemCount(), 2u) << "the square below the floor is culled";
+    EXPECT_EQ(frame.GetItem(0).matrixIndex, 0u);
+    EXPECT_EQ(frame.GetItem(1).matrixIndex, 2u) << "the square above the floor stays";
+}
+
 TEST(OcclusionCullingTest, AMeshOfUnknownBoundsIsAlwaysKept) {
     Model::Mesh unknown = Rectangle(-0.5f, -0.5f, 0.5f, 0.5f, nullptr);
     ASSERT_FALSE(unknown.HasBounds());
