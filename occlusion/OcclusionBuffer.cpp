@@ -267,29 +267,61 @@ void OcclusionBuffer::CoverFartherLevels() {
     std::fill(partialDepth.begin(), partialDepth.end(), -infinity);
 }
 
-bool OcclusionBuffer::Hides(const Cells& cells, float depth) const {
-    // The farthest full coverage over each row of cells, four at a time where the row is that
-    // wide (the last four overlapping those before); most items tested are hidden, and all
-    // their cells are read anyway.
-    const int width = cells.x1 - cells.x0 + 1;
-    for (int y = cells.y0; y <= cells.y1; ++y) {
-        const float* row = fullDepth.data() + static_cast<std::size_t>(y * columns) + cells.x0;
-        float farthest = -infinity;
-        if (width >= 4) {
-            Float4 most = LoadFloat4(row + width - 4);
-            for (int x = 0; x + 4 < width; x += 4) {
-                const Float4 four = LoadFloat4(row + x);
-                most = most < four ? four : most;
-            }
-            farthest = std::max({most[0], most[1], most[2], most[3]});
-        } else {
-            for (int x = 0; x < width; ++x) {
-                farthest = std::max(farthest, row[x]);
-            }
+bool OcclusionBuffer::Hides(const Pixels& pixels, float depth) const {
+    const int firstColumn = pixels.x0 / cellSize;
+    const int lastColumn = pixels.x1 / cellSize;
+    const int firstRow = pixels.y0 / cellSize;
+    const int lastRow = pixels.y1 / cellSize;
+    for (int y = firstRow; y <= lastRow; ++y) {
+        if (FullyCoveredNearer(y, firstColumn, lastColumn, depth)) {
+            continue;
         }
-        if (!(farthest < depth)) {
-            return false;
+        // Where a cell is not covered whole, the pixels of it that the area touches may be.
+        for (int x = firstColumn; x <= lastColumn; ++x) {
+            const auto cell = static_cast<std::size_t>(y * columns + x);
+            if (fullDepth[cell] < depth) {
+                continue;
+            }
+            if (!(partialDepth[cell] < depth) ||
+                (PixelsInCell(pixels, x, y) & ~partialMask[cell]) != 0) {
+                return false;
+            }
         }
     }
     return true;
+}
+
+bool OcclusionBuffer::FullyCoveredNearer(int y, int firstColumn, int lastColumn,
+                                         float depth) const {
+    // The farthest full coverage over the row's cells, four at a time where the row is that
+    // wide (the last four overlapping those before); most items tested are hidden, and all
+    // their cells are read anyway.
+    const int count = lastColumn - firstColumn + 1;
+    const float* row = fullDepth.data() + static_cast<std::size_t>(y * columns + firstColumn);
+    float farthest = -infinity;
+    if (count >= 4) {
+        Float4 most = LoadFloat4(row + count - 4);
+        for (int x = 0; x + 4 < count; x += 4) {
+            const Float4 four = LoadFloat4(row + x);
+            most = most < four ? four : most;
+        }
+        farthest = std::max({most[0], most[1], most[2], most[3]});
+    } else {
+        for (int x = 0; x < count; ++x) {
+            farthest = std::max(farthest, row[x]);
+        }
+    }
+    return farthest < depth;
+}
+
+OcclusionBuffer::Mask OcclusionBuffer::PixelsInCell(const Pixels& pixels, int cellX, int cellY) {
+    constexpr int last = cellSize - 1;
+    const int left = std::max(pixels.x0 - cellX * cellSize, 0);
+    const int right = std::min(pixels.x1 - cellX * cellSize, last);
+    const int bottom = std::max(pixels.y0 - cellY * cellSize, 0);
+    const int top = std::min(pixels.y1 - cellY * cellSize, last);
+    constexpr Mask everyRow = 0x0101010101010101u;
+    const Mask columns = ((Mask{0xFF} << left) & (Mask{0xFF} >> (last - right))) * everyRow;
+    const Mask rows = (allPixels << (bottom * cellSize)) & (allPixels >> ((last - top) * cellSize));
+    return columns & rows;
 }

@@ -14,8 +14,8 @@
 // Depths are normalized device z (smaller is nearer), in which depth is linear across the
 // picture. Everything errs on the side of showing: a pixel counts as covered only when its
 // centre is inside a triangle by a margin, a triangle's depth over a cell is the farthest its
-// plane reaches over the cell widened by a margin, and an item is hidden only behind cells
-// nearer than it by a margin.
+// plane reaches over the cell widened by a margin, and an item is hidden only behind cells, or
+// the covered pixels of a cell, nearer than it by a margin.
 class OcclusionBuffer {
 public:
     static constexpr int cellSize = 8;
@@ -36,8 +36,8 @@ public:
         float y1;
     };
 
-    // The cells a rectangle touches, first to last in each direction.
-    struct Cells {
+    // The pixels a rectangle touches, first to last in each direction.
+    struct Pixels {
         std::uint16_t x0;
         std::uint16_t y0;
         std::uint16_t x1;
@@ -65,19 +65,19 @@ public:
     // about to be added is drawn first, under the levels already added.
     void CoverFartherLevels();
 
-    // The cells of a rectangle that lies at least partly in the picture (finite, x0 < x1,
+    // The pixels of a rectangle that lies at least partly in the picture (finite, x0 < x1,
     // y0 < y1, x1 and y1 above 0, x0 and y0 below the picture's size).
-    Cells CellsOf(const Rectangle& area) const {
-        const auto cellOf = [](float at, int size, int cells) {
-            const int pixel = static_cast<int>(std::clamp(at, 0.0f, static_cast<float>(size)));
-            return static_cast<std::uint16_t>(std::min(pixel / cellSize, cells - 1));
+    Pixels PixelsOf(const Rectangle& area) const {
+        const auto pixelOf = [](float at, int size) {
+            return static_cast<std::uint16_t>(std::min(
+                static_cast<int>(std::clamp(at, 0.0f, static_cast<float>(size))), size - 1));
         };
-        return Cells{cellOf(area.x0, width, columns), cellOf(area.y0, height, rows),
-                     cellOf(area.x1, width, columns), cellOf(area.y1, height, rows)};
+        return Pixels{pixelOf(area.x0, width), pixelOf(area.y0, height), pixelOf(area.x1, width),
+                      pixelOf(area.y1, height)};
     }
 
-    // Whether every cell of `cells` is covered wholly nearer than `depth`.
-    bool Hides(const Cells& cells, float depth) const;
+    // Whether every pixel of `pixels` is covered nearer than `depth`.
+    bool Hides(const Pixels& pixels, float depth) const;
 
 private:
     // One bit per pixel of a cell, row by row.
@@ -117,6 +117,11 @@ private:
 
     void AddConvex(const Corner* corners, const bool* shared, int count, const Plane& plane);
     void AddToCell(int cellX, int cellY, Mask covered, float depth);
+    // Whether the cells of row y from firstColumn to lastColumn are all covered wholly nearer
+    // than `depth`.
+    bool FullyCoveredNearer(int y, int firstColumn, int lastColumn, float depth) const;
+    // The pixels of cell (cellX, cellY) among `pixels`, which touch it.
+    static Mask PixelsInCell(const Pixels& pixels, int cellX, int cellY);
     Mask Coverage(int cellX, int cellY, const Edge* edges, int count) const;
     Mask OutsideMask(int cellX, int cellY) const;
 

@@ -217,7 +217,7 @@ OcclusionCulling::Placement OcclusionCulling::PlaceBox(Float4 centre, Float4 hal
         return placement;
     }
     placement.reach = Placement::Reach::Area;
-    placement.cells = buffer.CellsOf(area);
+    placement.pixels = buffer.PixelsOf(area);
     const float extent = std::max({area.x1 - area.x0, area.y1 - area.y0, 1.0f});
     placement.hiddenBehind = nearestZ - depthMargin - (farthestZ - nearestZ) / extent;
     placement.distance = nearest;
@@ -586,5 +586,5 @@ void OcclusionCulling::AddClipped(const Corners& indices, const std::array<bool,
 }
 
 bool OcclusionCulling::Hidden(const Placement& placement) const {
-    return buffer.Hides(placement.cells, placement.hiddenBehind);
+    return buffer.Hides(placement.pixels, placement.hiddenBehind);
 }

@@ -57,8 +57,8 @@ private:
         enum class Reach : std::uint8_t { Anywhere, Nowhere, Area };
         Reach reach = Reach::Anywhere;
         bool occluder = false;
-        OcclusionBuffer::Cells cells{};
-        // Covered nearer than this normalized device z everywhere in its cells, it is hidden.
+        OcclusionBuffer::Pixels pixels{};
+        // Covered nearer than this normalized device z at all its pixels, it is hidden.
         float hiddenBehind = 0.0f;
         // The least distance from the eye along the view.
         float distance = 0.0f;

@@ -89,6 +89,13 @@ Polygon RandomPolygon(std::mt19937& random, bool triangle) {
 
 // Flat triangles and outlines: a cell is covered exactly when all its pixel centres are
 // inside, whatever the edges' slopes.
+OcclusionBuffer::Pixels PixelsOfCell(int cellX, int cellY) {
+    constexpr int size = OcclusionBuffer::cellSize;
+    return {static_cast<std::uint16_t>(cellX * size), static_cast<std::uint16_t>(cellY * size),
+            static_cast<std::uint16_t>(cellX * size + size - 1),
+            static_cast<std::uint16_t>(cellY * size + size - 1)};
+}
+
 TEST(OcclusionBufferTest, ACellIsCoveredExactlyWhenEveryPixelCentreIsInside) {
     std::mt19937 random(7);
     for (int round = 0; round < 400; ++round) {
@@ -109,10 +116,7 @@ TEST(OcclusionBufferTest, ACellIsCoveredExactlyWhenEveryPixelCentreIsInside) {
                 if (expected < 0) {
                     continue;
                 }
-                const auto column = static_cast<std::uint16_t>(cellX);
-                const auto row = static_cast<std::uint16_t>(cellY);
-                const OcclusionBuffer::Cells cells{column, row, column, row};
-                EXPECT_EQ(buffer.Hides(cells, 0.6f), expected == 1)
+                EXPECT_EQ(buffer.Hides(PixelsOfCell(cellX, cellY), 0.6f), expected == 1)
                     << "round " << round << " cell " << cellX << "," << cellY;
             }
         }
@@ -127,7 +131,7 @@ TEST(OcclusionBufferTest, TwoTrianglesSharingAnEdgeCoverTheCellsAlongIt) {
         d{0.5, 100.5, 0.5f};
     buffer.AddTriangle(a, b, c, {false, false, true});
     buffer.AddTriangle(a, c, d, {true, false, false});
-    const OcclusionBuffer::Cells inside{1, 1, 11, 11};
+    const OcclusionBuffer::Pixels inside{8, 8, 95, 95};
     EXPECT_TRUE(buffer.Hides(inside, 0.6f));
     EXPECT_FALSE(buffer.Hides(inside, 0.5f)) << "only what is farther is hidden";
 
@@ -144,11 +148,25 @@ TEST(OcclusionBufferTest, WhatALowerLevelCoversHidesAFartherLevelAtAnyDepth) {
     const OcclusionBuffer::Corner square[4] = {
         {0.0, 0.0, 0.9f}, {64.0, 0.0, 0.9f}, {64.0, 64.0, 0.9f}, {0.0, 64.0, 0.9f}};
     buffer.AddSilhouette(square, 4, 0.9f);
-    const OcclusionBuffer::Cells covered{0, 0, 7, 7};
+    const OcclusionBuffer::Pixels covered{0, 0, 63, 63};
     EXPECT_FALSE(buffer.Hides(covered, 0.1f));
     buffer.CoverFartherLevels();
     EXPECT_TRUE(buffer.Hides(covered, 0.1f));
-    EXPECT_FALSE(buffer.Hides(OcclusionBuffer::Cells{0, 0, 8, 7}, 0.1f));
+    EXPECT_FALSE(buffer.Hides(OcclusionBuffer::Pixels{0, 0, 64, 63}, 0.1f));
+}
+
+// Where a cell is covered in part, an area touching only covered pixels of it is hidden.
+TEST(OcclusionBufferTest, AnAreaIsHiddenWhereThePixelsItTouchesAreCovered) {
+    OcclusionBuffer buffer;
+    buffer.Reset(width, height);
+    // Pixel centres from 0.5 to 11.5 across: the first cell whole, half of the second.
+    const OcclusionBuffer::Corner strip[4] = {
+        {0.0, 0.0, 0.5f}, {12.0, 0.0, 0.5f}, {12.0, 16.0, 0.5f}, {0.0, 16.0, 0.5f}};
+    buffer.AddSilhouette(strip, 4, 0.5f);
+    EXPECT_TRUE(buffer.Hides(OcclusionBuffer::Pixels{2, 3, 11, 15}, 0.6f));
+    EXPECT_FALSE(buffer.Hides(OcclusionBuffer::Pixels{2, 3, 11, 15}, 0.4f));
+    EXPECT_FALSE(buffer.Hides(OcclusionBuffer::Pixels{2, 3, 12, 15}, 0.6f));
+    EXPECT_FALSE(buffer.Hides(OcclusionBuffer::Pixels{9, 15, 10, 16}, 0.6f));
 }
 
 }  // namespace
