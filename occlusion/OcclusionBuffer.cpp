@@ -96,50 +96,40 @@ void OcclusionBuffer::AddConvex(const Corner* corners, const bool* shared, int c
         return;
     }
 
-    Edge edges[maxCorners];
-    for (int i = 0; i < count; ++i) {
-        const Corner& p = corners[i];
-        const Corner& q = corners[(i + 1) % count];
-        const double along = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y));
-        if (!(along > 0.0)) {
-            return;
-        }
-        edges[i].a = -(q.y - p.y) / along;
-        edges[i].b = (q.x - p.x) / along;
-        edges[i].c = -(edges[i].a * p.x + edges[i].b * p.y);
-        edges[i].margin = shared[i] ? -insideMargin : insideMargin;
-        edges[i].minusInverseA = edges[i].a != 0.0 ? -1.0 / edges[i].a : 0.0;
-        edges[i].toLeast = std::min(edges[i].a * firstCentre, edges[i].a * lastCentre) +
-                           std::min(edges[i].b * firstCentre, edges[i].b * lastCentre);
-        edges[i].toMost = std::max(edges[i].a * firstCentre, edges[i].a * lastCentre) +
-                          std::max(edges[i].b * firstCentre, edges[i].b * lastCentre);
-    }
-
     const double reach =
         (std::abs(plane.slopeX) + std::abs(plane.slopeY)) * (0.5 * cellSize + depthWidening);
     const int firstColumn = static_cast<int>(left) / cellSize;
     const int lastColumn = std::min(static_cast<int>(right) / cellSize, columns - 1);
     const int firstRow = static_cast<int>(bottom) / cellSize;
     const int lastRow = std::min(static_cast<int>(top) / cellSize, rows - 1);
+    // Most cells a polygon touches are covered nearer already by the nearer occluders drawn
+    // before it: its outline, and the spans of a row of cells, are worked out only once a
+    // cell needs them.
+    Outline outline;
+    bool outlined = false;
+    RowSpans spans;
     for (int y = firstRow; y <= lastRow; ++y) {
-        // A cell whose four corner pixel centres are inside is inside, the polygon being
-        // convex: those of the first and last rows of pixels decide for a whole row of cells.
-        const Span first = SpanAt(y * cellSize + firstCentre, edges, count);
-        const Span last = SpanAt(y * cellSize + lastCentre, edges, count);
-        const Span inside{std::max(first.after, last.after), std::min(first.before, last.before)};
+        bool spanned = false;
         for (int x = firstColumn; x <= lastColumn; ++x) {
             const double centreX = (x + 0.5) * cellSize;
             const double centreY = (y + 0.5) * cellSize;
             const double atCentre =
                 plane.atOrigin + plane.slopeX * centreX + plane.slopeY * centreY;
             const float depth = std::min(static_cast<float>(atCentre + reach), plane.farthest);
-            // Most cells of a frame are covered early by the nearest occluders.
             if (!(depth < fullDepth[static_cast<std::size_t>(y * columns + x)])) {
                 continue;
             }
-            const bool whole = inside.after < x * cellSize + firstCentre &&
-                               x * cellSize + lastCentre < inside.before;
-            const Mask covered = whole ? allPixels : Coverage(x, y, edges, count);
+            if (!outlined) {
+                if (!OutlineOf(corners, shared, count, outline)) {
+                    return;
+                }
+                outlined = true;
+            }
+            if (!spanned) {
+                SpansOfRow(outline, y, spans);
+                spanned = true;
+            }
+            const Mask covered = MaskOf(spans, x);
             if (covered != 0) {
                 AddToCell(x, y, covered, depth);
             }
@@ -147,87 +137,88 @@ void OcclusionBuffer::AddConvex(const Corner* corners, const bool* shared, int c
     }
 }
 
-OcclusionBuffer::Span OcclusionBuffer::SpanAt(double y, const Edge* edges, int count) {
-    Span span{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+bool OcclusionBuffer::OutlineOf(const Corner* corners, const bool* shared, int count,
+                                Outline& outline) {
+    outline.afters = 0;
+    outline.befores = 0;
+    outline.bottom = -std::numeric_limits<double>::infinity();
+    outline.top = std::numeric_limits<double>::infinity();
     for (int i = 0; i < count; ++i) {
-        const Edge& edge = edges[i];
-        const double atLeftEnd = edge.b * y + edge.c - edge.margin;
-        if (edge.a > 0.0) {
-            span.after = std::max(span.after, atLeftEnd * edge.minusInverseA);
-        } else if (edge.a < 0.0) {
-            span.before = std::min(span.before, atLeftEnd * edge.minusInverseA);
-        } else if (!(atLeftEnd > 0.0)) {
-            span.before = -std::numeric_limits<double>::infinity();
+        const Corner& p = corners[i];
+        const Corner& q = corners[(i + 1) % count];
+        const double along = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y));
+        if (!(along > 0.0)) {
+            return false;
+        }
+        // The signed distance of (x, y) from the edge's line, positive inside, is
+        // a x + b y + c; inside by the margin where it is above the margin.
+        const double a = -(q.y - p.y) / along;
+        const double b = (q.x - p.x) / along;
+        const double margin = shared[i] ? -insideMargin : insideMargin;
+        const double c = -(a * p.x + b * p.y) - margin;
+        const double f = -1.0 / a;
+        if (!std::isfinite(f)) {
+            // Along a row, or so nearly that x does not count: it bounds the rows.
+            if (b > 0.0) {
+                outline.bottom = std::max(outline.bottom, -c / b);
+            } else {
+                outline.top = std::min(outline.top, -c / b);
+            }
+        } else if (a > 0.0) {
+            outline.after[outline.afters++] = {b, c, f};
+        } else {
+            outline.before[outline.befores++] = {b, c, f};
         }
     }
-    return span;
+    return true;
 }
 
-OcclusionBuffer::Mask OcclusionBuffer::Coverage(int cellX, int cellY, const Edge* edges,
-                                                int count) const {
-    const double originX = cellX * cellSize;
-    const double originY = cellY * cellSize;
-    // Only the edges that pass between the cell's pixel centres decide which are covered: a
-    // polygon of many corners crosses a cell with one or two of them.
-    const Edge* crossing[maxCorners];
-    int crossingCount = 0;
-    for (int i = 0; i < count; ++i) {
-        const Edge& edge = edges[i];
-        const double atOrigin = edge.a * originX + edge.b * originY + edge.c;
-        if (!(atOrigin + edge.toMost > edge.margin)) {
-            return 0;
+void OcclusionBuffer::SpansOfRow(const Outline& outline, int cellY, RowSpans& spans) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    spans.earliestAfter = infinity;
+    spans.latestAfter = -infinity;
+    spans.earliestBefore = infinity;
+    spans.latestBefore = -infinity;
+    for (int row = 0; row < cellSize; ++row) {
+        const double y = cellY * cellSize + row + firstCentre;
+        double after = -infinity;
+        double before = infinity;
+        if (!(outline.bottom < y && y < outline.top)) {
+            after = infinity;
+            before = -infinity;
         }
-        if (!(atOrigin + edge.toLeast > edge.margin)) {
-            crossing[crossingCount++] = &edge;
+        for (int i = 0; i < outline.afters; ++i) {
+            const Outline::Side& side = outline.after[i];
+            after = std::max(after, (side.b * y + side.c) * side.f);
         }
+        for (int i = 0; i < outline.befores; ++i) {
+            const Outline::Side& side = outline.before[i];
+            before = std::min(before, (side.b * y + side.c) * side.f);
+        }
+        spans.after[row] = after;
+        spans.before[row] = before;
+        spans.earliestAfter = std::min(spans.earliestAfter, after);
+        spans.latestAfter = std::max(spans.latestAfter, after);
+        spans.earliestBefore = std::min(spans.earliestBefore, before);
+        spans.latestBefore = std::max(spans.latestBefore, before);
     }
-    if (crossingCount == 0) {
+}
+
+OcclusionBuffer::Mask OcclusionBuffer::MaskOf(const RowSpans& spans, int cellX) {
+    const double left = cellX * cellSize;
+    if (spans.latestAfter < left + firstCentre && left + lastCentre < spans.earliestBefore) {
         return allPixels;
     }
-    // Row by row, the pixel centres inside every edge lie between the crossings of the edges
-    // with the row: from the last crossing of an edge whose inside is to the right to the first
-    // crossing of one whose inside is to the left, both exclusive. A crossing is measured from
-    // the cell's left side and moves by a fixed step from row to row. A horizontal edge keeps
-    // or drops whole rows.
-    double afterAt[maxCorners], afterStep[maxCorners];
-    double beforeAt[maxCorners], beforeStep[maxCorners];
-    int afters = 0;
-    int befores = 0;
-    double firstRow = 0.0;
-    double endRow = cellSize;
-    for (int i = 0; i < crossingCount; ++i) {
-        const Edge& edge = *crossing[i];
-        // The edge's distance at the left end of row r is atFirstRow + b r.
-        const double atFirstRow =
-            edge.a * originX + edge.b * (originY + 0.5) + edge.c - edge.margin;
-        if (edge.a > 0.0) {
-            afterAt[afters] = atFirstRow * edge.minusInverseA;
-            afterStep[afters++] = edge.b * edge.minusInverseA;
-        } else if (edge.a < 0.0) {
-            beforeAt[befores] = atFirstRow * edge.minusInverseA;
-            beforeStep[befores++] = edge.b * edge.minusInverseA;
-        } else if (edge.b > 0.0) {
-            firstRow = std::max(firstRow, std::floor(-atFirstRow / edge.b) + 1.0);
-        } else {
-            endRow = std::min(endRow, std::ceil(-atFirstRow / edge.b));
-        }
+    if (!(spans.earliestAfter < left + lastCentre && left + firstCentre < spans.latestBefore)) {
+        return 0;
     }
     Mask mask = 0;
-    const int rowEnd = static_cast<int>(std::max(std::min(endRow, double{cellSize}), 0.0));
-    for (int row = static_cast<int>(std::min(firstRow, double{cellSize})); row < rowEnd; ++row) {
-        double after = -1.0;
-        double before = cellSize + 1.0;
-        for (int i = 0; i < afters; ++i) {
-            after = std::max(after, afterAt[i] + afterStep[i] * row);
-        }
-        for (int i = 0; i < befores; ++i) {
-            before = std::min(before, beforeAt[i] + beforeStep[i] * row);
-        }
+    for (int row = 0; row < cellSize; ++row) {
         // Pixel centres at t = k + 0.5 with after < t < before: k from floor(after + 0.5) to
         // ceil(before - 0.5) - 1, within the cell. Clamped to the cell first, the numbers
         // floored are positive, which truncating floors.
-        after = std::clamp(after, -0.5, double{cellSize});
-        before = std::clamp(before, -1.0, cellSize + 0.5);
+        const double after = std::clamp(spans.after[row] - left, -0.5, double{cellSize});
+        const double before = std::clamp(spans.before[row] - left, -1.0, cellSize + 0.5);
         const int first = static_cast<int>(after + 0.5);
         const int last = cellSize - 1 - static_cast<int>(cellSize + 0.5 - before);
         if (first <= last) {

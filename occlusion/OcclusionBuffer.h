@@ -85,20 +85,40 @@ private:
     static constexpr int cellPixels = cellSize * cellSize;
     static_assert(cellPixels == 64, "a cell's pixels fill its mask");
 
-    struct Edge {
-        // The signed distance of (x, y) from the edge's line, positive inside, is
-        // a * x + b * y + c.
-        double a;
-        double b;
-        double c;
-        // How far inside a pixel centre must be.
-        double margin;
-        // Where a row crosses the edge follows from this.
-        double minusInverseA;
-        // From the distance at a cell's origin to the least and the most at its pixel centres.
-        double toLeast;
-        double toMost;
+    // A convex polygon as where each row of pixel centres enters and leaves it: a centre
+    // (x, y) is inside by the margins when after(y) < x < before(y) and bottom < y < top.
+    struct Outline {
+        // An edge whose inside is to one side: x = (b y + c) f on its line, less its margin.
+        struct Side {
+            double b;
+            double c;
+            double f;
+        };
+        Side after[maxCorners];
+        Side before[maxCorners];
+        int afters = 0;
+        int befores = 0;
+        // From the edges along the rows.
+        double bottom;
+        double top;
     };
+    // False for a polygon with an edge of no length.
+    static bool OutlineOf(const Corner* corners, const bool* shared, int count, Outline& outline);
+
+    // Where each pixel row of a row of cells enters and leaves a polygon, and the extremes
+    // of those over the rows: the least and the most of where they enter and of where they
+    // leave. An empty row enters at infinity and leaves at minus infinity.
+    struct RowSpans {
+        double after[cellSize];
+        double before[cellSize];
+        double earliestAfter;
+        double latestAfter;
+        double earliestBefore;
+        double latestBefore;
+    };
+    static void SpansOfRow(const Outline& outline, int cellY, RowSpans& spans);
+    // The pixel centres of cell column cellX inside the spans.
+    static Mask MaskOf(const RowSpans& spans, int cellX);
 
     // Depth across a polygon: atOrigin + slopeX x + slopeY y, and never beyond `farthest`.
     struct Plane {
@@ -108,13 +128,6 @@ private:
         float farthest = 0.0f;
     };
 
-    // The pixel centres (x, y) of a row at height y inside every edge: after < x < before.
-    struct Span {
-        double after;
-        double before;
-    };
-    static Span SpanAt(double y, const Edge* edges, int count);
-
     void AddConvex(const Corner* corners, const bool* shared, int count, const Plane& plane);
     void AddToCell(int cellX, int cellY, Mask covered, float depth);
     // Whether the cells of row y from firstColumn to lastColumn are all covered wholly nearer
@@ -122,7 +135,6 @@ private:
     bool FullyCoveredNearer(int y, int firstColumn, int lastColumn, float depth) const;
     // The pixels of cell (cellX, cellY) among `pixels`, which touch it.
     static Mask PixelsInCell(const Pixels& pixels, int cellX, int cellY);
-    Mask Coverage(int cellX, int cellY, const Edge* edges, int count) const;
     Mask OutsideMask(int cellX, int cellY) const;
 
     int width = 0;
