@@ -173,12 +173,12 @@ bool OcclusionBuffer::OutlineOf(const Corner* corners, const bool* shared, int c
     return true;
 }
 
-void OcclusionBuffer::SpansOfRow(const Outline& outline, int cellY, RowSpans& spans) {
+void OcclusionBuffer::SpansOfRow(const Outline& outline, int cellY, RowSpans& spans) const {
     constexpr double infinity = std::numeric_limits<double>::infinity();
-    spans.earliestAfter = infinity;
-    spans.latestAfter = -infinity;
-    spans.earliestBefore = infinity;
-    spans.latestBefore = -infinity;
+    spans.earliestFirst = width;
+    spans.latestFirst = 0;
+    spans.earliestEnd = width;
+    spans.latestEnd = 0;
     for (int row = 0; row < cellSize; ++row) {
         const double y = cellY * cellSize + row + firstCentre;
         double after = -infinity;
@@ -195,34 +195,37 @@ void OcclusionBuffer::SpansOfRow(const Outline& outline, int cellY, RowSpans& sp
             const Outline::Side& side = outline.before[i];
             before = std::min(before, (side.b * y + side.c) * side.f);
         }
-        spans.after[row] = after;
-        spans.before[row] = before;
-        spans.earliestAfter = std::min(spans.earliestAfter, after);
-        spans.latestAfter = std::max(spans.latestAfter, after);
-        spans.earliestBefore = std::min(spans.earliestBefore, before);
-        spans.latestBefore = std::max(spans.latestBefore, before);
+        // Pixel centres at x = k + 0.5 with after < x < before: k from floor(after + 0.5) to
+        // before ceil(before - 0.5). Clamped to the picture first, the numbers rounded are
+        // positive, which truncating floors.
+        const double from = std::clamp(after, -0.5, static_cast<double>(width)) + 0.5;
+        const double to = std::clamp(before, 0.5, width + 0.5) - 0.5;
+        const int first = static_cast<int>(from);
+        const int end = static_cast<int>(to) + (to > static_cast<int>(to) ? 1 : 0);
+        spans.first[row] = first;
+        spans.end[row] = end;
+        spans.earliestFirst = std::min(spans.earliestFirst, first);
+        spans.latestFirst = std::max(spans.latestFirst, first);
+        spans.earliestEnd = std::min(spans.earliestEnd, end);
+        spans.latestEnd = std::max(spans.latestEnd, end);
     }
 }
 
 OcclusionBuffer::Mask OcclusionBuffer::MaskOf(const RowSpans& spans, int cellX) {
-    const double left = cellX * cellSize;
-    if (spans.latestAfter < left + firstCentre && left + lastCentre < spans.earliestBefore) {
+    const int left = cellX * cellSize;
+    const int right = left + cellSize;
+    if (spans.latestFirst <= left && right <= spans.earliestEnd) {
         return allPixels;
     }
-    if (!(spans.earliestAfter < left + lastCentre && left + firstCentre < spans.latestBefore)) {
+    if (!(spans.earliestFirst < right && left < spans.latestEnd)) {
         return 0;
     }
     Mask mask = 0;
     for (int row = 0; row < cellSize; ++row) {
-        // Pixel centres at t = k + 0.5 with after < t < before: k from floor(after + 0.5) to
-        // ceil(before - 0.5) - 1, within the cell. Clamped to the cell first, the numbers
-        // floored are positive, which truncating floors.
-        const double after = std::clamp(spans.after[row] - left, -0.5, double{cellSize});
-        const double before = std::clamp(spans.before[row] - left, -1.0, cellSize + 0.5);
-        const int first = static_cast<int>(after + 0.5);
-        const int last = cellSize - 1 - static_cast<int>(cellSize + 0.5 - before);
-        if (first <= last) {
-            mask |= ((Mask{2} << last) - (Mask{1} << first)) << (row * cellSize);
+        const int first = std::clamp(spans.first[row] - left, 0, cellSize);
+        const int end = std::clamp(spans.end[row] - left, 0, cellSize);
+        if (first < end) {
+            mask |= ((Mask{1} << end) - (Mask{1} << first)) << (row * cellSize);
         }
     }
     return mask;

@@ -105,19 +105,20 @@ private:
     // False for a polygon with an edge of no length.
     static bool OutlineOf(const Corner* corners, const bool* shared, int count, Outline& outline);
 
-    // Where each pixel row of a row of cells enters and leaves a polygon, and the extremes
-    // of those over the rows: the least and the most of where they enter and of where they
-    // leave. An empty row enters at infinity and leaves at minus infinity.
+    // The pixels of each pixel row of a row of cells whose centres are inside a polygon,
+    // from first[row] to before end[row] (none where end is not above first), and the
+    // extremes of those over the rows.
     struct RowSpans {
-        double after[cellSize];
-        double before[cellSize];
-        double earliestAfter;
-        double latestAfter;
-        double earliestBefore;
-        double latestBefore;
+        int first[cellSize];
+        int end[cellSize];
+        int earliestFirst;
+        int latestFirst;
+        int earliestEnd;
+        int latestEnd;
     };
-    static void SpansOfRow(const Outline& outline, int cellY, RowSpans& spans);
-    // The pixel centres of cell column cellX inside the spans.
+    // The spans of row cellY of cells, within the picture's columns.
+    void SpansOfRow(const Outline& outline, int cellY, RowSpans& spans) const;
+    // The pixels of cell column cellX in the spans.
     static Mask MaskOf(const RowSpans& spans, int cellX);
 
     // Depth across a polygon: atOrigin + slopeX x + slopeY y, and never beyond `farthest`.
