@@ -146,16 +146,21 @@ bool OcclusionBuffer::OutlineOf(const Corner* corners, const bool* shared, int c
     for (int i = 0; i < count; ++i) {
         const Corner& p = corners[i];
         const Corner& q = corners[(i + 1) % count];
-        const double along = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y));
-        if (!(along > 0.0)) {
+        const double dx = q.x - p.x;
+        const double dy = q.y - p.y;
+        // a x + b y + c is the distance of (x, y) from the edge's line, positive inside, times
+        // the edge's length, less the margin times about that length: more than it for a margin
+        // that keeps centres out, less for one that lets them in, so that either errs on the
+        // side of showing without a square root.
+        const double a = -dy;
+        const double b = dx;
+        const double length =
+            shared[i] ? std::max(std::abs(dx), std::abs(dy)) : std::abs(dx) + std::abs(dy);
+        if (!(length > 0.0)) {
             return false;
         }
-        // The signed distance of (x, y) from the edge's line, positive inside, is
-        // a x + b y + c; inside by the margin where it is above the margin.
-        const double a = -(q.y - p.y) / along;
-        const double b = (q.x - p.x) / along;
         const double margin = shared[i] ? -insideMargin : insideMargin;
-        const double c = -(a * p.x + b * p.y) - margin;
+        const double c = dy * p.x - dx * p.y - margin * length;
         const double f = -1.0 / a;
         if (!std::isfinite(f)) {
             // Along a row, or so nearly that x does not count: it bounds the rows.
@@ -165,9 +170,9 @@ bool OcclusionBuffer::OutlineOf(const Corner* corners, const bool* shared, int c
                 outline.top = std::min(outline.top, -c / b);
             }
         } else if (a > 0.0) {
-            outline.after[outline.afters++] = {b, c, f};
+            outline.after[outline.afters++] = {b * f, c * f};
         } else {
-            outline.before[outline.befores++] = {b, c, f};
+            outline.before[outline.befores++] = {b * f, c * f};
         }
     }
     return true;
@@ -181,19 +186,14 @@ void OcclusionBuffer::SpansOfRow(const Outline& outline, int cellY, RowSpans& sp
     spans.latestEnd = 0;
     for (int row = 0; row < cellSize; ++row) {
         const double y = cellY * cellSize + row + firstCentre;
-        double after = -infinity;
-        double before = infinity;
-        if (!(outline.bottom < y && y < outline.top)) {
-            after = infinity;
-            before = -infinity;
-        }
+        const bool within = outline.bottom < y && y < outline.top;
+        double after = within ? -infinity : infinity;
+        double before = within ? infinity : -infinity;
         for (int i = 0; i < outline.afters; ++i) {
-            const Outline::Side& side = outline.after[i];
-            after = std::max(after, (side.b * y + side.c) * side.f);
+            after = std::max(after, outline.after[i].step * y + outline.after[i].at);
         }
         for (int i = 0; i < outline.befores; ++i) {
-            const Outline::Side& side = outline.before[i];
-            before = std::min(before, (side.b * y + side.c) * side.f);
+            before = std::min(before, outline.before[i].step * y + outline.before[i].at);
         }
         // Pixel centres at x = k + 0.5 with after < x < before: k from floor(after + 0.5) to
         // before ceil(before - 0.5). Clamped to the picture first, the numbers rounded are

@@ -88,11 +88,10 @@ private:
     // A convex polygon as where each row of pixel centres enters and leaves it: a centre
     // (x, y) is inside by the margins when after(y) < x < before(y) and bottom < y < top.
     struct Outline {
-        // An edge whose inside is to one side: x = (b y + c) f on its line, less its margin.
+        // An edge whose inside is to one side: x = step y + at on its line, less its margin.
         struct Side {
-            double b;
-            double c;
-            double f;
+            double step;
+            double at;
         };
         Side after[maxCorners];
         Side before[maxCorners];
