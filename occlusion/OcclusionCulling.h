@@ -28,9 +28,11 @@ struct DrawItem;
 // items go without being looked at; otherwise its items and inner groups join the walk. An item
 // is tested by its bounding box on screen; an opaque mesh large enough to hide something that is
 // not hidden is drawn into the depth picture, a mesh with solid pieces by their outlines and any
-// other by its triangles. Items wholly off screen, in front of the near
-// plane or beyond the far plane are left out too. An item whose bounds are unknown, or that
-// reaches behind the eye, is always kept.
+// other by its triangles. Items wholly off screen, in front of the near plane or beyond the far
+// plane are left out too. An item whose bounds are unknown, or that reaches behind the eye, is
+// always kept; an opaque mesh that reaches behind the eye or in front of the near plane is
+// drawn into the depth picture by its triangles, clipped at the near plane as the renderer
+// clips them.
 //
 // Keeps its buffers from frame to frame, so a flight allocates only when its frames grow.
 class OcclusionCulling {
