@@ -70,12 +70,62 @@ void OcclusionBuffer::AddTriangle(const Corner& a, const Corner& b, const Corner
     AddConvex(corners, shared.data(), 3, plane);
 }
 
-void OcclusionBuffer::AddSilhouette(const Corner* corners, int count, float depth) {
+void OcclusionBuffer::AddSilhouette(const Corner* corners, int count) {
     constexpr bool outer[maxCorners] = {};
     Plane plane;
-    plane.atOrigin = depth;
-    plane.farthest = depth;
+    plane.farthest = corners[0].z;
+    for (int i = 1; i < count; ++i) {
+        plane.farthest = std::max(plane.farthest, corners[i].z);
+    }
+    plane.atOrigin = plane.farthest;
+    FitOver(corners, count, plane);
     AddConvex(corners, outer, count, plane);
+}
+
+// A convex solid's front surface is, at each point on screen, the farthest of its front faces'
+// planes there: a convex function of the point, which lies under any plane that lies over it
+// at the outline's corners. There the front surface is no farther than the corner's own depth.
+// The plane is fitted to those depths by least squares and raised until it lies over each.
+void OcclusionBuffer::FitOver(const Corner* corners, int count, Plane& plane) {
+    double meanX = 0.0, meanY = 0.0, meanZ = 0.0;
+    for (int i = 0; i < count; ++i) {
+        meanX += corners[i].x;
+        meanY += corners[i].y;
+        meanZ += corners[i].z;
+    }
+    meanX /= count;
+    meanY /= count;
+    meanZ /= count;
+    double xx = 0.0, xy = 0.0, yy = 0.0, xz = 0.0, yz = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double x = corners[i].x - meanX;
+        const double y = corners[i].y - meanY;
+        const double z = corners[i].z - meanZ;
+        xx += x * x;
+        xy += x * y;
+        yy += y * y;
+        xz += x * z;
+        yz += y * z;
+    }
+    const double determinant = xx * yy - xy * xy;
+    // An outline too thin to fit a plane to keeps its farthest depth.
+    if (!(determinant > 1e-9 * xx * yy)) {
+        return;
+    }
+    const double slopeX = (xz * yy - yz * xy) / determinant;
+    const double slopeY = (yz * xx - xz * xy) / determinant;
+    double atMean = meanZ;
+    for (int i = 0; i < count; ++i) {
+        const double fitted =
+            atMean + slopeX * (corners[i].x - meanX) + slopeY * (corners[i].y - meanY);
+        atMean += std::max(corners[i].z - fitted, 0.0);
+    }
+    if (!std::isfinite(atMean) || !std::isfinite(slopeX) || !std::isfinite(slopeY)) {
+        return;
+    }
+    plane.slopeX = slopeX;
+    plane.slopeY = slopeY;
+    plane.atOrigin = atMean - slopeX * meanX - slopeY * meanY;
 }
 
 void OcclusionBuffer::AddConvex(const Corner* corners, const bool* shared, int count,

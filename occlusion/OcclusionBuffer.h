@@ -55,11 +55,11 @@ public:
     void AddTriangle(const Corner& a, const Corner& b, const Corner& c,
                      const std::array<bool, 3>& shared);
 
-    // Adds a convex polygon of up to maxCorners corners, counter-clockwise in window
-    // coordinates, covering all of it no farther than `depth`: the outline on screen of a
-    // solid, drawn with its farthest depth.
+    // Adds the outline on screen of a convex solid: a convex polygon of up to maxCorners
+    // corners, counter-clockwise in window coordinates, each at the depth of the solid's corner
+    // there. The solid covers all of it, no farther than a plane over those depths.
     static constexpr int maxCorners = 24;
-    void AddSilhouette(const Corner* corners, int count, float depth);
+    void AddSilhouette(const Corner* corners, int count);
 
     // Everything covered so far covers whatever is added later at any depth: the scale level
     // about to be added is drawn first, under the levels already added.
@@ -128,6 +128,8 @@ private:
         float farthest = 0.0f;
     };
 
+    // Tilts `plane` to lie as near as it can over the corners' depths.
+    static void FitOver(const Corner* corners, int count, Plane& plane);
     void AddConvex(const Corner* corners, const bool* shared, int count, const Plane& plane);
     void AddToCell(int cellX, int cellY, Mask covered, float depth);
     // Whether the cells of row y from firstColumn to lastColumn are all covered wholly nearer

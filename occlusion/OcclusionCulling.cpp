@@ -398,19 +398,18 @@ void OcclusionCulling::AddOccluder(const DrawItem& item, const Matrix4& modelVie
 }
 
 // A convex solid on screen is the convex hull of its corners, and the mesh around it covers
-// that hull no farther than the solid's farthest corner.
+// that hull no farther than the solid's front surface, which the buffer bounds by the depths of
+// the hull's corners.
 void OcclusionCulling::AddPiece(const Model::SolidPiece& piece, const Matrix4& clip) {
     constexpr int maxCorners = Model::SolidPiece::maxCorners;
     static_assert(maxCorners <= OcclusionBuffer::maxCorners, "an outline fits the buffer");
     const int count = piece.cornerCount;
     OcclusionBuffer::Corner projected[maxCorners];
-    float farthest = -1.0f;
     for (int corner = 0; corner < count; ++corner) {
         if (!Project(ToClip(clip, piece.corners[static_cast<std::size_t>(corner)]),
                      projected[corner])) {
             return;
         }
-        farthest = std::max(farthest, projected[corner].z);
     }
     // The hull, counter-clockwise: lower then upper chain over the corners sorted by x.
     std::sort(projected, projected + count,
@@ -441,7 +440,7 @@ void OcclusionCulling::AddPiece(const Model::SolidPiece& piece, const Matrix4& c
     // The last corner repeats the first.
     --hullCount;
     if (hullCount >= 3) {
-        buffer.AddSilhouette(hull, hullCount, farthest);
+        buffer.AddSilhouette(hull, hullCount);
     }
 }
 

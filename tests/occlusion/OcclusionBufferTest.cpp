@@ -107,8 +107,7 @@ TEST(OcclusionBufferTest, ACellIsCoveredExactlyWhenEveryPixelCentreIsInside) {
             buffer.AddTriangle(polygon.corners[0], polygon.corners[1], polygon.corners[2],
                                {false, false, false});
         } else {
-            buffer.AddSilhouette(polygon.corners.data(), static_cast<int>(polygon.corners.size()),
-                                 0.5f);
+            buffer.AddSilhouette(polygon.corners.data(), static_cast<int>(polygon.corners.size()));
         }
         for (int cellY = 0; cellY * OcclusionBuffer::cellSize < height; ++cellY) {
             for (int cellX = 0; cellX * OcclusionBuffer::cellSize < width; ++cellX) {
@@ -147,7 +146,7 @@ TEST(OcclusionBufferTest, WhatALowerLevelCoversHidesAFartherLevelAtAnyDepth) {
     buffer.Reset(width, height);
     const OcclusionBuffer::Corner square[4] = {
         {0.0, 0.0, 0.9f}, {64.0, 0.0, 0.9f}, {64.0, 64.0, 0.9f}, {0.0, 64.0, 0.9f}};
-    buffer.AddSilhouette(square, 4, 0.9f);
+    buffer.AddSilhouette(square, 4);
     const OcclusionBuffer::Pixels covered{0, 0, 63, 63};
     EXPECT_FALSE(buffer.Hides(covered, 0.1f));
     buffer.CoverFartherLevels();
@@ -162,11 +161,34 @@ TEST(OcclusionBufferTest, AnAreaIsHiddenWhereThePixelsItTouchesAreCovered) {
     // Pixel centres from 0.5 to 11.5 across: the first cell whole, half of the second.
     const OcclusionBuffer::Corner strip[4] = {
         {0.0, 0.0, 0.5f}, {12.0, 0.0, 0.5f}, {12.0, 16.0, 0.5f}, {0.0, 16.0, 0.5f}};
-    buffer.AddSilhouette(strip, 4, 0.5f);
+    buffer.AddSilhouette(strip, 4);
     EXPECT_TRUE(buffer.Hides(OcclusionBuffer::Pixels{2, 3, 11, 15}, 0.6f));
     EXPECT_FALSE(buffer.Hides(OcclusionBuffer::Pixels{2, 3, 11, 15}, 0.4f));
     EXPECT_FALSE(buffer.Hides(OcclusionBuffer::Pixels{2, 3, 12, 15}, 0.6f));
     EXPECT_FALSE(buffer.Hides(OcclusionBuffer::Pixels{9, 15, 10, 16}, 0.6f));
+}
+
+// A solid's outline is as deep as a plane that lies over the depths of its corners: nearer
+// where its nearer corners are, and never nearer than any corner.
+TEST(OcclusionBufferTest, AnOutlineIsAsDeepAsAPlaneOverItsCorners) {
+    const OcclusionBuffer::Pixels nearLeft{8, 8, 15, 15};
+    const OcclusionBuffer::Pixels farRight{144, 8, 151, 15};
+    OcclusionBuffer sloped;
+    sloped.Reset(width, height);
+    const OcclusionBuffer::Corner slope[4] = {
+        {0.0, 0.0, 0.2f}, {160.0, 0.0, 0.8f}, {160.0, 64.0, 0.8f}, {0.0, 64.0, 0.2f}};
+    sloped.AddSilhouette(slope, 4);
+    EXPECT_TRUE(sloped.Hides(nearLeft, 0.3f));
+    EXPECT_FALSE(sloped.Hides(farRight, 0.7f));
+
+    // Corner depths no plane passes through: the plane rises over the deepest.
+    OcclusionBuffer twisted;
+    twisted.Reset(width, height);
+    const OcclusionBuffer::Corner twist[4] = {
+        {0.0, 0.0, 0.2f}, {160.0, 0.0, 0.8f}, {160.0, 64.0, 0.2f}, {0.0, 64.0, 0.8f}};
+    twisted.AddSilhouette(twist, 4);
+    EXPECT_FALSE(twisted.Hides(nearLeft, 0.75f));
+    EXPECT_TRUE(twisted.Hides(nearLeft, 0.81f));
 }
 
 }  // namespace
