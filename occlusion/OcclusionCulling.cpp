@@ -354,7 +354,7 @@ void OcclusionCulling::CullItem(const GraphicsFrame& frame, std::uint32_t index,
     }
     ++occludersTaken;
     const DrawItem& item = frame.GetItem(index);
-    const std::size_t triangles = OccluderCost(*item.mesh);
+    const std::size_t triangles = OccluderCost(*item.mesh, placement.distance);
     if (occluderTrianglesDrawn + triangles > occluderTriangles) {
         if (tested) {
             survivors.push_back(index);
@@ -367,8 +367,15 @@ void OcclusionCulling::CullItem(const GraphicsFrame& frame, std::uint32_t index,
     // What is drawn nearest first is seen: it is not tested again.
 }
 
-std::size_t OcclusionCulling::OccluderCost(const Model::Mesh& mesh) {
-    if (mesh.pieces.empty()) {
+bool OcclusionCulling::DrawnByTriangles(const Model::Mesh& mesh, float nearest) const {
+    // The renderer clips away what lies in front of the near plane, and with it the front
+    // faces that cover a piece there: a mesh whose box may reach the plane is drawn by its
+    // triangles, clipped there as the renderer clips them.
+    return mesh.pieces.empty() || nearest <= frustum.nearDistance * nearPlaneWidening;
+}
+
+std::size_t OcclusionCulling::OccluderCost(const Model::Mesh& mesh, float nearest) const {
+    if (DrawnByTriangles(mesh, nearest)) {
         return mesh.triangles.size();
     }
     // A piece's outline takes projecting its corners, ordering them on screen and filling one
@@ -384,11 +391,7 @@ void OcclusionCulling::AddOccluder(const DrawItem& item, const Matrix4& modelVie
     // The clip matrix is made again as the renderer makes it, for the same rounding.
     const Matrix4 clip = Multiply(projection, modelView);
     const Model::Mesh& mesh = *item.mesh;
-    // The renderer clips away what lies in front of the near plane, and with it the front
-    // faces that cover a piece there: a mesh whose box may reach the plane is drawn by its
-    // triangles, clipped there as the renderer clips them. Only the few items nearest the eye
-    // do, so the budget still counts their pieces.
-    if (mesh.pieces.empty() || nearest <= frustum.nearDistance * nearPlaneWidening) {
+    if (DrawnByTriangles(mesh, nearest)) {
         AddTriangles(mesh, clip);
         return;
     }
@@ -555,7 +558,8 @@ bool OcclusionCulling::ClipAtNearPlane(const Corners& indices, const std::array<
         const Float4 q = clipCorners[to];
         const double pBeyond = static_cast<double>(p[2]) + p[3];
         const double qBeyond = static_cast<double>(q[2]) + q[3];
-        const double t = pBeyond / (pBeyond - qBeyond);
+        // Within the edge, also where rounding put a corner just on the wrong side.
+        const double t = std::clamp(pBeyond / (pBeyond - qBeyond), 0.0, 1.0);
         const double x = p[0] + t * (static_cast<double>(q[0]) - p[0]);
         const double y = p[1] + t * (static_cast<double>(q[1]) - p[1]);
         const double w = p[3] + t * (static_cast<double>(q[3]) - p[3]);

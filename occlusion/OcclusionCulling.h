@@ -99,9 +99,12 @@ private:
     std::uint32_t CullLevel(const GraphicsFrame& frame, std::size_t first, std::size_t end);
     void Push(std::uint32_t reference);
     void CullItem(const GraphicsFrame& frame, std::uint32_t index, std::uint32_t& drawn);
-    // What drawing a mesh into the depth picture counts against the frame's budget, in
+    // Whether a mesh whose box is `nearest` from the eye is drawn into the depth picture by
+    // its triangles rather than by its solid pieces.
+    bool DrawnByTriangles(const Model::Mesh& mesh, float nearest) const;
+    // What drawing such a mesh into the depth picture counts against the frame's budget, in
     // triangles.
-    static std::size_t OccluderCost(const Model::Mesh& mesh);
+    std::size_t OccluderCost(const Model::Mesh& mesh, float nearest) const;
     // Draws an opaque mesh item into the depth picture: the outlines of its solid pieces where
     // it has any, its own triangles otherwise.
     // `nearest` is the least distance from the eye of the item's box.

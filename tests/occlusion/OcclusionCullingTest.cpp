@@ -303,6 +303,12 @@ TEST(OcclusionCullingTest, AFineSphereHidesWhatIsBehindItWithFewTrianglesDrawn) 
     ASSERT_EQ(frame.ItemCount(), 2u) << "the square behind the sphere is culled";
     EXPECT_EQ(frame.GetItem(0).mesh, &mesh);
     EXPECT_EQ(frame.GetItem(1).matrixIndex, 2u) << "the square beside it stays";
+
+    // Around the eye, it is drawn by its triangles, and counts them all.
+    GraphicsFrame around(4, 4);
+    DrawModel(&sphere, around, Matrix4::Translation(0.0f, 0.0f, -0.5f), 1.0f, 0, false);
+    EXPECT_EQ(culling.Cull(around, Projection(), width, height).occluderCost,
+              mesh.triangles.size());
 }
 
 // The renderer clips away what lies in front of the near plane: a solid that reaches there
