@@ -141,12 +141,17 @@ TEST(OcclusionBufferTest, TwoTrianglesSharingAnEdgeCoverTheCellsAlongIt) {
     EXPECT_FALSE(unshared.Hides(inside, 0.6f));
 }
 
-TEST(OcclusionBufferTest, WhatALowerLevelCoversHidesAFartherLevelAtAnyDepth) {
+// A picture of the tests' size holding one solid's outline.
+OcclusionBuffer WithOutline(const std::vector<OcclusionBuffer::Corner>& corners) {
     OcclusionBuffer buffer;
     buffer.Reset(width, height);
-    const OcclusionBuffer::Corner square[4] = {
-        {0.0, 0.0, 0.9f}, {64.0, 0.0, 0.9f}, {64.0, 64.0, 0.9f}, {0.0, 64.0, 0.9f}};
-    buffer.AddSilhouette(square, 4);
+    buffer.AddSilhouette(corners.data(), static_cast<int>(corners.size()));
+    return buffer;
+}
+
+TEST(OcclusionBufferTest, WhatALowerLevelCoversHidesAFartherLevelAtAnyDepth) {
+    OcclusionBuffer buffer =
+        WithOutline({{0.0, 0.0, 0.9f}, {64.0, 0.0, 0.9f}, {64.0, 64.0, 0.9f}, {0.0, 64.0, 0.9f}});
     const OcclusionBuffer::Pixels covered{0, 0, 63, 63};
     EXPECT_FALSE(buffer.Hides(covered, 0.1f));
     buffer.CoverFartherLevels();
@@ -156,12 +161,9 @@ TEST(OcclusionBufferTest, WhatALowerLevelCoversHidesAFartherLevelAtAnyDepth) {
 
 // Where a cell is covered in part, an area touching only covered pixels of it is hidden.
 TEST(OcclusionBufferTest, AnAreaIsHiddenWhereThePixelsItTouchesAreCovered) {
-    OcclusionBuffer buffer;
-    buffer.Reset(width, height);
     // Pixel centres from 0.5 to 11.5 across: the first cell whole, half of the second.
-    const OcclusionBuffer::Corner strip[4] = {
-        {0.0, 0.0, 0.5f}, {12.0, 0.0, 0.5f}, {12.0, 16.0, 0.5f}, {0.0, 16.0, 0.5f}};
-    buffer.AddSilhouette(strip, 4);
+    const OcclusionBuffer buffer =
+        WithOutline({{0.0, 0.0, 0.5f}, {12.0, 0.0, 0.5f}, {12.0, 16.0, 0.5f}, {0.0, 16.0, 0.5f}});
     EXPECT_TRUE(buffer.Hides(OcclusionBuffer::Pixels{2, 3, 11, 15}, 0.6f));
     EXPECT_FALSE(buffer.Hides(OcclusionBuffer::Pixels{2, 3, 11, 15}, 0.4f));
     EXPECT_FALSE(buffer.Hides(OcclusionBuffer::Pixels{2, 3, 12, 15}, 0.6f));
@@ -173,20 +175,14 @@ TEST(OcclusionBufferTest, AnAreaIsHiddenWhereThePixelsItTouchesAreCovered) {
 TEST(OcclusionBufferTest, AnOutlineIsAsDeepAsAPlaneOverItsCorners) {
     const OcclusionBuffer::Pixels nearLeft{8, 8, 15, 15};
     const OcclusionBuffer::Pixels farRight{144, 8, 151, 15};
-    OcclusionBuffer sloped;
-    sloped.Reset(width, height);
-    const OcclusionBuffer::Corner slope[4] = {
-        {0.0, 0.0, 0.2f}, {160.0, 0.0, 0.8f}, {160.0, 64.0, 0.8f}, {0.0, 64.0, 0.2f}};
-    sloped.AddSilhouette(slope, 4);
+    const OcclusionBuffer sloped =
+        WithOutline({{0.0, 0.0, 0.2f}, {160.0, 0.0, 0.8f}, {160.0, 64.0, 0.8f}, {0.0, 64.0, 0.2f}});
     EXPECT_TRUE(sloped.Hides(nearLeft, 0.3f));
     EXPECT_FALSE(sloped.Hides(farRight, 0.7f));
 
     // Corner depths no plane passes through: the plane rises over the deepest.
-    OcclusionBuffer twisted;
-    twisted.Reset(width, height);
-    const OcclusionBuffer::Corner twist[4] = {
-        {0.0, 0.0, 0.2f}, {160.0, 0.0, 0.8f}, {160.0, 64.0, 0.2f}, {0.0, 64.0, 0.8f}};
-    twisted.AddSilhouette(twist, 4);
+    const OcclusionBuffer twisted =
+        WithOutline({{0.0, 0.0, 0.2f}, {160.0, 0.0, 0.8f}, {160.0, 64.0, 0.2f}, {0.0, 64.0, 0.8f}});
     EXPECT_FALSE(twisted.Hides(nearLeft, 0.75f));
     EXPECT_TRUE(twisted.Hides(nearLeft, 0.81f));
 }
