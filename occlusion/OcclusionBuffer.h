@@ -97,7 +97,7 @@ private:
         Side before[maxCorners];
         int afters = 0;
         int befores = 0;
-        // From the edges along the rows.
+        // The bounds that the edges running along rows set to y.
         double bottom;
         double top;
     };
