@@ -384,12 +384,13 @@ Model::Model(const OBJFile::Object& object) {
         builder.Build(static_cast<int>(m), facesOfMesh[m], meshes[m]);
         meshes[m].orderKey = MeshOrderKey(meshes[m]);
         meshes[m].FitBounds();
-        meshes[m].LinkNeighbours();
-        meshes[m].FitPieces();
+        const std::vector<std::uint32_t> welded = WeldedVertices(meshes[m].vertices);
+        meshes[m].LinkNeighbours(welded);
+        meshes[m].FitPieces(welded);
     }
 }
 
-void Model::Mesh::FitPieces() {
+void Model::Mesh::FitPieces(const std::vector<std::uint32_t>& welded) {
     pieces.clear();
     if (neighbours.size() != triangles.size()) {
         return;
@@ -398,7 +399,6 @@ void Model::Mesh::FitPieces() {
     // parts beyond what is left of this go without a piece rather than slow down loading.
     constexpr double largestCheck = 4e6;
     double checksLeft = largestCheck;
-    const std::vector<std::uint32_t> welded = WeldedVertices(vertices);
     const ConnectedParts parts(neighbours);
     for (std::size_t k = 0; k < parts.Count(); ++k) {
         const std::span<const std::int32_t> part = parts.Part(k);
@@ -418,10 +418,9 @@ void Model::Mesh::FitPieces() {
     }
 }
 
-void Model::Mesh::LinkNeighbours() {
+void Model::Mesh::LinkNeighbours(const std::vector<std::uint32_t>& welded) {
     // The triangles on each undirected edge, by the positions of its two ends: linked only
     // where there are exactly two.
-    const std::vector<std::uint32_t> welded = WeldedVertices(vertices);
     struct Sides {
         int count = 0;
         std::int32_t triangle[2]{};

@@ -58,7 +58,8 @@ public:
         // the frame thread relies on when it asks what they cover together. Empty unless set.
         static constexpr std::int32_t noNeighbour = -1;
         std::vector<std::array<std::int32_t, 3>> neighbours;
-        void LinkNeighbours();
+        // `welded` gives, for each vertex, the first vertex at the same position.
+        void LinkNeighbours(const std::vector<std::uint32_t>& welded);
 
         // Convex solids inside the solid the mesh encloses, one for each connected part of the
         // mesh (triangles joined through `neighbours`) that is closed, convex and faces
@@ -66,8 +67,9 @@ public:
         // cover it at least as near: the frame thread draws the outlines of a few pieces in
         // place of a mesh of many triangles to learn what the mesh hides.
         std::vector<SolidPiece> pieces;
-        // Sets the pieces from the vertices, triangles and neighbours (set first).
-        void FitPieces();
+        // Sets the pieces from the vertices, triangles and neighbours (set first); `welded` as
+        // for LinkNeighbours.
+        void FitPieces(const std::vector<std::uint32_t>& welded);
     };
 
     // A number no mesh of this process had before.
