@@ -4,6 +4,7 @@
 #include "foundation/Thread.h"
 #include "rendering/CommandQueue.h"
 #include "rendering/FrameRenderer.h"
+#include "rendering/GraphicsDriverResidency.h"
 #include "rendering/GraphicsFrame.h"
 #include "rendering/PngFile.h"
 #include "rendering/RenderSurface.h"
@@ -178,6 +179,7 @@ bool RenderThread::TakeContext() {
         std::cerr << "Error: " << error.what() << std::endl;
         return false;
     }
+    KeepGraphicsDriversLoaded();
     paced = surface.SetSwapInterval(swapInterval);
     hasContext = true;
     SetViewport(width, height);

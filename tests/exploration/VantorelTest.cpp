@@ -128,34 +128,46 @@ TEST_F(VantorelTest, FailureEndsTheFrameThreadWithAnErrorLineNamingIt) {
 }
 
 TEST_F(VantorelTest, SwappedWorldIsFlownAndTheWorldBeforeItLetGoWhileFlying) {
-    const auto selfSimilar = [] {
-        auto copy = std::make_shared<WorldDefinition>(nullptr);
+    const auto selfSimilar = [](std::function<void(WorldDefinition*)> letGo) {
+        std::shared_ptr<WorldDefinition> copy(new WorldDefinition(nullptr), std::move(letGo));
         Symbol* a = copy->AddSymbol(std::make_unique<Symbol>());
         auto production = std::make_unique<Production>(a, FadeIn);
         production->AddChild(Matrix4::UniformScale(0.5f), a);
         copy->AddProduction(std::move(production));
         return copy;
     };
+    const auto deleteWorld = [](WorldDefinition* world) { delete world; };
     RecordingGraphicsContext graphics;
     FakeClock clock(1);
     auto explorer = Start(graphics, clock);
     ASSERT_TRUE(graphics.WaitForFrames(2));
 
-    auto kept = selfSimilar();
-    const std::weak_ptr<WorldDefinition> first = kept;
+    // The frame count when the first swapped world is let go, which happens on the frame
+    // thread.
+    std::promise<int> letGo;
+    std::future<int> framesWhenLetGo = letGo.get_future();
+    auto kept = selfSimilar([&](WorldDefinition* world) {
+        letGo.set_value(graphics.Frames());
+        delete world;
+    });
     explorer->ReplaceWorld({kept,
                             [old = world.Symbols().front(), next = kept->Symbols().front()](
                                 const Symbol* symbol) { return symbol == old ? next : nullptr; },
                             [](const Symbol*) { return std::string("A"); }});
     kept.reset();
     ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
-    EXPECT_FALSE(first.expired());
+    EXPECT_EQ(framesWhenLetGo.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the world flown is kept while it is flown";
     EXPECT_EQ(errors.str(), "");
 
-    explorer->ReplaceWorld({selfSimilar(), [](const Symbol*) { return nullptr; },
+    explorer->ReplaceWorld({selfSimilar(deleteWorld), [](const Symbol*) { return nullptr; },
                             [](const Symbol*) { return std::string("A"); }});
-    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
-    EXPECT_TRUE(first.expired()) << "the world flown before is let go once replaced";
+    const int framesWhenReplaced = graphics.Frames();
+    ASSERT_EQ(framesWhenLetGo.wait_for(std::chrono::minutes(1)), std::future_status::ready)
+        << "the world flown before is let go once replaced";
+    // The frame begun after the swap takes it up, and the world before it goes when that frame
+    // ends, before the next one is handed over.
+    EXPECT_LE(framesWhenLetGo.get(), framesWhenReplaced + 2);
 
     EXPECT_THROW(explorer->ReplaceWorld({std::make_shared<WorldDefinition>(nullptr), {}, {}}),
                  GeneralException);
