@@ -739,7 +739,18 @@ TEST_F(OstrevanProgramTest, WorkKilledMidwayIsRestoredAfterARestart) {
     ASSERT_NO_FATAL_FAILURE(StartOn(world));
     ASSERT_NO_FATAL_FAILURE(ShowSymbolPanel(cubeEntry, "Cube"));
     ASSERT_NO_FATAL_FAILURE(AppendToThreshold());
-    std::this_thread::sleep_for(std::chrono::seconds(15));
+    // The copy comes within seconds of the change, renamed to its final name once whole.
+    const fs::path copies = folder.Path() / "state" / "ostrevan";
+    const auto copyWritten = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(copies, error)) {
+            if (entry.path().extension() == ".tsy") {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(Eventually(copyWritten, 60.0)) << "no recovery copy was written";
     program->Signal(SIGKILL);
     ASSERT_TRUE(program->WaitForExit(programSeconds));
     program.reset();

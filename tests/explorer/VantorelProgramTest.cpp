@@ -73,8 +73,19 @@ protected:
         return ::ChangesFrom(*client, window, before, programSeconds);
     }
 
+    // Every run's files go to a folder of this process, so that suites running side by side
+    // on one machine never share one.
+    std::string Scratch() const { return scratch.Path().string(); }
+
+    std::string FlightFolder() const {
+        const std::string folder = Scratch() + "/vantorel-flights";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
     VirtualDisplay server;
     std::unique_ptr<XClient> client;
+    ScratchFolder scratch{"vantorel-program"};
 };
 
 std::string WriteFile(const std::string& folder, const std::string& name,
@@ -87,7 +98,7 @@ std::string WriteFile(const std::string& folder, const std::string& name,
 }
 
 TEST_F(VantorelProgramTest, StartFailuresPrintExactlyTheirLinesWithTheirExitCodes) {
-    const std::string folder = testing::TempDir();
+    const std::string folder = Scratch();
     const std::string missing = folder + "/no-such-world.tsy";
     const std::string empty =
         WriteFile(folder, "empty-world.tsy", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -120,7 +131,7 @@ TEST_F(VantorelProgramTest, StartFailuresPrintExactlyTheirLinesWithTheirExitCode
 
 TEST_F(VantorelProgramTest, ADamagedWorldEndsWithOneFatalErrorLine) {
     // A symbol count far beyond what the twelve bytes that follow can hold.
-    const std::string damaged = WriteFile(testing::TempDir(), "damaged-world.tsy",
+    const std::string damaged = WriteFile(Scratch(), "damaged-world.tsy",
                                           {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 4, 0, 0, 0, 'a'});
     ProgramRun program({damaged}, server.Name());
     ASSERT_TRUE(program.WaitForExit(programSeconds));
@@ -133,7 +144,7 @@ TEST_F(VantorelProgramTest, ADamagedWorldEndsWithOneFatalErrorLine) {
 
 // A folder world fails as a world file does: one FATAL ERROR line naming the file, exit 0.
 TEST_F(VantorelProgramTest, ABadFolderWorldEndsWithOneFatalErrorLineNamingTheFile) {
-    const std::string folder = testing::TempDir() + "/bad-folder-world";
+    const std::string folder = Scratch() + "/bad-folder-world";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const auto write = [&folder](const std::string& name, const std::string& text) {
@@ -406,12 +417,6 @@ TEST_F(VantorelProgramTest, BatchModeFailsWhenThePictureCannotBeWritten) {
     EXPECT_NE(program.Errors().find("Error: Cannot write '/no-such-folder/last.png'"),
               std::string::npos)
         << program.Errors();
-}
-
-std::string FlightFolder() {
-    const std::string folder = testing::TempDir() + "vantorel-flights";
-    std::filesystem::create_directories(folder);
-    return folder;
 }
 
 // A flight flown with real keys and mouse, ended with Escape; the screenshot key saves the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,7 +19,8 @@ TEST(ScopedFStreamTest, MissingFileThrowsWithExactMessage) {
 }
 
 TEST(ScopedFStreamTest, OpensAndReadsExistingFile) {
-    const auto path = std::filesystem::temp_directory_path() / "scoped-fstream-test.txt";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("scoped-fstream-test-" + std::to_string(getpid()) + ".txt");
     std::ofstream(path) << "42";
     ScopedFStream<std::ifstream> stream(path.string());
     int value = 0;
