@@ -1,8 +1,31 @@
 #include "editor/MyApp.h"
 
 #include "editor/MainSystemFrame.h"
+#include "editor/WindowIcons.h"
 #include "editor/wx/ErrorWall.h"
 #include "foundation/StandardAllocator.h"
+
+#include <wx/bitmap.h>
+#include <wx/iconbndl.h>
+
+namespace {
+
+// Every size of the program's icon, for the desktop to pick from: the small one is drawn for
+// its size, where a scaled-down large one would blur.
+wxIconBundle ProgramIcons() {
+    wxIconBundle icons;
+    for (const std::string_view png : WindowIconPngs()) {
+        const wxBitmap bitmap = wxBitmap::NewFromPNGData(png.data(), png.size());
+        if (bitmap.IsOk()) {
+            wxIcon icon;
+            icon.CopyFromBitmap(bitmap);
+            icons.AddIcon(icon);
+        }
+    }
+    return icons;
+}
+
+}  // namespace
 
 MyApp::MyApp(std::optional<std::filesystem::path> world) : world(std::move(world)) {}
 
@@ -19,6 +42,7 @@ bool MyApp::OnInit() {
         ErrorWall::ShowError(nullptr, error.what());
         return false;
     }
+    frame->SetIcons(ProgramIcons());
     frame->Show();
     SetTopWindow(frame);
     if (world) {

@@ -56,6 +56,10 @@ ProgramRun::ProgramRun(std::string program, const std::vector<std::string>& argu
         if (chdir(folder.c_str()) != 0) {
             _exit(125);
         }
+        // A home of its own, so that what the program keeps for its user (pictures, recovery
+        // copies, caches) stays in the run's folder too.
+        setenv("HOME", folder.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
         if (display.empty()) {
             unsetenv("DISPLAY");
         } else {

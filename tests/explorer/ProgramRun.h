@@ -9,7 +9,8 @@
 class ProgramRun {
 public:
     // `display` becomes DISPLAY; an empty one leaves DISPLAY unset. The program runs in a
-    // fresh folder of its own (Folder()), where it writes its screenshots.
+    // fresh folder of its own (Folder()), which is also its HOME, where it writes its
+    // screenshots.
     ProgramRun(std::string program, const std::vector<std::string>& arguments,
                const std::string& display);
     // Runs the explorer, in the tests that name it with VANTOREL_PROGRAM.
