@@ -86,8 +86,8 @@ std::optional<fs::path> PicturesFolderIn(std::istream& userDirs, const fs::path&
 fs::path PicturesFolder() {
     const fs::path home = HomeFolder();
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    const fs::path config = configHome && configHome[0] == '/' ? fs::path(configHome)
-                                                              : home / ".config";
+    const fs::path config =
+        configHome && configHome[0] == '/' ? fs::path(configHome) : home / ".config";
     std::ifstream userDirs(config / "user-dirs.dirs");
     if (const std::optional<fs::path> pictures = PicturesFolderIn(userDirs, home);
         pictures && IsFolder(*pictures)) {

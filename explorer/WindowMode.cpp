@@ -40,8 +40,7 @@ std::string NewScreenshotPath() {
 
 // Started from the menu, nobody reads standard output: the window's title says it too.
 void NoticeSaved(const std::string& what, const std::string& path, const std::string& error) {
-    window->ShowNotice(error.empty() ? what + " saved to " + path
-                                     : what + " not saved: " + error);
+    window->ShowNotice(error.empty() ? what + " saved to " + path : what + " not saved: " + error);
 }
 
 void SaveScreenshot() {

@@ -39,11 +39,11 @@ SurfacePointer DecodePng(const std::string& png) {
         return nullptr;
     }
     image.format = PNG_FORMAT_RGBA;
-    SurfacePointer surface(SDL_CreateRGBSurfaceWithFormat(
-        0, static_cast<int>(image.width), static_cast<int>(image.height), 32,
-        SDL_PIXELFORMAT_RGBA32));
-    if (!surface || !png_image_finish_read(&image, nullptr, surface->pixels, surface->pitch,
-                                           nullptr)) {
+    SurfacePointer surface(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width),
+                                                          static_cast<int>(image.height), 32,
+                                                          SDL_PIXELFORMAT_RGBA32));
+    if (!surface ||
+        !png_image_finish_read(&image, nullptr, surface->pixels, surface->pitch, nullptr)) {
         png_image_free(&image);
         return nullptr;
     }

@@ -19,8 +19,7 @@ TEST(PicturesFolderTest, TheUserDirsFileIsReadAsTheDesktopWritesIt) {
         {"  XDG_PICTURES_DIR = \"$HOME/My \\\"Best\\\" Pictures\"\n",
          "/home/ana/My \"Best\" Pictures"},
         // The last line wins, as when the shell reads the file.
-        {"XDG_PICTURES_DIR=\"$HOME/Old\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
-         "/home/ana/Bilder"},
+        {"XDG_PICTURES_DIR=\"$HOME/Old\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/ana/Bilder"},
         // The home folder itself turns the user folder off; a relative path is not taken.
         {"XDG_PICTURES_DIR=\"$HOME/\"\n", std::nullopt},
         {"XDG_PICTURES_DIR=\"Pictures\"\n", std::nullopt},

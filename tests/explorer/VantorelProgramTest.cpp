@@ -357,9 +357,7 @@ TEST_F(VantorelProgramTest, TheExportKeyWritesTheViewAsBinaryGltf) {
     DrawnPixels(window);
     Xdotool("key F9");
     ASSERT_TRUE(Eventually(
-        [&] {
-            return program->Output().find("/vantorel-export-1.glb'") != std::string::npos;
-        },
+        [&] { return program->Output().find("/vantorel-export-1.glb'") != std::string::npos; },
         programSeconds))
         << program->Errors();
     Xdotool("key Escape");
@@ -441,7 +439,8 @@ TEST_F(VantorelProgramTest, ARecordedFlightReplaysToTheSamePicturesEveryTime) {
     const std::size_t number = output.find(saved) + saved.size();
     const std::string frame = output.substr(number, output.find(' ', number) - number);
     const std::size_t quote = output.find('\'', number) + 1;
-    const std::string screenshot = ReadBytes(output.substr(quote, output.find('\'', quote) - quote));
+    const std::string screenshot =
+        ReadBytes(output.substr(quote, output.find('\'', quote) - quote));
     ASSERT_FALSE(screenshot.empty()) << output;
 
     const FlightFile flown = FlightFile::Read(flight);

@@ -105,8 +105,8 @@ TEST_P(ManualPageTest, NamesEverythingTheHelpNames) {
     const std::set<std::string> listed = OptionsOfPage(page);
     EXPECT_TRUE(listed.count("--help")) << pagePath;
     for (const std::string& option : listed) {
-        EXPECT_TRUE(names.count(option)) << GetParam().program << " --help does not name "
-                                         << option << " that its page lists";
+        EXPECT_TRUE(names.count(option))
+            << GetParam().program << " --help does not name " << option << " that its page lists";
     }
 }
 
@@ -144,8 +144,8 @@ TEST(ManualPageHelpTest, FindsOptionsKeysAndCommands) {
         "  --seed N      seed; see --frames-out\n"
         "  --            the end of options\n"
         "  -h            help, not-an-option\n";
-    const std::set<std::string> expected = {"pack",   "W",  "S",           "Escape", "F9",
-                                            "--seed", "-h", "--frames-out", "--"};
+    const std::set<std::string> expected = {
+        "pack", "W", "S", "Escape", "F9", "--seed", "-h", "--frames-out", "--"};
     EXPECT_EQ(NamedInHelp("tool", help), expected);
 }
 

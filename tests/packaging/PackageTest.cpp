@@ -95,7 +95,8 @@ TEST_F(PackageTest, HoldsTheProgramsAndWhatTheDesktopNeedsAndDesktopToolsAcceptI
     const fs::path completions = contents / "usr/share/bash-completion/completions";
     for (const char* program : {"vantorel", "ostrevan", "tsy"}) {
         ASSERT_TRUE(fs::is_regular_file(completions / program)) << program;
-        const CommandResult syntax = RunCommand("/bin/bash", {"-n", (completions / program).string()});
+        const CommandResult syntax =
+            RunCommand("/bin/bash", {"-n", (completions / program).string()});
         EXPECT_EQ(syntax.exitCode, 0) << program << ": " << syntax.errors;
     }
 

@@ -76,6 +76,9 @@ std::string HelpText() {
     for (const Command& command : Commands) {
         text << "\n" << command.usage << "\n" << command.description;
     }
+    text << "\nOptions:\n"
+            "  --help, -h    show this text, or with a COMMAND before it, that command's\n"
+            "  --version     show the version\n";
     return text.str();
 }
 

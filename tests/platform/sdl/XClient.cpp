@@ -2,8 +2,8 @@
 
 #include "Eventually.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
@@ -77,8 +77,8 @@ XClient::Size XClient::IconSize(Window window) {
     unsigned char* data = nullptr;
     Size size{0, 0};
     // The first two values are the first picture's width and height.
-    if (XGetWindowProperty(display, window, icon, 0, 2, False, XA_CARDINAL, &type, &format,
-                           &count, &remaining, &data) == Success &&
+    if (XGetWindowProperty(display, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count,
+                           &remaining, &data) == Success &&
         data) {
         if (format == 32 && count == 2) {
             const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
