@@ -7,18 +7,27 @@
 
 #include <wx/bitmap.h>
 #include <wx/iconbndl.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 
 namespace {
 
 // Every size of the program's icon, for the desktop to pick from: the small one is drawn for
 // its size, where a scaled-down large one would blur.
 wxIconBundle ProgramIcons() {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    // A picture that does not load leaves that size out, without a message box.
+    const wxLogNull quiet;
     wxIconBundle icons;
     for (const std::string_view png : WindowIconPngs()) {
-        const wxBitmap bitmap = wxBitmap::NewFromPNGData(png.data(), png.size());
-        if (bitmap.IsOk()) {
+        wxMemoryInputStream bytes(png.data(), png.size());
+        const wxImage image(bytes, wxBITMAP_TYPE_PNG);
+        if (image.IsOk()) {
             wxIcon icon;
-            icon.CopyFromBitmap(bitmap);
+            icon.CopyFromBitmap(wxBitmap(image));
             icons.AddIcon(icon);
         }
     }
