@@ -5,7 +5,6 @@
 #include <SDL.h>
 #include <png.h>
 
-#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <utility>
