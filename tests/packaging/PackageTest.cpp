@@ -98,6 +98,9 @@ TEST_F(PackageTest, HoldsTheProgramsAndWhatTheDesktopNeedsAndDesktopToolsAcceptI
         const CommandResult syntax =
             RunCommand("/bin/bash", {"-n", (completions / program).string()});
         EXPECT_EQ(syntax.exitCode, 0) << program << ": " << syntax.errors;
+        EXPECT_TRUE(fs::is_regular_file(contents / "usr/share/fish/vendor_completions.d" /
+                                        (std::string(program) + ".fish")))
+            << program;
     }
 
     // Everything the programs load comes with the package, also what they open at run time.
