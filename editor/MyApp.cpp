@@ -1,8 +1,40 @@
 #include "editor/MyApp.h"
 
 #include "editor/MainSystemFrame.h"
+#include "editor/WindowIcons.h"
 #include "editor/wx/ErrorWall.h"
 #include "foundation/StandardAllocator.h"
+
+#include <wx/bitmap.h>
+#include <wx/iconbndl.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+namespace {
+
+// Every size of the program's icon, for the desktop to pick from: the small one is drawn for
+// its size, where a scaled-down large one would blur.
+wxIconBundle ProgramIcons() {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    // A picture that does not load leaves that size out, without a message box.
+    const wxLogNull quiet;
+    wxIconBundle icons;
+    for (const std::string_view png : WindowIconPngs()) {
+        wxMemoryInputStream bytes(png.data(), png.size());
+        const wxImage image(bytes, wxBITMAP_TYPE_PNG);
+        if (image.IsOk()) {
+            wxIcon icon;
+            icon.CopyFromBitmap(wxBitmap(image));
+            icons.AddIcon(icon);
+        }
+    }
+    return icons;
+}
+
+}  // namespace
 
 MyApp::MyApp(std::optional<std::filesystem::path> world) : world(std::move(world)) {}
 
@@ -19,6 +51,7 @@ bool MyApp::OnInit() {
         ErrorWall::ShowError(nullptr, error.what());
         return false;
     }
+    frame->SetIcons(ProgramIcons());
     frame->Show();
     SetTopWindow(frame);
     if (world) {

@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
         std::cout << EditorOptions::Usage();
         return 0;
     }
+    if (options.version) {
+        std::cout << "ostrevan " << TESSARY_VERSION << std::endl;
+        return 0;
+    }
 
     std::optional<std::filesystem::path> world;
     if (options.world) {

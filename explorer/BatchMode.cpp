@@ -20,8 +20,8 @@ void EndAfterFrames(FrameTap& tap, const BatchEnd& batch, const ExplorerOptions&
     const bool savingFrames = !options.framesFolder.empty();
     // Asked for first, so that it is written before any picture of the same frame ends the run.
     if (!options.exportPath.empty()) {
-        ExportFrameTo(tap, last, options.exportPath, [&end](bool written) {
-            if (!written) {
+        ExportFrameTo(tap, last, options.exportPath, [&end](const std::string& error) {
+            if (!error.empty()) {
                 end.MarkFailed();
             }
         });

@@ -99,6 +99,14 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.noOcclusion = true;
             continue;
         }
+        if (argument == "--example") {
+            options.example = true;
+            continue;
+        }
+        if (argument == "--version") {
+            options.version = true;
+            continue;
+        }
         static const char* const withValue[] = {"--seed",   "--frames", "--screenshot",
                                                 "--export", "--record", "--frames-out",
                                                 "--replay", "--size"};
@@ -149,9 +157,10 @@ std::string ExplorerOptions::HelpText() {
            "  A, D          fly left, right (at half speed)\n"
            "  mouse         turn the view\n"
            "  F             full screen on and off\n"
-           "  F12           save a PNG screenshot of the current view in the current folder\n"
+           "  F12           save a PNG screenshot of the current view in your pictures folder\n"
+           "                (XDG_PICTURES_DIR, or the home folder); the title says where\n"
            "  F9            export what the current view shows to vantorel-export-N.glb in\n"
-           "                the current folder (binary glTF, N the first number not taken)\n"
+           "                the pictures folder (binary glTF, N the first number not taken)\n"
            "  Escape        quit (so does closing the window)\n"
            "\n"
            "Options:\n"
@@ -181,7 +190,11 @@ std::string ExplorerOptions::HelpText() {
            "  --no-occlusion\n"
            "                draw everything in each frame, also what nearer things certainly\n"
            "                hide; the pictures are the same, only slower\n"
-           "  --help        show this text\n"
+           "  --example     without a world: fly through the example self-similar.tsy\n"
+           "                installed with the program\n"
+           "  --            take what follows as the world, even when it starts with \"-\"\n"
+           "  --version     show the version\n"
+           "  --help, -h    show this text\n"
            "\n"
            "While you fly, each save of the world file (or of symbols.txt and the production\n"
            "files of a folder) and of the models and materials it uses shows at once, with\n"

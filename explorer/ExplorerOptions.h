@@ -32,7 +32,11 @@ struct ExplorerOptions {
     // Draw every item of every frame, also what is certainly hidden: the pictures are the
     // same, only slower; for comparing.
     bool noOcclusion = false;
+    // Without a world: fly through the example world installed with the program, as the
+    // menu entry asks.
+    bool example = false;
     bool help = false;
+    bool version = false;
 
     // Whether the world is reloaded as its files are saved.
     bool Watches() const { return !noWatch && recordPath.empty() && replayPath.empty(); }

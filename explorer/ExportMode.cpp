@@ -8,34 +8,37 @@
 
 namespace {
 
-std::string ExportPath(int number) {
-    return "vantorel-export-" + std::to_string(number) + ".glb";
+std::string ExportPath(const std::filesystem::path& folder, int number) {
+    return (folder / ("vantorel-export-" + std::to_string(number) + ".glb")).string();
 }
 
 }  // namespace
 
 void ExportFrameTo(FrameTap& tap, std::uint64_t frame, const std::string& path,
-                   std::function<void(bool written)> done) {
+                   std::function<void(const std::string& error)> done) {
     tap.VisitFrame(frame, [frame, path, done](const GraphicsFrame& drawn,
                                               const Matrix4& projection) {
         // An error must not end the render thread: it is said, and the run goes on.
-        bool written = false;
+        std::string failure;
         try {
             ExportFrame(drawn, projection, path);
-            written = true;
             std::cout << "Export of frame " << frame << " saved to '" << path << "'" << std::endl;
         } catch (const std::exception& error) {
-            std::cerr << "Error: " << error.what() << std::endl;
+            failure = error.what();
+            std::cerr << "Error: " << failure << std::endl;
         }
         if (done) {
-            done(written);
+            done(failure);
         }
     });
 }
 
-void ExportNextFrame(FrameTap& tap, int& lastNumber) {
+void ExportNextFrame(FrameTap& tap, const std::filesystem::path& folder, int& lastNumber,
+                     std::function<void(const std::string& path, const std::string& error)> done) {
     do {
         ++lastNumber;
-    } while (std::filesystem::exists(ExportPath(lastNumber)));
-    ExportFrameTo(tap, tap.FramesDrawn() + 1, ExportPath(lastNumber), nullptr);
+    } while (std::filesystem::exists(ExportPath(folder, lastNumber)));
+    const std::string path = ExportPath(folder, lastNumber);
+    ExportFrameTo(tap, tap.FramesDrawn() + 1, path,
+                  [path, done](const std::string& error) { done(path, error); });
 }

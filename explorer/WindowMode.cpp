@@ -3,6 +3,8 @@
 #include "explorer/BatchMode.h"
 #include "explorer/ExplorerRun.h"
 #include "explorer/ExportMode.h"
+#include "explorer/PicturesFolder.h"
+#include "explorer/WindowIcons.h"
 #include "foundation/PotentialObject.h"
 #include "platform/KeyboardInput.h"
 #include "platform/sdl/OSWindow.h"
@@ -22,23 +24,32 @@ constexpr std::int32_t exportKey = KeyboardInput::F9;
 // Destroyed with the other statics after main returns, so it outlives everything main owns.
 PotentialObject<OSWindow> window;
 
-// A name in the current folder that sorts by time and does not overwrite earlier pictures.
+// A name in the user's pictures folder that sorts by time and does not overwrite earlier
+// pictures.
 std::string NewScreenshotPath() {
+    const std::filesystem::path folder = PicturesFolder();
     const std::time_t now = std::time(nullptr);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::localtime(&now));
-    std::string path = std::string("vantorel-") + stamp + ".png";
+    std::filesystem::path path = folder / (std::string("vantorel-") + stamp + ".png");
     for (int copy = 2; std::filesystem::exists(path); ++copy) {
-        path = std::string("vantorel-") + stamp + "-" + std::to_string(copy) + ".png";
+        path = folder / (std::string("vantorel-") + stamp + "-" + std::to_string(copy) + ".png");
     }
-    return path;
+    return path.string();
+}
+
+// Started from the menu, nobody reads standard output: the window's title says it too.
+void NoticeSaved(const std::string& what, const std::string& path, const std::string& error) {
+    window->ShowNotice(error.empty() ? what + " saved to " + path : what + " not saved: " + error);
 }
 
 void SaveScreenshot() {
     const std::string path = NewScreenshotPath();
     const std::uint64_t frame = window->FramesDrawn() + 1;
-    window->Capture(frame, path,
-                    [path, frame](const std::string& error) { ReportPicture(path, frame, error); });
+    window->Capture(frame, path, [path, frame](const std::string& error) {
+        ReportPicture(path, frame, error);
+        NoticeSaved("Screenshot", path, error);
+    });
 }
 
 // What the window's keys act on, besides the window. Used on the window thread only.
@@ -60,14 +71,17 @@ void OnExplorerKey(const KeyboardInput::KeyEvent& event, KeyTargets& targets) {
     } else if (event.key == screenshotKey) {
         SaveScreenshot();
     } else if (event.key == exportKey) {
-        ExportNextFrame(targets.tap, targets.lastExport);
+        ExportNextFrame(targets.tap, PicturesFolder(), targets.lastExport,
+                        [](const std::string& path, const std::string& error) {
+                            NoticeSaved("Export", path, error);
+                        });
     }
 }
 
 }  // namespace
 
 void RunInWindow(ExplorerRun& run) {
-    window.Construct(windowTitle, windowWidth, windowHeight);
+    window.Construct(windowTitle, windowWidth, windowHeight, WindowIconPngs().back());
     ProgramEnd& end = run.End();
     FrameTapOf<OSWindow> tap(*window);
     GenericWindow::CloseListenerConnection closeConnection(&*window, [&end] { end.Quit(); });

@@ -1,6 +1,7 @@
 #include "explorer/ExplorerOptions.h"
 #include "explorer/ExplorerRun.h"
 #include "explorer/FramesOutMode.h"
+#include "explorer/InstalledExample.h"
 #include "explorer/WindowMode.h"
 #include "foundation/Exceptions.h"
 
@@ -39,6 +40,13 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::cout << ExplorerOptions::HelpText() << std::flush;
         return 0;
+    }
+    if (options.version) {
+        std::cout << "vantorel " << TESSARY_VERSION << std::endl;
+        return 0;
+    }
+    if (options.worldPath.empty() && options.example) {
+        options.worldPath = InstalledExampleWorld().string();
     }
     if (options.worldPath.empty()) {
         std::cerr << usageLine << std::endl;

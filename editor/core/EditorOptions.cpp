@@ -10,6 +10,8 @@ EditorOptions EditorOptions::Parse(const std::vector<std::string>& arguments) {
             optionsEnded = true;
         } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
             options.help = true;
+        } else if (!optionsEnded && argument == "--version") {
+            options.version = true;
         } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
             throw GeneralException("Unknown option '" + argument + "'");
         } else if (options.world) {
@@ -27,5 +29,7 @@ std::string EditorOptions::Usage() {
            "Edits a Tessary world: the world file given is opened at start, otherwise a new\n"
            "empty world. View > Preview flies through the world: drag with the left button\n"
            "to look around, W A S D to move, Escape to close the preview.\n"
-           "  --help  shows this text\n";
+           "  --help, -h  show this text\n"
+           "  --version   show the version\n"
+           "  --          take what follows as the world file, even when it starts with \"-\"\n";
 }

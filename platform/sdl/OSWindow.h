@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // The explorer's top-level window: run by a thread of its own, owning the OpenGL graphics
@@ -27,6 +28,7 @@ public:
         virtual float GetHeight() = 0;
         virtual void Show() = 0;
         virtual void SetFullScreen(bool on) = 0;
+        virtual void ShowNotice(std::string notice) = 0;
         virtual bool IsFullScreen() = 0;
         virtual std::uint64_t FramesDrawn() = 0;
         virtual void Capture(std::uint64_t frameNumber, std::string path, CaptureDone done) = 0;
@@ -35,8 +37,9 @@ public:
 
     // Returns when the window, its graphics context and its input sources exist; the window
     // is not on screen yet. Throws GeneralException when no window can be opened (no display,
-    // for one).
-    OSWindow(const std::string& title, int width, int height);
+    // for one). `iconPng`, a PNG picture, is the icon the desktop shows for the window; an
+    // empty or unreadable one leaves the desktop's default.
+    OSWindow(const std::string& title, int width, int height, std::string_view iconPng = {});
     // Closes the window and waits for its thread, then forgets the close listeners.
     ~OSWindow() override;
 
@@ -54,6 +57,10 @@ public:
     // and hides the pointer; leaving it restores the size asked for at construction.
     void SetFullScreen(bool on) { pimpl->SetFullScreen(on); }
     bool IsFullScreen() { return pimpl->IsFullScreen(); }
+
+    // Safe from any thread. The title reads "TITLE - notice" for a few seconds, where the
+    // user sees it without a terminal, then TITLE again; a later notice replaces the one shown.
+    void ShowNotice(std::string notice) { pimpl->ShowNotice(std::move(notice)); }
 
     // Frames presented so far, a PNG picture of a coming frame, and a coming frame itself
     // (see RenderThread).

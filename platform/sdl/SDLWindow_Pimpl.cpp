@@ -3,6 +3,7 @@
 #include "foundation/Exceptions.h"
 
 #include <SDL.h>
+#include <png.h>
 
 #include <exception>
 #include <iostream>
@@ -18,16 +19,44 @@ constexpr int depthBitsToTry[] = {32, 24, 16};
 // Presenting waits for every display refresh, which paces the explorer's frames.
 constexpr int vsyncInterval = 1;
 
+// How long a notice stays in the title.
+constexpr Uint32 noticeMilliseconds = 5000;
+
 // The window whose thread this is; null on every other thread.
 thread_local const SDLWindow_Pimpl* windowOfThisThread = nullptr;
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePointer = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+// The picture of a PNG file's bytes, or null when they are not one.
+SurfacePointer DecodePng(const std::string& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) {
+        return nullptr;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    SurfacePointer surface(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width),
+                                                          static_cast<int>(image.height), 32,
+                                                          SDL_PIXELFORMAT_RGBA32));
+    if (!surface ||
+        !png_image_finish_read(&image, nullptr, surface->pixels, surface->pitch, nullptr)) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    return surface;
+}
 
 }  // namespace
 
 SDLWindow_Pimpl::SDLWindow_Pimpl(std::function<void()> onClose, std::string title, int width,
-                                 int height)
+                                 int height, std::string iconPng)
     : width(width),
       height(height),
       title(std::move(title)),
+      iconPng(std::move(iconPng)),
       windowedWidth(width),
       windowedHeight(height),
       onClose(std::move(onClose)) {
@@ -74,6 +103,44 @@ bool SDLWindow_Pimpl::IsFullScreen() {
     return fullScreen;
 }
 
+void SDLWindow_Pimpl::ShowNotice(std::string text) {
+    {
+        ScopedLock hold(lock);
+        notice = std::move(text);
+    }
+    Post(ShowNoticeInTitle);
+}
+
+void SDLWindow_Pimpl::SetIcon() {
+    if (const SurfacePointer icon = DecodePng(iconPng)) {
+        SDL_SetWindowIcon(window, icon.get());
+    }
+}
+
+void SDLWindow_Pimpl::OnShowNotice() {
+    std::string text;
+    {
+        ScopedLock hold(lock);
+        text = notice;
+    }
+    SDL_SetWindowTitle(window, (title + " - " + text).c_str());
+    noticeEnds = SDL_GetTicks64() + noticeMilliseconds;
+}
+
+// The title's notice ends here, between events, so that only this thread touches the window.
+bool SDLWindow_Pimpl::NextEvent(SDL_Event& event) {
+    while (noticeEnds) {
+        const Uint64 now = SDL_GetTicks64();
+        if (now >= *noticeEnds) {
+            SDL_SetWindowTitle(window, title.c_str());
+            noticeEnds.reset();
+        } else if (SDL_WaitEventTimeout(&event, static_cast<int>(*noticeEnds - now))) {
+            return true;
+        }
+    }
+    return SDL_WaitEvent(&event) != 0;
+}
+
 void SDLWindow_Pimpl::ThreadMain() {
     windowOfThisThread = this;
     if (!OpenWindow()) {
@@ -83,6 +150,7 @@ void SDLWindow_Pimpl::ThreadMain() {
         windowCreated.NotifyAll();
         return;
     }
+    SetIcon();
     mouse = std::make_unique<SDLWindowMouseInput>();
     mouse->SetFocused((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0);
     surface = std::make_unique<SDLRenderSurface>(window);
@@ -146,7 +214,7 @@ void SDLWindow_Pimpl::CloseWindow() {
 
 void SDLWindow_Pimpl::RunEventLoop() {
     SDL_Event event;
-    while (SDL_WaitEvent(&event)) {
+    while (NextEvent(event)) {
         if (event.type == requestEvent && event.user.code == Destroy) {
             return;
         }
@@ -164,6 +232,8 @@ void SDLWindow_Pimpl::Dispatch(const SDL_Event& event) {
     if (event.type == requestEvent) {
         if (event.user.code == ShowWindow) {
             SDL_ShowWindow(window);
+        } else if (event.user.code == ShowNoticeInTitle) {
+            OnShowNotice();
         } else {
             SetFullScreen(event.user.code == EnterFullScreen);
         }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The window on SDL. Its thread owns SDL's video subsystem and event loop, makes the window,
@@ -25,7 +26,8 @@ class SDLWindow_Pimpl : public OSWindow::Pimpl {
 public:
     // Returns when the window and its sources exist; throws GeneralException when the window
     // cannot be opened.
-    SDLWindow_Pimpl(std::function<void()> onClose, std::string title, int width, int height);
+    SDLWindow_Pimpl(std::function<void()> onClose, std::string title, int width, int height,
+                    std::string iconPng);
     // Leaves full screen, ends the event loop and joins the window thread.
     ~SDLWindow_Pimpl() override;
 
@@ -37,6 +39,7 @@ public:
     void Show() override;
     void SetFullScreen(bool on) override;
     bool IsFullScreen() override;
+    void ShowNotice(std::string notice) override;
     std::uint64_t FramesDrawn() override { return graphicsContext->FramesDrawn(); }
     void Capture(std::uint64_t frameNumber, std::string path, OSWindow::CaptureDone done) override {
         graphicsContext->Capture(frameNumber, std::move(path), std::move(done));
@@ -47,7 +50,13 @@ public:
 
 private:
     // The codes of the events other threads post to the window thread.
-    enum Request : Sint32 { ShowWindow, EnterFullScreen, LeaveFullScreen, Destroy };
+    enum Request : Sint32 {
+        ShowWindow,
+        EnterFullScreen,
+        LeaveFullScreen,
+        ShowNoticeInTitle,
+        Destroy
+    };
 
     void ThreadMain();
     bool OpenWindow();
@@ -56,13 +65,16 @@ private:
     void Dispatch(const SDL_Event& event);
     void OnWindowEvent(const SDL_WindowEvent& event);
     void Post(Request request);
+    void SetIcon();
+    void OnShowNotice();
+    bool NextEvent(SDL_Event& event);
     bool OnWindowThread() const;
     // The caller holds `lock` and runs on the window thread.
     void ApplyFullScreen(bool on);
     void FollowDrawableSize(int newWidth, int newHeight);
 
     std::unique_ptr<Thread> windowThread;
-    // Guards fullScreen, closed and the start-up hand-shake.
+    // Guards fullScreen, closed, notice and the start-up hand-shake.
     Mutex lock;
     ConditionVariable windowCreated;
     bool startupDone = false;
@@ -78,6 +90,10 @@ private:
     std::atomic<int> width;
     std::atomic<int> height;
     std::string title;
+    std::string iconPng;
+    std::string notice;
+    // When the notice in the title ends; used on the window thread only.
+    std::optional<Uint64> noticeEnds;
     int windowedWidth;
     int windowedHeight;
     bool fullScreen = false;

@@ -334,9 +334,10 @@ protected:
     Window window = 0;
 };
 
-TEST_F(OstrevanProgramTest, StartsUntitledAt800By600AndTheCloseButtonEndsIt) {
+TEST_F(OstrevanProgramTest, StartsUntitledAt800By600WithItsIconAndTheCloseButtonEndsIt) {
     ASSERT_NO_FATAL_FAILURE(StartOn());
     EXPECT_TRUE(client->WaitForSize(window, 800, 600));
+    EXPECT_GT(client->IconSize(window).width, 0) << "the window has no icon";
     CloseAndExpectCleanEnd(*program, window);
 }
 

@@ -29,6 +29,12 @@ TEST(ExplorerOptionsTest, BatchModeAndHelpAndTheEndOfOptions) {
     EXPECT_FALSE(batch.seed);
 
     EXPECT_TRUE(ExplorerOptions::Parse({"--help"}).help);
+    EXPECT_TRUE(ExplorerOptions::Parse({"-h"}).help);
+    EXPECT_TRUE(ExplorerOptions::Parse({"--version"}).version);
+    // The menu entry passes --example always, and the world it opens when it has one.
+    const ExplorerOptions example = ExplorerOptions::Parse({"--example", "w.tsy"});
+    EXPECT_TRUE(example.example);
+    EXPECT_EQ(example.worldPath, "w.tsy");
     EXPECT_FALSE(ExplorerOptions::Parse({"w.tsy"}).noOcclusion);
     EXPECT_TRUE(ExplorerOptions::Parse({"--no-occlusion", "w.tsy"}).noOcclusion);
     EXPECT_EQ(ExplorerOptions::Parse({"--", "--odd-name.tsy"}).worldPath, "--odd-name.tsy");

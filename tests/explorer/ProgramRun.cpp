@@ -38,7 +38,7 @@ ProgramRun::ProgramRun(const std::vector<std::string>& arguments, const std::str
 #endif
 
 ProgramRun::ProgramRun(std::string program, const std::vector<std::string>& arguments,
-                       const std::string& display)
+                       const std::string& display, const std::string& workingFolder)
     : folder(NewFolder(program)), outputPath(folder + "/.output"), errorsPath(folder + "/.errors") {
     std::vector<char*> argv;
     argv.push_back(program.data());
@@ -53,9 +53,13 @@ ProgramRun::ProgramRun(std::string program, const std::vector<std::string>& argu
         const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(output, STDOUT_FILENO);
         dup2(errors, STDERR_FILENO);
-        if (chdir(folder.c_str()) != 0) {
+        if (chdir(workingFolder.empty() ? folder.c_str() : workingFolder.c_str()) != 0) {
             _exit(125);
         }
+        // A home of its own, so that what the program keeps for its user (pictures, recovery
+        // copies, caches) stays in the run's folder too.
+        setenv("HOME", folder.c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
         if (display.empty()) {
             unsetenv("DISPLAY");
         } else {

@@ -9,9 +9,11 @@
 class ProgramRun {
 public:
     // `display` becomes DISPLAY; an empty one leaves DISPLAY unset. The program runs in a
-    // fresh folder of its own (Folder()), where it writes its screenshots.
+    // fresh folder of its own (Folder()), which is also its HOME, where it writes its
+    // screenshots.
+    // A `workingFolder` given is where the program starts instead (its HOME stays Folder()).
     ProgramRun(std::string program, const std::vector<std::string>& arguments,
-               const std::string& display);
+               const std::string& display, const std::string& workingFolder = "");
     // Runs the explorer, in the tests that name it with VANTOREL_PROGRAM.
     ProgramRun(const std::vector<std::string>& arguments, const std::string& display);
     ~ProgramRun();

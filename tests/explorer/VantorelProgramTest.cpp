@@ -368,9 +368,7 @@ TEST_F(VantorelProgramTest, TheExportKeyWritesTheViewAsBinaryGltf) {
     DrawnPixels(window);
     Xdotool("key F9");
     ASSERT_TRUE(Eventually(
-        [&] {
-            return program->Output().find("saved to 'vantorel-export-1.glb'") != std::string::npos;
-        },
+        [&] { return program->Output().find("/vantorel-export-1.glb'") != std::string::npos; },
         programSeconds))
         << program->Errors();
     Xdotool("key Escape");
@@ -447,7 +445,7 @@ TEST_F(VantorelProgramTest, ARecordedFlightReplaysToTheSamePicturesEveryTime) {
     const std::string frame = output.substr(number, output.find(' ', number) - number);
     const std::size_t quote = output.find('\'', number) + 1;
     const std::string screenshot =
-        ReadBytes(program->Folder() + "/" + output.substr(quote, output.find('\'', quote) - quote));
+        ReadBytes(output.substr(quote, output.find('\'', quote) - quote));
     ASSERT_FALSE(screenshot.empty()) << output;
 
     const FlightFile flown = FlightFile::Read(flight);

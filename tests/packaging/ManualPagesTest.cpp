@@ -11,7 +11,8 @@
 #include <string>
 
 // Each program's manual page names everything its --help names: every option, every key of its
-// controls and every command, so that a new option cannot reach users without its page.
+// controls and every command, so that a new option cannot reach users without its page; and
+// every option the page lists is one the program's --help names, so that neither forgets one.
 namespace {
 
 struct ManualPageCase {
@@ -31,14 +32,37 @@ std::string PlainText(std::string page) {
     return std::regex_replace(page, std::regex(R"(\\-)"), "-");
 }
 
+// The options a text names: long ones, single letters and the "--" that ends them.
+std::set<std::string> OptionsIn(const std::string& text) {
+    std::set<std::string> names;
+    const std::regex option(R"(--[a-z][a-z-]*|(^|\s)-[a-z]\b|(^|\s)--(?=\s|$))");
+    for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) {
+        names.insert(std::regex_replace(it->str(), std::regex(R"(^\s+)"), ""));
+    }
+    return names;
+}
+
+// The options a manual page lists: those in the tags of the entries of its OPTIONS section.
+std::set<std::string> OptionsOfPage(const std::string& page) {
+    std::set<std::string> names;
+    std::istringstream lines(page);
+    bool inOptions = false;
+    bool tagFollows = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(".SH", 0) == 0) {
+            inOptions = line == ".SH OPTIONS";
+        } else if (inOptions && tagFollows) {
+            names.merge(OptionsIn(line));
+        }
+        tagFollows = line.rfind(".TP", 0) == 0;
+    }
+    return names;
+}
+
 // The options, the keys listed under "Controls:" (left of the description) and the commands
 // of "Usage:" lines that a help text names.
 std::set<std::string> NamedInHelp(const std::string& program, const std::string& help) {
-    std::set<std::string> names;
-    const std::regex option(R"(--[a-z][a-z-]*|(^|\s)-[a-z]\b)");
-    for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it) {
-        names.insert(std::regex_replace(it->str(), std::regex(R"(^\s+)"), ""));
-    }
+    std::set<std::string> names = OptionsIn(help);
     const std::regex command("^(Usage:)? +" + program + " ([a-z]+)\\b");
     const std::regex control(R"(^  (\S+(?: \S+)*?)(?:  |$))");
     std::istringstream lines(help);
@@ -78,6 +102,28 @@ TEST_P(ManualPageTest, NamesEverythingTheHelpNames) {
                               "($|[^A-Za-z0-9-])");
         EXPECT_TRUE(std::regex_search(page, word)) << pagePath << " does not name " << name;
     }
+    const std::set<std::string> listed = OptionsOfPage(page);
+    EXPECT_TRUE(listed.count("--help")) << pagePath;
+    for (const std::string& option : listed) {
+        EXPECT_TRUE(names.count(option))
+            << GetParam().program << " --help does not name " << option << " that its page lists";
+    }
+}
+
+TEST_P(ManualPageTest, VersionIsThePackageVersion) {
+    const CommandResult version = RunCommand(GetParam().path, {"--version"});
+    EXPECT_EQ(version.exitCode, 0) << version.errors;
+    EXPECT_EQ(version.output, std::string(GetParam().program) + " " TESSARY_VERSION "\n");
+}
+
+// The page quotes the explorer's usage sentence as the program prints it.
+TEST(ManualPageUsageTest, TheExplorerPageQuotesTheUsageLine) {
+    const CommandResult usage = RunCommand(VANTOREL_PROGRAM, {});
+    EXPECT_EQ(usage.exitCode, 255);
+    ASSERT_FALSE(usage.errors.empty());
+    const std::string line = usage.errors.substr(0, usage.errors.find('\n'));
+    const std::string page = PlainText(ReadAll(SourceFolder() / "packaging/man/vantorel.1"));
+    EXPECT_NE(page.find('"' + line + '"'), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ManualPageTest,
@@ -96,10 +142,34 @@ TEST(ManualPageHelpTest, FindsOptionsKeysAndCommands) {
         "  F9\n"
         "Options:\n"
         "  --seed N      seed; see --frames-out\n"
+        "  --            the end of options\n"
         "  -h            help, not-an-option\n";
-    const std::set<std::string> expected = {"pack", "W",      "S",  "Escape",
-                                            "F9",   "--seed", "-h", "--frames-out"};
+    const std::set<std::string> expected = {
+        "pack", "W", "S", "Escape", "F9", "--seed", "-h", "--frames-out", "--"};
     EXPECT_EQ(NamedInHelp("tool", help), expected);
+}
+
+TEST(ManualPageHelpTest, FindsTheOptionsThePageLists) {
+    const std::string page =
+        ".SH CONTROLS\n"
+        ".TP\n"
+        ".B F9\n"
+        "export, unlike --not-listed\n"
+        ".SH OPTIONS\n"
+        ".TP\n"
+        ".BI --seed \" N\"\n"
+        "Seed; see --frames-out.\n"
+        ".TP 12\n"
+        ".BR --help \", \" -h\n"
+        "Help.\n"
+        ".TP\n"
+        ".B --\n"
+        "The end.\n"
+        ".SH EXIT STATUS\n"
+        ".TP\n"
+        ".B --exit\n";
+    const std::set<std::string> expected = {"--seed", "--help", "-h", "--"};
+    EXPECT_EQ(OptionsOfPage(page), expected);
 }
 
 }  // namespace

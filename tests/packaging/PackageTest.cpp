@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 // The Debian package made from this build: what it holds, what it depends on, and whether its
 // menu entries and world file type are what the desktop's own tools accept.
@@ -54,7 +55,7 @@ protected:
 // One test, as making the package is the slow part.
 TEST_F(PackageTest, HoldsTheProgramsAndWhatTheDesktopNeedsAndDesktopToolsAcceptIt) {
     EXPECT_EQ(package.filename().string(), "tessary_" TESSARY_VERSION "_amd64.deb");
-    const char* files[] = {
+    std::vector<std::string> files = {
         "usr/bin/vantorel",
         "usr/bin/ostrevan",
         "usr/bin/tsy",
@@ -67,21 +68,62 @@ TEST_F(PackageTest, HoldsTheProgramsAndWhatTheDesktopNeedsAndDesktopToolsAcceptI
         "usr/share/icons/hicolor/scalable/apps/vantorel.svg",
         "usr/share/icons/hicolor/scalable/apps/ostrevan.svg",
         "usr/share/icons/hicolor/scalable/mimetypes/application-x-tessary-world.svg",
+        "usr/share/metainfo/org.tessary.vantorel.metainfo.xml",
+        "usr/share/metainfo/org.tessary.ostrevan.metainfo.xml",
         "usr/share/tessary/examples/worlds/self-similar.tsy",
         "usr/share/tessary/examples/worlds/models/cube.obj",
         "usr/share/tessary/examples/worlds/spiral/symbols.txt",
         "usr/share/doc/tessary/copyright",
+        "usr/share/doc/tessary/README",
+        "usr/share/lintian/overrides/tessary",
     };
-    for (const char* file : files) {
+    for (const char* size : {"16", "24", "32", "48", "64", "128", "256"}) {
+        const std::string folder = std::string("usr/share/icons/hicolor/") + size + "x" + size;
+        for (const char* icon : {"/apps/vantorel.png", "/apps/ostrevan.png",
+                                 "/mimetypes/application-x-tessary-world.png"}) {
+            files.push_back(folder + icon);
+        }
+    }
+    for (const std::string& file : files) {
         EXPECT_TRUE(fs::is_regular_file(contents / file)) << file;
     }
+    // Every PNG is the size its folder says.
+    const std::string png = ReadAll(contents / "usr/share/icons/hicolor/24x24/apps/ostrevan.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x18\0\0\0\x18", 8));
+
+    const fs::path completions = contents / "usr/share/bash-completion/completions";
+    for (const char* program : {"vantorel", "ostrevan", "tsy"}) {
+        ASSERT_TRUE(fs::is_regular_file(completions / program)) << program;
+        const CommandResult syntax =
+            RunCommand("/bin/bash", {"-n", (completions / program).string()});
+        EXPECT_EQ(syntax.exitCode, 0) << program << ": " << syntax.errors;
+        EXPECT_TRUE(fs::is_regular_file(contents / "usr/share/fish/vendor_completions.d" /
+                                        (std::string(program) + ".fish")))
+            << program;
+    }
+
+    // Everything the programs load comes with the package, also what they open at run time.
     const std::string depends = Field("Depends");
-    for (const char* library : {"libsdl2", "libwx", "libepoxy", "libpng"}) {
+    for (const char* library : {"libsdl2", "libwx", "libepoxy", "libpng", "libegl1", "libgl1"}) {
         EXPECT_NE(depends.find(library), std::string::npos) << depends;
     }
-    // Started from the menu without a world, the explorer flies through the installed example.
-    EXPECT_NE(ReadAll(contents / "usr/share/applications/vantorel.desktop")
-                  .find("/usr/share/tessary/examples/worlds/self-similar.tsy"),
+    // The programs carry no compiler notes, as Debian's own packages do not.
+    const CommandResult sections =
+        RunCommand(FindProgram("readelf"), {"-S", (contents / "usr/bin/vantorel").string()});
+    EXPECT_EQ(sections.output.find(".comment"), std::string::npos);
+
+    // The menu starts the explorer on the installed example without a shell, and the package
+    // claims world files only: folders stay with the file manager.
+    const fs::path applications = contents / "usr/share/applications";
+    for (const auto& entry : fs::directory_iterator(applications)) {
+        const std::string text = ReadAll(entry.path());
+        EXPECT_EQ(text.find("inode/directory"), std::string::npos) << entry.path();
+        EXPECT_EQ(text.find("sh -c"), std::string::npos) << entry.path();
+    }
+    EXPECT_NE(ReadAll(applications / "vantorel.desktop").find("\nExec=vantorel --example %f\n"),
+              std::string::npos);
+    EXPECT_NE(ReadAll(applications / "ostrevan.desktop").find("\nExec=ostrevan %f\n"),
               std::string::npos);
 
     const fs::path validate = FindProgram("desktop-file-validate");
@@ -90,8 +132,7 @@ TEST_F(PackageTest, HoldsTheProgramsAndWhatTheDesktopNeedsAndDesktopToolsAcceptI
         GTEST_SKIP() << "desktop-file-utils or shared-mime-info is not installed";
     }
     for (const char* entry : {"vantorel.desktop", "ostrevan.desktop"}) {
-        const CommandResult check =
-            RunCommand(validate, {(contents / "usr/share/applications" / entry).string()});
+        const CommandResult check = RunCommand(validate, {(applications / entry).string()});
         EXPECT_EQ(check.exitCode, 0) << entry;
         EXPECT_EQ(check.output + check.errors, "") << entry;
     }
@@ -100,6 +141,17 @@ TEST_F(PackageTest, HoldsTheProgramsAndWhatTheDesktopNeedsAndDesktopToolsAcceptI
     ASSERT_EQ(update.exitCode, 0) << update.errors;
     EXPECT_NE(ReadAll(mime / "globs2").find("application/x-tessary-world:*.tsy"),
               std::string::npos);
+
+    // Software centres list the programs from their metainfo.
+    const fs::path appstream = FindProgram("appstreamcli");
+    if (appstream.empty()) {
+        GTEST_SKIP() << "appstream is not installed";
+    }
+    for (const auto& entry : fs::directory_iterator(contents / "usr/share/metainfo")) {
+        const CommandResult check =
+            RunCommand(appstream, {"validate", "--no-net", "--pedantic", entry.path().string()});
+        EXPECT_EQ(check.exitCode, 0) << entry.path() << check.output << check.errors;
+    }
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ std::string UsageLines() {
         lead = "       ";
     }
     lines << lead << "tsy [COMMAND] --help\n";
+    lines << lead << "tsy --version\n";
     return lines.str();
 }
 
@@ -75,6 +76,9 @@ std::string HelpText() {
     for (const Command& command : Commands) {
         text << "\n" << command.usage << "\n" << command.description;
     }
+    text << "\nOptions:\n"
+            "  --help, -h    show this text, or with a COMMAND before it, that command's\n"
+            "  --version     show the version\n";
     return text.str();
 }
 
@@ -228,6 +232,10 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     }
     if (IsHelp(arguments[0]) || arguments[0] == "help") {
         out << HelpText();
+        return Succeeded;
+    }
+    if (arguments[0] == "--version") {
+        out << "tsy " << TESSARY_VERSION << "\n";
         return Succeeded;
     }
     for (const Command& command : Commands) {

@@ -10,6 +10,8 @@ TEST(EditorOptionsTest, AWorldFileAndHelpAreUnderstood) {
     EXPECT_FALSE(EditorOptions::Parse({}).world);
     EXPECT_EQ(EditorOptions::Parse({"forest.tsy"}).world, "forest.tsy");
     EXPECT_TRUE(EditorOptions::Parse({"--help"}).help);
+    EXPECT_TRUE(EditorOptions::Parse({"-h"}).help);
+    EXPECT_TRUE(EditorOptions::Parse({"--version"}).version);
     EXPECT_EQ(EditorOptions::Parse({"--", "-odd.tsy"}).world, "-odd.tsy");
 }
 

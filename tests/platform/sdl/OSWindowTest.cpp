@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace {
@@ -26,6 +27,17 @@ using Window = XClient::Window;
 
 constexpr int windowWidth = 1024;
 constexpr int windowHeight = 768;
+
+// The smallest PNG picture: one opaque red pixel.
+std::string OnePixelPng() {
+    const unsigned char bytes[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+        0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+        0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78,
+        0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0xc9, 0xfe, 0x92,
+        0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
 
 int RunXdotool(const std::string& display, const std::string& arguments) {
     return std::system(("DISPLAY=" + display + " xdotool " + arguments).c_str());
@@ -60,6 +72,33 @@ TEST_F(OSWindowTest, ReturnsWithContextAndSourcesAndShowsTheTitledWindow) {
     const Window mapped = client->WaitForWindow("Vantorel");
     ASSERT_NE(mapped, 0u);
     EXPECT_TRUE(client->WaitForSize(mapped, windowWidth, windowHeight));
+}
+
+// A notice is read where the user looks, from any thread, and gives the title back after a
+// few seconds; the icon given is the one the desktop shows, and a damaged one leaves none.
+TEST_F(OSWindowTest, ANoticeShowsInTheTitleUntilItEndsAndTheIconIsTheOneGiven) {
+    const std::string damaged = "\x89PNG\r\n\x1a\n not a picture";
+    {
+        OSWindow window("Damaged", 320, 240, damaged);
+        window.Show();
+        const Window mapped = client->WaitForWindow("Damaged");
+        ASSERT_NE(mapped, 0u);
+        EXPECT_EQ(client->IconSize(mapped).width, 0);
+    }
+    OSWindow window("Vantorel", windowWidth, windowHeight, OnePixelPng());
+    window.Show();
+    const Window mapped = client->WaitForWindow("Vantorel");
+    ASSERT_NE(mapped, 0u);
+    EXPECT_EQ(client->IconSize(mapped).width, 1);
+    EXPECT_EQ(client->IconSize(mapped).height, 1);
+
+    std::thread([&window] { window.ShowNotice("Screenshot saved to /tmp/a.png"); }).join();
+    ASSERT_TRUE(Eventually(
+        [&] { return client->Title(mapped) == "Vantorel - Screenshot saved to /tmp/a.png"; }));
+    window.ShowNotice("Screenshot not saved: disk full");
+    ASSERT_TRUE(Eventually(
+        [&] { return client->Title(mapped) == "Vantorel - Screenshot not saved: disk full"; }));
+    EXPECT_TRUE(Eventually([&] { return client->Title(mapped) == "Vantorel"; }));
 }
 
 TEST_F(OSWindowTest, FullScreenCoversTheScreenOnceAndLeavingRestoresTheRequestedSize) {

@@ -2,6 +2,7 @@
 
 #include "Eventually.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -55,6 +56,37 @@ XClient::Window XClient::Search(Window under, const std::string& title) {
         }
     }
     return result;
+}
+
+std::string XClient::Title(Window window) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+XClient::Size XClient::IconSize(Window window) {
+    const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    Size size{0, 0};
+    // The first two values are the first picture's width and height.
+    if (XGetWindowProperty(display, window, icon, 0, 2, False, XA_CARDINAL, &type, &format, &count,
+                           &remaining, &data) == Success &&
+        data) {
+        if (format == 32 && count == 2) {
+            const unsigned long* values = reinterpret_cast<const unsigned long*>(data);
+            size = {static_cast<int>(values[0]), static_cast<int>(values[1])};
+        }
+        XFree(data);
+    }
+    return size;
 }
 
 XClient::Size XClient::GetSize(Window window) {

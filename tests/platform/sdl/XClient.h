@@ -29,6 +29,10 @@ public:
     // The window with this title once it is mapped, or 0 if it does not appear in time.
     Window WaitForWindow(const std::string& title);
     Size GetSize(Window window);
+    // The window's title as the window manager reads it.
+    std::string Title(Window window);
+    // The size of the first picture of the window's icon (_NET_WM_ICON); 0 by 0 without one.
+    Size IconSize(Window window);
     // Whether the window comes to have this size in time.
     bool WaitForSize(Window window, int width, int height);
     // The window's pixels as 0xRRGGBB values, row by row.

@@ -233,7 +233,8 @@ TEST_F(TsyCommandsTest, UsageAndHelp) {
         "Usage: tsy info WORLD\n"
         "       tsy pack FOLDER OUT.tsy\n"
         "       tsy unpack WORLD.tsy FOLDER\n"
-        "       tsy [COMMAND] --help\n";
+        "       tsy [COMMAND] --help\n"
+        "       tsy --version\n";
     const struct {
         std::vector<std::string> arguments;
         int code;
@@ -242,6 +243,7 @@ TEST_F(TsyCommandsTest, UsageAndHelp) {
     } cases[] = {
         {{}, 2, "", usage},
         {{"list"}, 2, "", "Unknown command 'list'\n" + usage},
+        {{"--version"}, 0, "tsy " TESSARY_VERSION "\n", ""},
         {{"info"}, 2, "", "tsy info takes 1 operand, not 0\nUsage: tsy info WORLD\n"},
         {{"pack", "a"},
          2,
