@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "foundation/Check.h"
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
 #include "rendering/IndexedMesh.h"
@@ -210,7 +211,16 @@ const ModelMaterial& FrameRenderer::DefaultMaterial() {
 
 FrameRenderer::~FrameRenderer() = default;
 
+void FrameRenderer::CheckOwningThread() {
+    const std::thread::id caller = std::this_thread::get_id();
+    if (owningThread == std::thread::id()) {
+        owningThread = caller;
+    }
+    TESSARY_CHECK(caller == owningThread, caller, owningThread);
+}
+
 void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
+    CheckOwningThread();
     drawCalls = 0;
     if (!Ready()) {
         return;
@@ -233,6 +243,8 @@ void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
 }
 
 void FrameRenderer::ReleaseBuffers() {
+    CheckOwningThread();
+    owningThread = std::thread::id();
     meshes.ReleaseAll();
     if (readiness != Readiness::Ready) {
         return;
