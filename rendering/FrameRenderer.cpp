@@ -11,6 +11,7 @@
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
 #include "rendering/IndexedMesh.h"
+#include "rendering/InstanceAttributes.h"
 #include "rendering/ShaderProgram.h"
 
 namespace {
@@ -280,14 +281,8 @@ bool FrameRenderer::Ready() {
     glBindVertexArray(vertexArray);
     glEnableVertexAttribArray(positionAt);
     glEnableVertexAttribArray(normalAt);
-    for (GLuint column = 0; column < 4; ++column) {
-        glEnableVertexAttribArray(modelViewProjectionAt + column);
-        glVertexAttribDivisor(modelViewProjectionAt + column, 1);
-    }
-    for (GLuint column = 0; column < 3; ++column) {
-        glEnableVertexAttribArray(normalMatrixAt + column);
-        glVertexAttribDivisor(normalMatrixAt + column, 1);
-    }
+    EnableInstanceMatrix(modelViewProjectionAt, 4);
+    EnableInstanceMatrix(normalMatrixAt, 3);
     glEnableVertexAttribArray(alphaAt);
     glVertexAttribDivisor(alphaAt, 1);
     glBindVertexArray(0);
@@ -440,18 +435,9 @@ void FrameRenderer::PointVerticesAt(unsigned vertexBuffer) {
 void FrameRenderer::PointInstancesAt(std::uint32_t firstInstance) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     const std::size_t offset = static_cast<std::size_t>(firstInstance) * instanceStride;
-    for (GLuint column = 0; column < 4; ++column) {
-        glVertexAttribPointer(
-            modelViewProjectionAt + column, 4, GL_FLOAT, GL_FALSE, instanceStride,
-            reinterpret_cast<const void*>(offset + offsetof(Instance, modelViewProjection) +
-                                          column * 4 * sizeof(float)));
-    }
-    for (GLuint column = 0; column < 3; ++column) {
-        glVertexAttribPointer(
-            normalMatrixAt + column, 3, GL_FLOAT, GL_FALSE, instanceStride,
-            reinterpret_cast<const void*>(offset + offsetof(Instance, normalMatrix) +
-                                          column * 3 * sizeof(float)));
-    }
+    PointInstanceMatrix(modelViewProjectionAt, 4, instanceStride,
+                        offset + offsetof(Instance, modelViewProjection));
+    PointInstanceMatrix(normalMatrixAt, 3, instanceStride, offset + offsetof(Instance, normalMatrix));
     glVertexAttribPointer(alphaAt, 1, GL_FLOAT, GL_FALSE, instanceStride,
                           reinterpret_cast<const void*>(offset + offsetof(Instance, alpha)));
 }

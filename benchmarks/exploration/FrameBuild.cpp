@@ -17,7 +17,7 @@
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
 #include "tests/support/SourceFolders.h"
-#include "tests/world/ExampleWorlds.h"
+#include "tests/support/ExampleWorlds.h"
 #include "world/ToolSymbol.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldSource.h"

@@ -12,9 +12,9 @@
 // the culled frames over its time on the whole ones, drawn side by side; the last line but one
 // gives that ratio over all frames drawn.
 
-#include "ExampleFrames.h"
-#include "ItemVisibility.h"
-#include "OffscreenContext.h"
+#include "tests/support/ExampleFrames.h"
+#include "tests/support/ItemVisibility.h"
+#include "tests/support/OffscreenContext.h"
 #include "foundation/StandardAllocator.h"
 #include "math/Matrix.h"
 #include "models/Model.h"
@@ -27,7 +27,7 @@
 #include "rendering/ShaderProgram.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
-#include "tests/world/ExampleWorlds.h"
+#include "tests/support/ExampleWorlds.h"
 
 #include <epoxy/gl.h>
 

@@ -5,7 +5,7 @@
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
-#include "tests/exploration/RecordingGraphicsContext.h"
+#include "tests/support/RecordingGraphicsContext.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldSource.h"

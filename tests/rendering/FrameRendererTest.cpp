@@ -1,6 +1,6 @@
 #include "rendering/FrameRenderer.h"
 
-#include "OffscreenContext.h"
+#include "tests/support/OffscreenContext.h"
 #include "SquareModels.h"
 #include "foundation/Check.h"
 #include "math/Matrix.h"

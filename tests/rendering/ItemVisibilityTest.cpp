@@ -1,6 +1,6 @@
-#include "ItemVisibility.h"
+#include "tests/support/ItemVisibility.h"
 
-#include "OffscreenContext.h"
+#include "tests/support/OffscreenContext.h"
 #include "SquareModels.h"
 #include "math/Matrix.h"
 #include "models/Model.h"
