@@ -35,10 +35,10 @@ template <class... Values>
 
 }  // namespace check_detail
 
-#define TESSARY_CHECK(condition, ...)                                                     \
-    do {                                                                                  \
-        if (checksEnabled && !(condition)) {                                              \
-            ::check_detail::FailWith(__FILE__, __LINE__, #condition, #__VA_ARGS__         \
-                                     __VA_OPT__(, ) __VA_ARGS__);                         \
-        }                                                                                 \
+#define TESSARY_CHECK(condition, ...)                                          \
+    do {                                                                       \
+        if (checksEnabled && !(condition)) {                                   \
+            ::check_detail::FailWith(__FILE__, __LINE__, #condition,           \
+                                     #__VA_ARGS__ __VA_OPT__(, ) __VA_ARGS__); \
+        }                                                                      \
     } while (false)

@@ -146,7 +146,7 @@ bool OccluderRaster::FacesTheEye(const Corners& indices) const {
 // corner of the part keeps whether the edge from it to the next is shared: the parts of the
 // triangle's edges are, the cut along the plane is not.
 bool OccluderRaster::ClipAtNearPlane(const Corners& indices, const std::array<bool, 3>& shared,
-                                       ClippedTriangle& clipped) const {
+                                     ClippedTriangle& clipped) const {
     clipped.count = 0;
     for (int edge = 0; edge < 3; ++edge) {
         const auto from = static_cast<std::size_t>(indices[static_cast<std::size_t>(edge)]);

@@ -437,7 +437,8 @@ void FrameRenderer::PointInstancesAt(std::uint32_t firstInstance) {
     const std::size_t offset = static_cast<std::size_t>(firstInstance) * instanceStride;
     PointInstanceMatrix(modelViewProjectionAt, 4, instanceStride,
                         offset + offsetof(Instance, modelViewProjection));
-    PointInstanceMatrix(normalMatrixAt, 3, instanceStride, offset + offsetof(Instance, normalMatrix));
+    PointInstanceMatrix(normalMatrixAt, 3, instanceStride,
+                        offset + offsetof(Instance, normalMatrix));
     glVertexAttribPointer(alphaAt, 1, GL_FLOAT, GL_FALSE, instanceStride,
                           reinterpret_cast<const void*>(offset + offsetof(Instance, alpha)));
 }

@@ -10,22 +10,19 @@ void Production::AddChild(const Matrix<4, 4, 0>& matrix, Symbol* symbol) {
 }
 
 void Production::InsertChild(int index, const Matrix<4, 4, 0>& matrix, Symbol* symbol) {
-    TESSARY_CHECK(index >= 0 && index <= static_cast<int>(children.size()), index,
-                  children.size());
+    TESSARY_CHECK(index >= 0 && index <= static_cast<int>(children.size()), index, children.size());
     children.emplace(children.begin() + index, matrix, symbol);
     symbol->LinkReferencingProduction(this);
 }
 
 void Production::SetChildMatrix(int index, const Matrix<4, 4, 0>& matrix) {
-    TESSARY_CHECK(index >= 0 && index < static_cast<int>(children.size()), index,
-                  children.size());
+    TESSARY_CHECK(index >= 0 && index < static_cast<int>(children.size()), index, children.size());
     ProductionChild& child = children[index];
     child = ProductionChild(matrix, child.symbol);
 }
 
 void Production::RemoveChild(int index) {
-    TESSARY_CHECK(index >= 0 && index < static_cast<int>(children.size()), index,
-                  children.size());
+    TESSARY_CHECK(index >= 0 && index < static_cast<int>(children.size()), index, children.size());
     Symbol* symbol = children[index].symbol;
     children.erase(children.begin() + index);
     if (!UsesSymbol(symbol)) {

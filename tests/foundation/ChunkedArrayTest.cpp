@@ -64,5 +64,6 @@ TEST(ChunkedArrayDeathTest, IndexBeyondTheCapacityStopsTheCheckedBuild) {
         GTEST_SKIP() << "checks are compiled out of this build";
     }
     ChunkedArray<int, 4> array(5, 10);
-    EXPECT_DEATH(array[8], "check failed: index < Capacity\\(\\) \\(index, Capacity\\(\\): 8, 8\\)");
+    EXPECT_DEATH(array[8],
+                 "check failed: index < Capacity\\(\\) \\(index, Capacity\\(\\): 8, 8\\)");
 }

@@ -119,8 +119,9 @@ TEST(MatrixTest, CharacteristicRootsGiveTransformScale) {
 // library, which takes only lengths of 0 or more for a turned root.
 TEST(MatrixTest, CharacteristicRootsOfAMatrixWithNaNAreNaN) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const Matrix4& matrix : {Matrix4::UniformScale(nan),
-                                  Multiply(Matrix4::Rotation(1.1f, 'x'), Matrix4::UniformScale(nan))}) {
+    for (const Matrix4& matrix :
+         {Matrix4::UniformScale(nan),
+          Multiply(Matrix4::Rotation(1.1f, 'x'), Matrix4::UniformScale(nan))}) {
         for (const auto& root : CharacteristicRoots(matrix)) {
             EXPECT_TRUE(std::isnan(std::abs(root)));
         }

@@ -6,9 +6,9 @@
 #include "resources/ResourceManager.h"
 #include "tests/rendering/ComparedPictures.h"
 #include "tests/support/ExampleFrames.h"
+#include "tests/support/ExampleWorlds.h"
 #include "tests/support/ItemVisibility.h"
 #include "tests/support/OffscreenContext.h"
-#include "tests/support/ExampleWorlds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "rendering/FrameRenderer.h"
 
-#include "tests/support/OffscreenContext.h"
 #include "SquareModels.h"
 #include "foundation/Check.h"
 #include "math/Matrix.h"
 #include "models/Model.h"
 #include "rendering/DrawModel.h"
 #include "rendering/GraphicsFrame.h"
+#include "tests/support/OffscreenContext.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -370,5 +370,6 @@ TEST_F(FrameRendererTest, DrawingFromAnotherThreadStopsTheCheckedBuild) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto frame = NewFrame();
     Render(*frame);
-    EXPECT_DEATH(std::thread([&] { Render(*frame); }).join(), "check failed: caller == owningThread");
+    EXPECT_DEATH(std::thread([&] { Render(*frame); }).join(),
+                 "check failed: caller == owningThread");
 }

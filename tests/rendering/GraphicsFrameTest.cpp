@@ -246,10 +246,13 @@ TEST(GraphicsFrameDeathTest, IndicesBeyondTheFrameAndChangesWhileHandedOverStop)
     Add(frame, Item(frame, -1.0f), 1);
     frame.CloseGroup(frame.OpenGroup(0, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}));
     const std::uint8_t twoEntries[2] = {0, 0};
-    EXPECT_DEATH(frame.GetMatrix(1), "check failed: index < matrixCount \\(index, matrixCount: 1, 1\\)");
+    EXPECT_DEATH(frame.GetMatrix(1),
+                 "check failed: index < matrixCount \\(index, matrixCount: 1, 1\\)");
     EXPECT_DEATH(frame.GetItem(3), "check failed: index < itemCount \\(index, itemCount: 3, 1\\)");
-    EXPECT_DEATH(frame.GetGroup(1), "check failed: index < groupCount \\(index, groupCount: 1, 1\\)");
-    EXPECT_DEATH(frame.CloseGroup(2), "check failed: group < groupCount \\(group, groupCount: 2, 1\\)");
+    EXPECT_DEATH(frame.GetGroup(1),
+                 "check failed: index < groupCount \\(index, groupCount: 1, 1\\)");
+    EXPECT_DEATH(frame.CloseGroup(2),
+                 "check failed: group < groupCount \\(group, groupCount: 2, 1\\)");
     EXPECT_DEATH(frame.RemoveItems(twoEntries), "removed.size\\(\\) == itemCount .*: 2, 1\\)");
 
     frame.RenderLock().Lock();

@@ -1,8 +1,8 @@
 #include "tests/support/ExampleFrames.h"
 
 #include "exploration/Flight.h"
-#include "tests/support/RecordingGraphicsContext.h"
 #include "tests/support/ExampleWorlds.h"
+#include "tests/support/RecordingGraphicsContext.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <algorithm>

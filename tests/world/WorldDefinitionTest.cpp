@@ -159,7 +159,9 @@ TEST_F(WorldDefinitionTest, ChildIndexOutsideTheProductionStopsTheCheckedBuild) 
     }
     Symbol* a = NewSymbol();
     Production* production = NewProduction(a, {a});
-    EXPECT_DEATH(production->InsertChild(2, Matrix4::Identity(), a), "index, children.size\\(\\): 2, 1");
-    EXPECT_DEATH(production->SetChildMatrix(-1, Matrix4::Identity()), "index, children.size\\(\\): -1, 1");
+    EXPECT_DEATH(production->InsertChild(2, Matrix4::Identity(), a),
+                 "index, children.size\\(\\): 2, 1");
+    EXPECT_DEATH(production->SetChildMatrix(-1, Matrix4::Identity()),
+                 "index, children.size\\(\\): -1, 1");
     EXPECT_DEATH(production->RemoveChild(1), "index, children.size\\(\\): 1, 1");
 }
