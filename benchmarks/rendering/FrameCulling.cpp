@@ -5,14 +5,10 @@
 // culling's best time, and the renderer's time on the culled frames over its time on the whole
 // ones, drawn side by side off-screen. The last line gives that ratio over all frames drawn.
 #include "RecordedFrames.h"
-#include "foundation/StandardAllocator.h"
 #include "occlusion/OcclusionCulling.h"
 #include "rendering/FrameRenderer.h"
 #include "rendering/GraphicsFrame.h"
-#include "resources/FileFetcher.h"
-#include "resources/ResourceManager.h"
 #include "tests/support/ItemVisibility.h"
-#include "tests/support/OffscreenContext.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -94,30 +90,29 @@ struct WorldFigures {
 
 // Culls and draws each recorded frame of the world, and the same frame culled, `repeats` times,
 // keeping each frame's best time, and prints the world's lines.
-WorldFigures CullWorld(const std::filesystem::path& world, ResourceManager& resources,
-                       const RecordedFramesOptions& options, OffscreenContext& context,
+WorldFigures CullWorld(const std::filesystem::path& world, RecordedFrames& bench,
                        ItemVisibility& visibility) {
-    const ExampleFrames recorded = options.Record(world, resources);
+    const ExampleFrames recorded = bench.Record(world);
     FrameRenderer renderer;
     OcclusionCulling culling;
     WorldFigures figures;
     CullingFigures cullingFigures;
     for (const ExampleFrames::Recorded& kept : recorded.Frames()) {
         GraphicsFrame& frame = *kept.frame;
-        const auto culled = CulledCopy(frame, kept.projection, options.repeats, culling, visibility,
-                                       cullingFigures);
+        const auto culled =
+            CulledCopy(frame, kept.projection, bench.repeats, culling, visibility, cullingFigures);
         // The first drawing uploads the frame's meshes; later frames of a flight find them.
         renderer.Render(frame, kept.projection);
-        context.Pixel(0, 0);
+        bench.context.Pixel(0, 0);
         double bestRender = 1e9, bestCulled = 1e9;
-        for (int r = 0; r < options.repeats; ++r) {
+        for (int r = 0; r < bench.repeats; ++r) {
             auto start = Clock::now();
             renderer.Render(*culled, kept.projection);
-            context.Pixel(0, 0);  // waits until the drawing is finished
+            bench.context.Pixel(0, 0);  // waits until the drawing is finished
             bestCulled = std::min(bestCulled, Seconds(start));
             start = Clock::now();
             renderer.Render(frame, kept.projection);
-            context.Pixel(0, 0);
+            bench.context.Pixel(0, 0);
             bestRender = std::min(bestRender, Seconds(start));
         }
         figures.rendererSeconds += bestRender;
@@ -140,16 +135,11 @@ WorldFigures CullWorld(const std::filesystem::path& world, ResourceManager& reso
 }  // namespace
 
 int main(int argc, char** argv) {
-    const RecordedFramesOptions options(argc, argv);
-    OffscreenContext context(ExampleFrames::width, ExampleFrames::height);
-    std::printf("recorded frames of the example worlds at %dx%d, best of %d per frame\n",
-                ExampleFrames::width, ExampleFrames::height, options.repeats);
-    FileFetcher fetcher(fetcherBudget);
-    ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
+    RecordedFrames bench(argc, argv);
     ItemVisibility visibility(ExampleFrames::width, ExampleFrames::height);
     WorldFigures all;
-    for (const auto& world : options.worlds) {
-        const WorldFigures figures = CullWorld(world, resources, options, context, visibility);
+    for (const auto& world : bench.worlds) {
+        const WorldFigures figures = CullWorld(world, bench, visibility);
         all.rendererSeconds += figures.rendererSeconds;
         all.culledRendererSeconds += figures.culledRendererSeconds;
     }

@@ -4,16 +4,12 @@
 // drawn with a single call, side by side. The last line is the renderer's time over the single
 // draw's, summed over all frames drawn.
 #include "RecordedFrames.h"
-#include "foundation/StandardAllocator.h"
 #include "math/Matrix.h"
 #include "models/Model.h"
 #include "rendering/FrameRenderer.h"
 #include "rendering/GraphicsFrame.h"
 #include "rendering/IndexedMesh.h"
 #include "rendering/ShaderProgram.h"
-#include "resources/FileFetcher.h"
-#include "resources/ResourceManager.h"
-#include "tests/support/OffscreenContext.h"
 
 #include <epoxy/gl.h>
 
@@ -172,9 +168,8 @@ struct WorldFigures {
 
 // Draws each recorded frame of the world `repeats` times through each, keeping each frame's
 // best time, and prints the world's line.
-WorldFigures DrawWorld(const std::filesystem::path& world, ResourceManager& resources,
-                       const RecordedFramesOptions& options, OffscreenContext& context) {
-    const ExampleFrames recorded = options.Record(world, resources);
+WorldFigures DrawWorld(const std::filesystem::path& world, RecordedFrames& bench) {
+    const ExampleFrames recorded = bench.Record(world);
     FrameRenderer renderer;
     OneDraw oneDraw;
     WorldFigures figures;
@@ -185,17 +180,17 @@ WorldFigures DrawWorld(const std::filesystem::path& world, ResourceManager& reso
         triangles += static_cast<double>(oneDraw.Prepare(frame));
         // The first drawing uploads the frame's meshes; later frames of a flight find them.
         renderer.Render(frame, kept.projection);
-        context.Pixel(0, 0);
+        bench.context.Pixel(0, 0);
         double bestRender = 1e9, bestIssue = 1e9, bestOne = 1e9;
-        for (int r = 0; r < options.repeats; ++r) {
+        for (int r = 0; r < bench.repeats; ++r) {
             auto start = Clock::now();
             renderer.Render(frame, kept.projection);
             bestIssue = std::min(bestIssue, Seconds(start));
-            context.Pixel(0, 0);  // waits until the drawing is finished
+            bench.context.Pixel(0, 0);  // waits until the drawing is finished
             bestRender = std::min(bestRender, Seconds(start));
             start = Clock::now();
             oneDraw.Draw(frame, kept.projection);
-            context.Pixel(0, 0);
+            bench.context.Pixel(0, 0);
             bestOne = std::min(bestOne, Seconds(start));
         }
         figures.rendererSeconds += bestRender;
@@ -219,17 +214,10 @@ WorldFigures DrawWorld(const std::filesystem::path& world, ResourceManager& reso
 }  // namespace
 
 int main(int argc, char** argv) {
-    const RecordedFramesOptions options(argc, argv);
-    OffscreenContext context(ExampleFrames::width, ExampleFrames::height);
-    std::printf(
-        "renderer: %s; recorded frames of the example worlds at %dx%d, best of %d per "
-        "frame\n",
-        context.Renderer().c_str(), ExampleFrames::width, ExampleFrames::height, options.repeats);
-    FileFetcher fetcher(fetcherBudget);
-    ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
+    RecordedFrames bench(argc, argv);
     WorldFigures all;
-    for (const auto& world : options.worlds) {
-        const WorldFigures figures = DrawWorld(world, resources, options, context);
+    for (const auto& world : bench.worlds) {
+        const WorldFigures figures = DrawWorld(world, bench);
         all.rendererSeconds += figures.rendererSeconds;
         all.oneDrawSeconds += figures.oneDrawSeconds;
     }
