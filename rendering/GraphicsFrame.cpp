@@ -176,11 +176,6 @@ const DrawItem& GraphicsFrame::GetItem(std::uint32_t index) const {
     return *std::launder(reinterpret_cast<const DrawItem*>(items[index].bytes));
 }
 
-const GraphicsFrame::ItemGroup& GraphicsFrame::GetGroup(std::uint32_t index) const {
-    TESSARY_CHECK(index < groupCount, index, groupCount);
-    return groups[index];
-}
-
 void GraphicsFrame::CheckNotHandedOver() const {
     TESSARY_CHECK(!renderLock.IsLocked(), this, matrixCount, itemCount);
 }

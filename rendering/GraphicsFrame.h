@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Check.h"
 #include "foundation/ChunkedArray.h"
 #include "foundation/Mutex.h"
 #include "math/Matrix.h"
@@ -126,7 +127,10 @@ public:
     // Ends the group; groups opened after it must be closed first.
     void CloseGroup(std::uint32_t group);
     std::uint32_t GroupCount() const { return groupCount; }
-    const ItemGroup& GetGroup(std::uint32_t index) const;
+    const ItemGroup& GetGroup(std::uint32_t index) const {
+        TESSARY_CHECK(index < groupCount, index, groupCount);
+        return groups[index];
+    }
 
     // Takes out the items whose entry in `removed` (one per item, in the order they were added)
     // is set; those left keep their order. The matrices stay; the groups go.

@@ -154,7 +154,10 @@ TEST_F(VantorelTest, SwappedWorldIsFlownAndTheWorldBeforeItLetGoWhileFlying) {
 
     explorer->ReplaceWorld({selfSimilar(), [](const Symbol*) { return nullptr; },
                             [](const Symbol*) { return std::string("A"); }});
-    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
+    // The frame under way may have passed the point where swaps are taken up; the next one
+    // takes it up, and the world before it goes once that frame has been handed over, before
+    // the one after it is.
+    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 3));
     EXPECT_TRUE(first.expired()) << "the world flown before is let go once replaced";
 
     EXPECT_THROW(explorer->ReplaceWorld({std::make_shared<WorldDefinition>(nullptr), {}, {}}),
