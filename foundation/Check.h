@@ -1,7 +1,7 @@
 #pragma once
 
-#include <sstream>
-#include <string>
+#include <memory>
+#include <ostream>
 
 // Contract checks: a caller's promise (an index within bounds, a frame not yet handed over, a
 // call on the thread that owns a resource) tested where it is relied on. A broken promise
@@ -21,16 +21,30 @@ inline constexpr bool checksEnabled = false;
 
 namespace check_detail {
 
-[[noreturn]] void Fail(const char* file, int line, const char* condition, const char* names,
-                       const std::string& values);
+// Collects the values of a broken check; its destructor prints them and aborts.
+class Failure {
+public:
+    Failure(const char* file, int line, const char* condition, const char* names);
+    [[noreturn]] ~Failure();
+    Failure(const Failure&) = delete;
+    Failure& operator=(const Failure&) = delete;
+
+    std::ostream& Values();
+
+private:
+    const char* file;
+    int line;
+    const char* condition;
+    const char* names;
+    std::unique_ptr<std::ostream> stream;
+};
 
 template <class... Values>
 [[noreturn]] void FailWith(const char* file, int line, const char* condition, const char* names,
                            const Values&... values) {
-    std::ostringstream text;
+    Failure failure(file, line, condition, names);
     const char* separator = "";
-    ((text << separator << values, separator = ", "), ...);
-    Fail(file, line, condition, names, text.str());
+    ((failure.Values() << separator << values, separator = ", "), ...);
 }
 
 }  // namespace check_detail
