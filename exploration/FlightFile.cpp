@@ -158,7 +158,7 @@ std::string Printable(const std::string& text) {
 
 FlightFile::ParseException::ParseException(const std::string& name, int line,
                                            const std::string& problem)
-    : line(line), message("Flight file '" + name + "', line " + Text(line) + ": " + problem) {}
+    : LineException(line, "Flight file '" + name + "', line " + Text(line) + ": " + problem) {}
 
 FlightFile FlightFile::Parse(std::istream& in, const std::string& name) {
     FlightReader reader(in, name);

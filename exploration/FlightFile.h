@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exploration/FrameStep.h"
+#include "foundation/Exceptions.h"
 
 #include <cstdint>
 #include <exception>
@@ -28,15 +29,9 @@ struct FlightFile {
     static constexpr std::int32_t LargestSide = 65535;
 
     // Bad content: says which file and which line, and what is wrong there.
-    class ParseException : public std::exception {
+    class ParseException : public LineException {
     public:
         ParseException(const std::string& name, int line, const std::string& problem);
-        const char* what() const noexcept override { return message.c_str(); }
-        int Line() const { return line; }
-
-    private:
-        int line;
-        std::string message;
     };
 
     unsigned seed = 1;

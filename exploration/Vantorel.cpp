@@ -46,7 +46,7 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
     if (world->SymbolSet().empty()) {
         throw GeneralException(EmptyWorld);
     }
-    thread = std::make_unique<Thread>([this] { Run(); });
+    thread = std::make_unique<Thread>("frame", [this] { Run(); });
 }
 
 Vantorel::~Vantorel() {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "foundation/Check.h"
 #include "foundation/PageWarming.h"
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -64,11 +64,11 @@ public:
     std::uint32_t Limit() const { return limit; }
 
     T& operator[](std::uint32_t index) {
-        assert(index < Capacity() && "index beyond the array's capacity");
+        TESSARY_CHECK(index < Capacity(), index, Capacity());
         return chunks[index / ChunkElements][index % ChunkElements];
     }
     const T& operator[](std::uint32_t index) const {
-        assert(index < Capacity() && "index beyond the array's capacity");
+        TESSARY_CHECK(index < Capacity(), index, Capacity());
         return chunks[index / ChunkElements][index % ChunkElements];
     }
 

@@ -18,8 +18,14 @@ std::complex<double> PrincipalPower(std::complex<double> base, double exponent) 
     return std::exp(exponent * std::log(base));
 }
 
+// A value that is not a number (a matrix with a NaN in it) stays one: std::polar takes only a
+// length of 0 or more, and the standard library's checks stop on a NaN length.
 std::complex<double> Turned(std::complex<double> value, int thirds) {
-    return std::polar(std::abs(value), std::arg(value) + twoPi * thirds / 3.0);
+    const double length = std::abs(value);
+    if (std::isnan(length)) {
+        return value;
+    }
+    return std::polar(length, std::arg(value) + twoPi * thirds / 3.0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "math/Matrix.h"
 #include "models/Model.h"
 #include "occlusion/DistanceQueue.h"
+#include "occlusion/OccluderRaster.h"
 #include "occlusion/OcclusionBuffer.h"
 
 class GraphicsFrame;
@@ -109,29 +110,6 @@ private:
     // it has any, its own triangles otherwise.
     // `nearest` is the least distance from the eye of the item's box.
     void AddOccluder(const DrawItem& item, const Matrix4& modelView, float nearest);
-    void AddPiece(const Model::SolidPiece& piece, const Matrix4& clip);
-    void AddTriangles(const Model::Mesh& mesh, const Matrix4& clip);
-    static Float4 ToClip(const Matrix4& clip, const Model::Position& p);
-    // The point of clip coordinates `at` in window coordinates; false when the renderer
-    // would clip it away.
-    bool Project(Float4 at, OcclusionBuffer::Corner& corner) const;
-
-    // Where a corner of the mesh being drawn lies: projected, in front of the near plane, or
-    // where the renderer clips it for another reason, which drops its triangles here.
-    enum class CornerSide : std::uint8_t { projected, beforeNearPlane, lost };
-    // A triangle's corners, as indices into its mesh's.
-    using Corners = std::array<std::int32_t, 3>;
-    // A triangle's part beyond the near plane: a triangle or a quadrilateral.
-    struct ClippedTriangle {
-        OcclusionBuffer::Corner corners[4];
-        bool shared[4];
-        int count = 0;
-    };
-    bool AllProjected(const Corners& indices) const;
-    bool FacesTheEye(const Corners& indices) const;
-    bool ClipAtNearPlane(const Corners& indices, const std::array<bool, 3>& shared,
-                         ClippedTriangle& clipped) const;
-    void AddClipped(const Corners& indices, const std::array<bool, 3>& shared);
     bool Hidden(const Placement& placement) const;
 
     Matrix4 projection = Matrix4::Identity();
@@ -156,9 +134,5 @@ private:
     DistanceQueue queue;
     // Items of the level not hidden when the walk reached them, tested again at its end.
     std::vector<std::uint32_t> survivors;
-    // The corners of the mesh drawn by its triangles.
-    std::vector<Float4> clipCorners;
-    std::vector<OcclusionBuffer::Corner> corners;
-    std::vector<CornerSide> cornerSides;
-    std::vector<std::uint8_t> facing;
+    OccluderRaster raster;
 };

@@ -1,12 +1,13 @@
 #include "rendering/CommandQueue.h"
 
-#include <cassert>
+#include "foundation/Check.h"
+
 #include <exception>
 #include <iostream>
 
 CommandQueue::BoundedQueue::BoundedQueue(int capacity)
     : slots(static_cast<std::size_t>(capacity)), capacity(capacity) {
-    assert(capacity >= 1 && "a command queue must hold at least one command");
+    TESSARY_CHECK(capacity >= 1, capacity);
 }
 
 void CommandQueue::BoundedQueue::Push(Command* command) {
@@ -38,7 +39,7 @@ CommandQueue::Command* CommandQueue::BoundedQueue::Pop() {
 CommandQueue::CommandQueue(int capacity, std::size_t bufferBytes, bool startOwnThread)
     : buffer(bufferBytes, true), queue(capacity) {
     if (startOwnThread) {
-        ownThread = std::make_unique<Thread>([this] { Run(); });
+        ownThread = std::make_unique<Thread>("commands", [this] { Run(); });
     }
 }
 

@@ -7,9 +7,11 @@
 #include <iostream>
 #include <string>
 
+#include "foundation/Check.h"
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
 #include "rendering/IndexedMesh.h"
+#include "rendering/InstanceAttributes.h"
 #include "rendering/ShaderProgram.h"
 
 namespace {
@@ -210,7 +212,16 @@ const ModelMaterial& FrameRenderer::DefaultMaterial() {
 
 FrameRenderer::~FrameRenderer() = default;
 
+void FrameRenderer::CheckOwningThread() {
+    const std::thread::id caller = std::this_thread::get_id();
+    if (owningThread == std::thread::id()) {
+        owningThread = caller;
+    }
+    TESSARY_CHECK(caller == owningThread, caller, owningThread);
+}
+
 void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
+    CheckOwningThread();
     drawCalls = 0;
     if (!Ready()) {
         return;
@@ -233,6 +244,8 @@ void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
 }
 
 void FrameRenderer::ReleaseBuffers() {
+    CheckOwningThread();
+    owningThread = std::thread::id();
     meshes.ReleaseAll();
     if (readiness != Readiness::Ready) {
         return;
@@ -268,14 +281,8 @@ bool FrameRenderer::Ready() {
     glBindVertexArray(vertexArray);
     glEnableVertexAttribArray(positionAt);
     glEnableVertexAttribArray(normalAt);
-    for (GLuint column = 0; column < 4; ++column) {
-        glEnableVertexAttribArray(modelViewProjectionAt + column);
-        glVertexAttribDivisor(modelViewProjectionAt + column, 1);
-    }
-    for (GLuint column = 0; column < 3; ++column) {
-        glEnableVertexAttribArray(normalMatrixAt + column);
-        glVertexAttribDivisor(normalMatrixAt + column, 1);
-    }
+    EnableInstanceMatrix(modelViewProjectionAt, 4);
+    EnableInstanceMatrix(normalMatrixAt, 3);
     glEnableVertexAttribArray(alphaAt);
     glVertexAttribDivisor(alphaAt, 1);
     glBindVertexArray(0);
@@ -428,18 +435,10 @@ void FrameRenderer::PointVerticesAt(unsigned vertexBuffer) {
 void FrameRenderer::PointInstancesAt(std::uint32_t firstInstance) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     const std::size_t offset = static_cast<std::size_t>(firstInstance) * instanceStride;
-    for (GLuint column = 0; column < 4; ++column) {
-        glVertexAttribPointer(
-            modelViewProjectionAt + column, 4, GL_FLOAT, GL_FALSE, instanceStride,
-            reinterpret_cast<const void*>(offset + offsetof(Instance, modelViewProjection) +
-                                          column * 4 * sizeof(float)));
-    }
-    for (GLuint column = 0; column < 3; ++column) {
-        glVertexAttribPointer(
-            normalMatrixAt + column, 3, GL_FLOAT, GL_FALSE, instanceStride,
-            reinterpret_cast<const void*>(offset + offsetof(Instance, normalMatrix) +
-                                          column * 3 * sizeof(float)));
-    }
+    PointInstanceMatrix(modelViewProjectionAt, 4, instanceStride,
+                        offset + offsetof(Instance, modelViewProjection));
+    PointInstanceMatrix(normalMatrixAt, 3, instanceStride,
+                        offset + offsetof(Instance, normalMatrix));
     glVertexAttribPointer(alphaAt, 1, GL_FLOAT, GL_FALSE, instanceStride,
                           reinterpret_cast<const void*>(offset + offsetof(Instance, alpha)));
 }

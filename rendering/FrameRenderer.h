@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "math/Matrix.h"
@@ -24,7 +25,9 @@ struct ModelMaterial;
 // error and the program runs on, as without a context.
 //
 // Every operation but the constructor and destructor needs the context current on the calling
-// thread. The destructor makes no OpenGL call: the context's objects go with the context.
+// thread, and that thread is the one that drew with the renderer first: its objects belong to
+// that thread's context (a checked build stops a call from any other). The destructor makes no
+// OpenGL call: the context's objects go with the context.
 class FrameRenderer {
 public:
     static constexpr std::uint64_t defaultIdleFrames = MeshBuffers::defaultIdleFrames;
@@ -54,6 +57,7 @@ private:
     class Program;
     enum class Readiness { Unchecked, Ready, Unable };
 
+    void CheckOwningThread();
     bool Ready();
     void SetUpState(const GraphicsFrame& frame);
     void StreamInstances(const GraphicsFrame& frame, const Matrix4& projection);
@@ -67,6 +71,9 @@ private:
     void PointVerticesAt(unsigned vertexBuffer);
     void PointInstancesAt(std::uint32_t firstInstance);
 
+    // The thread whose context holds the objects below; none until the first draw and again
+    // once they are released.
+    std::thread::id owningThread;
     Readiness readiness = Readiness::Unchecked;
     std::unique_ptr<Program> program;
     MeshBuffers meshes;

@@ -8,10 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Check.h"
 #include "foundation/ChunkedArray.h"
 #include "foundation/Mutex.h"
 #include "math/Matrix.h"
 #include "rendering/DrawItem.h"
+#include "rendering/DrawOrder.h"
 
 // Everything one picture needs, collected without OpenGL: model-view matrices, draw items,
 // the light direction and the clear colour. Filled by one or more threads, handed to a render
@@ -125,7 +127,10 @@ public:
     // Ends the group; groups opened after it must be closed first.
     void CloseGroup(std::uint32_t group);
     std::uint32_t GroupCount() const { return groupCount; }
-    const ItemGroup& GetGroup(std::uint32_t index) const { return groups[index]; }
+    const ItemGroup& GetGroup(std::uint32_t index) const {
+        TESSARY_CHECK(index < groupCount, index, groupCount);
+        return groups[index];
+    }
 
     // Takes out the items whose entry in `removed` (one per item, in the order they were added)
     // is set; those left keep their order. The matrices stay; the groups go.
@@ -168,6 +173,7 @@ private:
     // The additions, with orderLock held by the caller. They only copy: the items' sort keys
     // are made when the order is first asked for, on the thread that draws the frame.
     std::uint32_t Store(const Matrix4& modelView) {
+        CheckNotHandedOver();
         if (matrixCount == matrices.Capacity() && !matrices.Grow()) {
             ++droppedMatrices;
             return noMatrix;
@@ -176,6 +182,7 @@ private:
         return matrixCount++;
     }
     void Store(const DrawItem& item) {
+        CheckNotHandedOver();
         if (item.matrixIndex >= matrixCount || (itemCount == items.Capacity() && !items.Grow())) {
             ++droppedItems;
             return;
@@ -187,23 +194,6 @@ private:
         entry->frameIndex = itemCount++;
     }
 
-    // DrawOrder's rules as one 256-bit key compared word by word: the fields of the rules,
-    // in rule order, are laid end to end (scale level, opacity, kind, material key, depth,
-    // mesh key, triangles or lines, item index); the index sits in the low half of the last
-    // word.
-    struct OrderKey {
-        std::uint64_t words[4];
-
-        bool operator<(const OrderKey& other) const {
-            for (int i = 0; i < 3; ++i) {
-                if (words[i] != other.words[i]) {
-                    return words[i] < other.words[i];
-                }
-            }
-            return words[3] < other.words[3];
-        }
-        std::uint32_t Index() const { return static_cast<std::uint32_t>(words[3]); }
-    };
     // Storage for an item that is not touched until the item is added.
     struct alignas(DrawItem) ItemSlot {
         unsigned char bytes[sizeof(DrawItem)];
@@ -213,7 +203,9 @@ private:
         return item.kind == DrawItem::meshKind && item.mesh != nullptr ? item.mesh->triangles.size()
                                                                        : 0;
     }
-    OrderKey MakeKey(const DrawItem& item, std::uint32_t index) const;
+    // A frame handed to a render thread is drawn from as it is: changing it before the render
+    // thread gives it back (Clear waits for that) races with the drawing.
+    void CheckNotHandedOver() const;
     // Makes room in the keys and the order for every item, keeping the keys made.
     void GrowOrder();
     DrawItem& ItemAt(std::uint32_t index);
@@ -228,7 +220,7 @@ private:
     ChunkedArray<ItemGroup, 4096> groups;
     std::uint32_t groupCount = 0;
     // The sort needs the keys in one array; it grows, with the order, when the frame is ordered.
-    std::unique_ptr<OrderKey[]> keys;
+    std::unique_ptr<DrawOrderKey[]> keys;
     std::uint32_t orderCapacity;
     // Items whose keys are made.
     std::uint32_t keyedCount = 0;
@@ -245,14 +237,3 @@ private:
     // Indexed by scale level.
     std::vector<double> levelScales;
 };
-
-// True when `a` is drawn before `b`; the first rule that separates them decides:
-// 1. higher scale level; 2. opaque before transparent; 3. smaller kind (meshes before lines);
-// 4. smaller material key; 5. depth, the eye-space z of the item's origin (element 14 of
-// its matrix; the camera looks along -z): transparent items farther first, opaque items nearer
-// first; 6. for items that are not meshes, added earlier; 7. smaller mesh key; 8. triangles
-// before lines; 9. added earlier. Both items belong to frames. Keys, not addresses, group
-// materials and meshes: addresses differ from run to run with the threads that loaded the
-// models, and with them the blending of transparent items. Nor do item addresses tell which
-// was added first: a frame's items sit in chunks that may lie anywhere in memory.
-bool DrawOrder(const DrawItem& a, const DrawItem& b);

@@ -117,7 +117,8 @@ void RenderThread::Launch() {
                                                CommandQueue::contextBufferBytes, false);
         // The render thread serves the queue through its own reference: the destructor empties
         // the owning pointer while the thread is still inside Run.
-        renderThread = std::make_unique<Thread>([this, &served = *queue] { ThreadMain(served); });
+        renderThread =
+            std::make_unique<Thread>("render", [this, &served = *queue] { ThreadMain(served); });
         accepting = true;
     }
     started.Wait();

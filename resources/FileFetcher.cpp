@@ -33,8 +33,10 @@ struct FileFetcher::ReadJob {
 // load costs no allocation.
 class FileFetcherLoadWorker {
 public:
-    explicit FileFetcherLoadWorker(FileFetcher* fetcher)
-        : fetcher(fetcher), thread(std::make_unique<Thread>([this] { Run(); })) {}
+    // Its thread is "fetch-N", the fetcher's loader `number` counted from 1.
+    FileFetcherLoadWorker(FileFetcher* fetcher, int number)
+        : fetcher(fetcher),
+          thread(std::make_unique<Thread>("fetch-" + std::to_string(number), [this] { Run(); })) {}
     virtual ~FileFetcherLoadWorker() { thread->Join(); }
 
 private:
@@ -142,7 +144,7 @@ void SetNextSpare(char* spare, char* next) {
 FileFetcher::FileFetcher(std::int64_t bufferBudget) : bufferBudget(bufferBudget) {
     idleLoaders.reserve(loaderCount);
     for (int i = 0; i < loaderCount; ++i) {
-        workers.push_back(std::make_unique<FileFetcherLoadWorker>(this));
+        workers.push_back(std::make_unique<FileFetcherLoadWorker>(this, i + 1));
     }
 }
 

@@ -30,7 +30,9 @@ public:
     ResourceCreatorWorker(ResourceCreator* creator, std::size_t index)
         : creator(creator),
           index(index),
-          thread(std::make_unique<Thread>([this] { this->creator->RunWorker(this->index); })) {}
+          // "create-N", counted from 1.
+          thread(std::make_unique<Thread>("create-" + std::to_string(index + 1),
+                                          [this] { this->creator->RunWorker(this->index); })) {}
     virtual ~ResourceCreatorWorker() { thread->Join(); }
 
 private:
@@ -56,7 +58,7 @@ constexpr const char* unknownExceptionText = "unknown exception";
 ResourceCreator::ResourceCreator(FileFetcher* fetcher, Allocator* allocator)
     : fetcher(fetcher),
       allocator(allocator),
-      openerThread(std::make_unique<Thread>([this] { RunOpener(); })) {}
+      openerThread(std::make_unique<Thread>("open", [this] { RunOpener(); })) {}
 
 ResourceCreator::~ResourceCreator() {
     {

@@ -1,6 +1,5 @@
 #include "resources/ResourceManager.h"
 
-#include <cassert>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -9,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "foundation/Check.h"
 #include "foundation/PotentialObject.h"
 #include "foundation/Thread.h"
 #include "resources/ResourceCreator.h"
@@ -68,8 +68,8 @@ struct ResourceManager::DestroyJob {
 
 ResourceManager::ResourceManager(Allocator* parent, std::size_t budget, FileFetcher& fetcher)
     : parent(parent), budget(budget), creator(std::make_unique<ResourceCreator>(&fetcher, this)) {
-    completionThread = std::make_unique<Thread>([this] { RunCompletions(); });
-    destroyThread = std::make_unique<Thread>([this] { RunDestructions(); });
+    completionThread = std::make_unique<Thread>("complete", [this] { RunCompletions(); });
+    destroyThread = std::make_unique<Thread>("destroy", [this] { RunDestructions(); });
 }
 
 ResourceManager::~ResourceManager() {
@@ -159,7 +159,8 @@ void ResourceManager::Forget(const std::string& name) {
 
 void ResourceManager::Release(Position position) {
     ScopedLock hold(lock);
-    assert(position->references > 0 && "released more often than referenced");
+    // Released more often than referenced.
+    TESSARY_CHECK(position->references > 0, position->references);
     if (--position->references > 0) {
         return;
     }
@@ -209,7 +210,8 @@ void* ResourceManager::Allocate(std::size_t size) {
 void ResourceManager::Free(void* pointer) {
     ScopedLock hold(lock);
     const auto block = allocations.find(pointer);
-    assert(block != allocations.end() && "freeing a block the manager did not allocate");
+    // A block the manager did not allocate.
+    TESSARY_CHECK(block != allocations.end(), pointer);
     Unload(block);
 }
 

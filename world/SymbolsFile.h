@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Exceptions.h"
 #include "world/FadeType.h"
 
 #include <exception>
@@ -29,21 +30,17 @@ class SymbolsFile {
 public:
     // A syntax error on a line counted from 1, comment and empty lines included. Once the
     // file is known, what() names it and the line as well: "<file>, line <n>: <message>".
-    class ParseException : public std::exception {
+    // Message() is the message alone.
+    class ParseException : public LineException {
     public:
         ParseException(int line, std::string message)
-            : line(line), message(std::move(message)), description(this->message) {}
+            : LineException(line, std::move(message)), description(Message()) {}
         ParseException(const ParseException& error, const std::string& file)
-            : line(error.line),
-              message(error.message),
-              description(file + ", line " + std::to_string(line) + ": " + message) {}
+            : LineException(error),
+              description(file + ", line " + std::to_string(Line()) + ": " + Message()) {}
         const char* what() const noexcept override { return description.c_str(); }
-        int Line() const { return line; }
-        const std::string& Message() const { return message; }
 
     private:
-        int line;
-        std::string message;
         std::string description;
     };
 

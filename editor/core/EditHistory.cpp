@@ -1,11 +1,11 @@
 #include "editor/core/EditHistory.h"
 
+#include "foundation/Check.h"
 #include "world/ToolProduction.h"
 #include "world/ToolSymbol.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <algorithm>
-#include <cassert>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,7 +16,7 @@ template <class T>
 std::size_t IndexIn(const std::vector<std::unique_ptr<T>>& list, const T* item) {
     const auto found = std::find_if(list.begin(), list.end(),
                                     [item](const auto& entry) { return entry.get() == item; });
-    assert(found != list.end());
+    TESSARY_CHECK(found != list.end(), item, list.size());
     return static_cast<std::size_t>(found - list.begin());
 }
 

@@ -42,7 +42,7 @@ FolderWatcher::FolderWatcher(SettleTimer::Clock::duration quiet, Changes changes
         }
         throw GeneralException("Cannot watch files for changes: " + reason);
     }
-    thread = std::make_unique<Thread>([this] { Run(); });
+    thread = std::make_unique<Thread>("watch", [this] { Run(); });
 }
 
 FolderWatcher::~FolderWatcher() {

@@ -46,7 +46,7 @@ public:
             return;
         }
         ScopedLock hold(threadLock);
-        thread = std::make_unique<Thread>([this] { Main(); });
+        thread = std::make_unique<Thread>("mouse", [this] { Main(); });
         while (!ready) {
             threadReady.Wait(threadLock);
         }

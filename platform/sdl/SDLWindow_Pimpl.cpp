@@ -62,7 +62,7 @@ SDLWindow_Pimpl::SDLWindow_Pimpl(std::function<void()> onClose, std::string titl
       onClose(std::move(onClose)) {
     {
         ScopedLock hold(lock);
-        windowThread = std::make_unique<Thread>([this] { ThreadMain(); });
+        windowThread = std::make_unique<Thread>("window", [this] { ThreadMain(); });
         while (!startupDone) {
             windowCreated.Wait(lock);
         }

@@ -109,6 +109,16 @@ TEST(FlightFileTest, DamagedFlightsAreRefusedWithTheirLine) {
     }
 }
 
+TEST(FlightFileTest, DamageIsCaughtAsTheSystemsOwnLineException) {
+    try {
+        Parse(Header + "frame x - 0 0 1024 768\n");
+        FAIL() << "accepted";
+    } catch (const LineException& e) {
+        EXPECT_EQ(e.Line(), 5);
+        EXPECT_EQ(e.Message(), e.what());
+    }
+}
+
 TEST(FlightFileTest, AFlightOfAnotherWorldIsRefused) {
     const FlightFile flight = Parse(Header);
     EXPECT_NO_THROW(flight.CheckWorld("elsewhere/my world.tsy", 0x00ff00ff00ff00ff));

@@ -5,7 +5,7 @@
 #include "exploration/Vantorel.h"
 
 #include "rendering/GraphicsFrame.h"
-#include "tests/exploration/RecordingGraphicsContext.h"
+#include "tests/support/RecordingGraphicsContext.h"
 #include "world/WorldDefinition.h"
 
 #include <gtest/gtest.h>

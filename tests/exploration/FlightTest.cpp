@@ -1,7 +1,7 @@
 #include "exploration/Flight.h"
 
 #include "exploration/Controls.h"
-#include "tests/exploration/RecordingGraphicsContext.h"
+#include "tests/support/RecordingGraphicsContext.h"
 #include "world/WorldDefinition.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "exploration/Vantorel.h"
 
 #include "foundation/Exceptions.h"
-#include "tests/exploration/RecordingGraphicsContext.h"
+#include "tests/support/RecordingGraphicsContext.h"
 #include "world/WorldDefinition.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
-#include "tests/exploration/RecordingGraphicsContext.h"
+#include "tests/support/RecordingGraphicsContext.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldSource.h"
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -144,6 +145,21 @@ TEST_F(LiveWorldTest, ASavedMaterialIsDrawnWithTheViewerKept) {
     live.reset();
     explorer.reset();
     EXPECT_EQ(notices.str(), "") << "the top symbol stayed, and the viewer with it";
+}
+
+// A debugger or `top -H` tells the explorer's threads apart by these names.
+TEST_F(LiveWorldTest, EveryThreadOfTheFlyingCoreCarriesTheNameOfWhatItOwns) {
+    ASSERT_TRUE(Draws(1.0f));
+    std::multiset<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        names.insert(name);
+    }
+    for (const char* name : {"frame", "fetch-1", "fetch-2", "fetch-3", "fetch-4", "open",
+                             "create-1", "complete", "destroy", "watch"}) {
+        EXPECT_EQ(names.count(name), 1u) << name;
+    }
 }
 
 TEST_F(LiveWorldTest, ABadSaveKeepsTheLastGoodWorldWithOneLineAndTheNextGoodOneIsTaken) {

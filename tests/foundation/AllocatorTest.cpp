@@ -81,7 +81,7 @@ TEST(FIFOAllocatorTest, BlockingRingIsABoundedChannelBetweenTwoThreads) {
     std::vector<int> received;
     std::vector<int*> inFlight(messages);
     std::atomic<int> produced{0};
-    Thread consumer([&] {
+    Thread consumer("consumer", [&] {
         for (int i = 0; i < messages; ++i) {
             // The consumer waits in Free until a block exists, so it reads after that.
             while (produced.load() <= i) {
@@ -106,7 +106,7 @@ TEST(FIFOAllocatorTest, BlockingRingIsABoundedChannelBetweenTwoThreads) {
 TEST(FIFOAllocatorTest, BlockingFreeWaitsForABlock) {
     FIFOAllocator ring(4 * unit, true);
     std::atomic<bool> freed{false};
-    Thread consumer([&] {
+    Thread consumer("consumer", [&] {
         ring.Free(nullptr);
         freed = true;
     });

@@ -1,5 +1,7 @@
 #include "foundation/ChunkedArray.h"
 
+#include "foundation/Check.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -55,4 +57,13 @@ TEST(ChunkedArrayTest, WarmingLeavesWhatIsHeldAndGrowsAheadWithinTheLimit) {
     for (std::uint32_t i = 0; i < 8; ++i) {
         EXPECT_EQ(array[i], static_cast<int>(i));
     }
+}
+
+TEST(ChunkedArrayDeathTest, IndexBeyondTheCapacityStopsTheCheckedBuild) {
+    if (!checksEnabled) {
+        GTEST_SKIP() << "checks are compiled out of this build";
+    }
+    ChunkedArray<int, 4> array(5, 10);
+    EXPECT_DEATH(array[8],
+                 "check failed: index < Capacity\\(\\) \\(index, Capacity\\(\\): 8, 8\\)");
 }

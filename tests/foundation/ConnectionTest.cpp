@@ -52,7 +52,7 @@ TEST(ConnectionTest, ListenersComeAndGoWhileAnotherThreadFires) {
     Source source;
     std::atomic<bool> stop{false};
     std::atomic<long> calls{0};
-    Thread firer([&] {
+    Thread firer("firer", [&] {
         while (!stop) {
             source.Fire(1);
         }

@@ -4,17 +4,19 @@
 #include "foundation/Thread.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 TEST(MutexTest, AnotherThreadMayUnlock) {
     Mutex mutex;
     mutex.Lock();
     EXPECT_TRUE(mutex.IsLocked());
-    Thread unlocker([&] { mutex.Unlock(); });
+    Thread unlocker("unlocker", [&] { mutex.Unlock(); });
     unlocker.Join();
     mutex.Lock();  // would block for ever if the unlock had not counted
     mutex.Unlock();
@@ -30,7 +32,7 @@ TEST(MutexTest, ContendedLockLosesNoIncrementAndNoWakeUp) {
     long counter = 0;
     std::vector<std::unique_ptr<Thread>> threads;
     for (int t = 0; t < threadCount; ++t) {
-        threads.push_back(std::make_unique<Thread>([&] {
+        threads.push_back(std::make_unique<Thread>("worker", [&] {
             for (int i = 0; i < rounds; ++i) {
                 ScopedLock hold(mutex);
                 ++counter;
@@ -75,7 +77,7 @@ TEST_P(TurnTakingTest, TurnPassedRoundIsNeverLost) {
     };
     std::vector<std::unique_ptr<Thread>> threads;
     for (int seat = 0; seat < players; ++seat) {
-        threads.push_back(std::make_unique<Thread>([&, seat] { play(seat); }));
+        threads.push_back(std::make_unique<Thread>("seat", [&, seat] { play(seat); }));
     }
     for (const auto& thread : threads) {
         thread->Join();
@@ -92,7 +94,7 @@ TEST(ConditionVariableTest, NotifyWithoutWaiterIsNotRemembered) {
     bool ready = false;
     std::atomic<bool> woke{false};
     mutex.Lock();
-    Thread notifier([&] {
+    Thread notifier("notifier", [&] {
         // Runs only once the waiter has released the mutex inside Wait.
         ScopedLock hold(mutex);
         ready = true;
@@ -121,7 +123,7 @@ TEST(ConditionVariableTest, OneNotifyReleasesEveryWaiter) {
             condition.Wait(mutex);
         }
     };
-    Thread first(waiter), second(waiter);
+    Thread first("first", waiter), second("second", waiter);
     {
         ScopedLock hold(mutex);
         while (waiting < 2) {
@@ -137,7 +139,7 @@ TEST(ConditionVariableTest, OneNotifyReleasesEveryWaiter) {
 TEST(SemaphoreTest, CountsSignals) {
     Semaphore semaphore(1);
     semaphore.Wait();
-    Thread signaller([&] {
+    Thread signaller("signaller", [&] {
         semaphore.Signal();
         semaphore.Signal();
     });
@@ -147,8 +149,28 @@ TEST(SemaphoreTest, CountsSignals) {
 }
 
 TEST(ThreadTest, ThrowingBodyEndsItsThreadAndJoinReturns) {
-    Thread thrower([] { throw std::runtime_error("body failed"); });
+    Thread thrower("thrower", [] { throw std::runtime_error("body failed"); });
     thrower.Join();
-    Thread empty(Thread::Body{});
+    Thread empty("empty", Thread::Body{});
     empty.Join();
+}
+
+TEST(ThreadTest, ThreadRunsUnderItsNameCutToWhatTheSystemKeeps) {
+    const struct {
+        std::string name;
+        std::string seen;
+    } cases[] = {
+        {"fetch-3", "fetch-3"},
+        {"a-name-longer-than-fifteen", "a-name-longer-t"},
+    };
+    for (const auto& c : cases) {
+        std::string seen;
+        Thread named(c.name, [&] {
+            char name[Thread::maxNameLength + 1] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            seen = name;
+        });
+        named.Join();
+        EXPECT_EQ(seen, c.seen);
+    }
 }

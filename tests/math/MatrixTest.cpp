@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -111,5 +112,18 @@ TEST(MatrixTest, CharacteristicRootsGiveTransformScale) {
     // The unrotated child takes the p = 0 path, where every root is exact.
     for (const auto& root : CharacteristicRoots(Matrix4::UniformScale(0.5f))) {
         EXPECT_EQ(root, std::complex<double>(0.5, 0.0));
+    }
+}
+
+// A child scaled by NaN (a damaged world) must not stop the program inside the standard
+// library, which takes only lengths of 0 or more for a turned root.
+TEST(MatrixTest, CharacteristicRootsOfAMatrixWithNaNAreNaN) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Matrix4& matrix :
+         {Matrix4::UniformScale(nan),
+          Multiply(Matrix4::Rotation(1.1f, 'x'), Matrix4::UniformScale(nan))}) {
+        for (const auto& root : CharacteristicRoots(matrix)) {
+            EXPECT_TRUE(std::isnan(std::abs(root)));
+        }
     }
 }

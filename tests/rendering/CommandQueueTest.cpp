@@ -92,8 +92,8 @@ TEST(CommandQueueTest, TwoProducersRunInTheOrderTheyGotThePushLock) {
                 queue.Enqueue<TicketCommand>(journal);
             }
         };
-        Thread first(produce);
-        Thread second(produce);
+        Thread first("first", produce);
+        Thread second("second", produce);
         first.Join();
         second.Join();
     }
@@ -125,7 +125,7 @@ TEST(CommandQueueTest, TheHundredAndFirstEnqueueWaitsForTheRenderThread) {
         queue->Enqueue<TicketCommand>(journal);
     }
     std::atomic<bool> returned{false};
-    Thread producer([&] {
+    Thread producer("producer", [&] {
         queue->Enqueue<TicketCommand>(journal);
         returned = true;
     });
@@ -135,7 +135,7 @@ TEST(CommandQueueTest, TheHundredAndFirstEnqueueWaitsForTheRenderThread) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(returned);
-    Thread renderThread([&] { queue->Run(); });
+    Thread renderThread("renderThread", [&] { queue->Run(); });
     producer.Join();
     EXPECT_TRUE(returned);
     queue.reset();

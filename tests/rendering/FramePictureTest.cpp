@@ -1,14 +1,14 @@
 #include "rendering/FrameRenderer.h"
 
 #include "ComparedPictures.h"
-#include "ExampleFrames.h"
-#include "ItemVisibility.h"
-#include "OffscreenContext.h"
-#include "ReferenceFrameRenderer.h"
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
-#include "tests/world/ExampleWorlds.h"
+#include "tests/support/ExampleFrames.h"
+#include "tests/support/ExampleWorlds.h"
+#include "tests/support/ItemVisibility.h"
+#include "tests/support/OffscreenContext.h"
+#include "tests/support/ReferenceFrameRenderer.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>

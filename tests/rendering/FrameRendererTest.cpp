@@ -1,11 +1,12 @@
 #include "rendering/FrameRenderer.h"
 
-#include "OffscreenContext.h"
 #include "SquareModels.h"
+#include "foundation/Check.h"
 #include "math/Matrix.h"
 #include "models/Model.h"
 #include "rendering/DrawModel.h"
 #include "rendering/GraphicsFrame.h"
+#include "tests/support/OffscreenContext.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -358,4 +360,16 @@ TEST(FrameRendererVersionTest, AContextWithoutOpenGL33DrawsNothingAndSaysSoOnce)
     EXPECT_EXIT(DrawWithAnOpenGL21Context(), testing::ExitedWithCode(0),
                 "^Error: drawing needs OpenGL 3.3, and this context offers only 2.1; nothing is "
                 "drawn\n$");
+}
+
+// The renderer's objects belong to the context of the thread that drew with it first.
+TEST_F(FrameRendererTest, DrawingFromAnotherThreadStopsTheCheckedBuild) {
+    if (!checksEnabled) {
+        GTEST_SKIP() << "checks are compiled out of this build";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto frame = NewFrame();
+    Render(*frame);
+    EXPECT_DEATH(std::thread([&] { Render(*frame); }).join(),
+                 "check failed: caller == owningThread");
 }

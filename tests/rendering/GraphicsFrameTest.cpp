@@ -1,6 +1,7 @@
 #include "rendering/GraphicsFrame.h"
 
-#include "KeyedModels.h"
+#include "NamedItems.h"
+#include "foundation/Check.h"
 #include "foundation/Thread.h"
 #include "math/Matrix.h"
 
@@ -15,180 +16,12 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-// Distinct keys in a known order, for materials and meshes the frame only compares.
-ModelMaterial materials[2] = {KeyedMaterial(1), KeyedMaterial(2)};
-Model::Mesh meshes[2] = {KeyedMesh(1), KeyedMesh(2)};
-
-DrawItem Item(GraphicsFrame& frame, float depth, int scaleLevel = 0, float alpha = 1.0f) {
-    DrawItem item;
-    item.matrixIndex = frame.AddMatrix(Matrix4::Translation(0.0f, 0.0f, depth));
-    item.mesh = &meshes[0];
-    item.scaleLevel = scaleLevel;
-    item.alpha = alpha;
-    return item;
-}
-
-// The names of the items in the frame's drawing order; each item's line width is its name.
-std::vector<int> Names(GraphicsFrame& frame) {
-    std::vector<int> names;
-    for (const DrawItem* item : frame.OrderedItems()) {
-        names.push_back(static_cast<int>(item->lineWidth));
-    }
-    return names;
-}
-
-void Add(GraphicsFrame& frame, DrawItem item, int name) {
-    item.lineWidth = static_cast<float>(name);
-    frame.AddDrawItem(item);
-}
-
-}  // namespace
-
 TEST(GraphicsFrameTest, NewFrameHasDefaultLightWhiteClearColourAndNoItems) {
     GraphicsFrame frame(4, 4);
     EXPECT_EQ(frame.Light(), (Vector4{1.0f, 0.0f, 0.0f, 0.0f}));
     EXPECT_EQ(frame.ClearColour(), (std::array<float, 3>{1.0f, 1.0f, 1.0f}));
     EXPECT_EQ(frame.ItemCount(), 0u);
     EXPECT_TRUE(frame.OrderedItems().empty());
-}
-
-// Each case adds items 1, 2 (and 3) in that order and expects the listed drawing order.
-TEST(GraphicsFrameTest, DrawOrderFollowsItsRulesInTurn) {
-    struct Case {
-        std::string rule;
-        std::vector<int> expected;
-        void (*fill)(GraphicsFrame&);
-    };
-    const std::vector<Case> cases = {
-        {"higher scale level first",
-         {2, 1},
-         [](GraphicsFrame& f) {
-             Add(f, Item(f, -1.0f, 0), 1);
-             Add(f, Item(f, -5.0f, 1), 2);
-         }},
-        {"opaque before transparent, whatever the depth",
-         {2, 1},
-         [](GraphicsFrame& f) {
-             Add(f, Item(f, -9.0f, 0, 0.5f), 1);
-             Add(f, Item(f, -1.0f, 0, 1.0f), 2);
-         }},
-        {"alpha above one is opaque",
-         {2, 1},
-         [](GraphicsFrame& f) {
-             Add(f, Item(f, -1.0f, 0, 0.99f), 1);
-             Add(f, Item(f, -5.0f, 0, 1.7f), 2);
-         }},
-        {"meshes before lines",
-         {2, 1},
-         [](GraphicsFrame& f) {
-             DrawItem line = Item(f, 1.0f);
-             line.kind = DrawItem::lineKind;
-             line.mesh = nullptr;
-             Add(f, line, 1);
-             Add(f, Item(f, -1.0f), 2);
-         }},
-        {"smaller material key before depth",
-         {2, 1},
-         [](GraphicsFrame& f) {
-             DrawItem far = Item(f, -1.0f);
-             far.material = &materials[1];
-             DrawItem near = Item(f, -5.0f);
-             near.material = &materials[0];
-             Add(f, far, 1);
-             Add(f, near, 2);
-         }},
-        {"opaque nearest first",
-         {2, 3, 1},
-         [](GraphicsFrame& f) {
-             Add(f, Item(f, -9.0f), 1);
-             Add(f, Item(f, -1.0f), 2);
-             Add(f, Item(f, -5.0f), 3);
-         }},
-        {"transparent farthest first",
-         {1, 3, 2},
-         [](GraphicsFrame& f) {
-             Add(f, Item(f, -9.0f, 0, 0.5f), 1);
-             Add(f, Item(f, -1.0f, 0, 0.5f), 2);
-             Add(f, Item(f, -5.0f, 0, 0.5f), 3);
-         }},
-        {"depth before mesh",
-         {2, 1},
-         [](GraphicsFrame& f) {
-             DrawItem first = Item(f, -5.0f);
-             first.mesh = &meshes[0];
-             DrawItem second = Item(f, -1.0f);
-             second.mesh = &meshes[1];
-             Add(f, first, 1);
-             Add(f, second, 2);
-         }},
-        {"equal depth groups by mesh, then triangles before lines",
-         {3, 2, 1},
-         [](GraphicsFrame& f) {
-             DrawItem item = Item(f, -2.0f);
-             item.mesh = &meshes[1];
-             Add(f, item, 1);
-             item.mesh = &meshes[0];
-             item.asLines = true;
-             Add(f, item, 2);
-             item.asLines = false;
-             Add(f, item, 3);
-         }},
-        {"minus zero is the same depth as zero",
-         {2, 1},
-         [](GraphicsFrame& f) {
-             DrawItem item = Item(f, 0.0f);
-             item.mesh = &meshes[1];
-             Add(f, item, 1);
-             DrawItem other = Item(f, -0.0f);
-             other.mesh = &meshes[0];
-             Add(f, other, 2);
-         }},
-        {"equal lines in the order they were added",
-         {1, 2},
-         [](GraphicsFrame& f) {
-             DrawItem line = Item(f, -1.0f);
-             line.kind = DrawItem::lineKind;
-             line.mesh = &meshes[1];
-             Add(f, line, 1);
-             line.mesh = &meshes[0];
-             Add(f, line, 2);
-         }},
-    };
-    for (const Case& c : cases) {
-        GraphicsFrame frame(8, 8);
-        c.fill(frame);
-        EXPECT_EQ(Names(frame), c.expected) << c.rule;
-    }
-}
-
-// The frame orders by a compact key; this holds it to the rules themselves over many mixes.
-TEST(GraphicsFrameTest, OrderedItemsAgreeWithDrawOrderOnRandomMixes) {
-    std::mt19937 random(7);
-    auto pick = [&](int count) { return static_cast<int>(random() % count); };
-    GraphicsFrame frame(500, 2000);
-    const float depths[] = {-3.0f, -2.0f, -1.0f, 0.0f, -0.0f, 2.5f};
-    for (float depth : depths) {
-        frame.AddMatrix(Matrix4::Translation(1.0f, 2.0f, depth));
-    }
-    for (int i = 0; i < 2000; ++i) {
-        DrawItem item;
-        item.kind = pick(3) - (pick(10) == 0 ? 2 : 0);
-        item.matrixIndex = static_cast<std::uint32_t>(pick(6));
-        item.mesh = pick(4) == 0 ? nullptr : &meshes[pick(2)];
-        item.material = pick(3) == 0 ? nullptr : &materials[pick(2)];
-        const float alphas[] = {0.25f, 0.5f, 1.0f, 1.7f};
-        item.alpha = alphas[pick(4)];
-        item.scaleLevel = pick(3) - 1;
-        item.asLines = pick(2) == 0;
-        frame.AddDrawItem(item);
-    }
-    const auto ordered = frame.OrderedItems();
-    ASSERT_EQ(ordered.size(), 2000u);
-    for (std::size_t i = 1; i < ordered.size(); ++i) {
-        ASSERT_TRUE(DrawOrder(*ordered[i - 1], *ordered[i])) << "at position " << i;
-    }
 }
 
 TEST(GraphicsFrameTest, AdditionsBeyondTheCapacitiesAreDroppedAndCounted) {
@@ -305,7 +138,7 @@ TEST(GraphicsFrameTest, DestructionWaitsForTheRenderLock) {
     Mutex& renderLock = frame->RenderLock();
     renderLock.Lock();
     std::atomic<bool> released{false};
-    Thread renderThread([&] {
+    Thread renderThread("renderThread", [&] {
         released = true;
         renderLock.Unlock();
     });
@@ -321,12 +154,12 @@ TEST(GraphicsFrameTest, SeveralThreadsMayFillOneFrame) {
         for (int i = 0; i < perThread; ++i) {
             DrawItem item;
             item.matrixIndex = frame.AddMatrix(Matrix4::Translation(0.0f, 0.0f, depth));
-            item.mesh = &meshes[0];
+            item.mesh = &keyedMeshes[0];
             frame.AddDrawItem(item);
         }
     };
-    Thread near([&] { fill(-1.0f); });
-    Thread far([&] { fill(-2.0f); });
+    Thread near("near", [&] { fill(-1.0f); });
+    Thread far("far", [&] { fill(-2.0f); });
     near.Join();
     far.Join();
     const auto ordered = frame.OrderedItems();
@@ -346,7 +179,7 @@ TEST(GraphicsFrameTest, ExclusiveFillKeepsOtherFillersOutUntilItEnds) {
         // The holder's own additions and ordering take no lock, so they cannot wait on it.
         Add(frame, Item(frame, -1.0f), 1);
         EXPECT_EQ(Names(frame), (std::vector<int>{1}));
-        other.emplace([&] {
+        other.emplace("other", [&] {
             Add(frame, Item(frame, -2.0f), 2);
             otherAdded = true;
         });
@@ -401,4 +234,31 @@ TEST(GraphicsFrameTest, GroupsRecordTheirRunsAndNestingUntilTheItemsChange) {
     frame.Clear();
     EXPECT_EQ(frame.GroupCount(), 0u);
     EXPECT_EQ(frame.TriangleCount(), 0u);
+}
+
+// The checked build stops a broken promise with the values that broke it.
+TEST(GraphicsFrameDeathTest, IndicesBeyondTheFrameAndChangesWhileHandedOverStop) {
+    if (!checksEnabled) {
+        GTEST_SKIP() << "checks are compiled out of this build";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GraphicsFrame frame(4, 4);
+    Add(frame, Item(frame, -1.0f), 1);
+    frame.CloseGroup(frame.OpenGroup(0, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}));
+    const std::uint8_t twoEntries[2] = {0, 0};
+    EXPECT_DEATH(frame.GetMatrix(1),
+                 "check failed: index < matrixCount \\(index, matrixCount: 1, 1\\)");
+    EXPECT_DEATH(frame.GetItem(3), "check failed: index < itemCount \\(index, itemCount: 3, 1\\)");
+    EXPECT_DEATH(frame.GetGroup(1),
+                 "check failed: index < groupCount \\(index, groupCount: 1, 1\\)");
+    EXPECT_DEATH(frame.CloseGroup(2),
+                 "check failed: group < groupCount \\(group, groupCount: 2, 1\\)");
+    EXPECT_DEATH(frame.RemoveItems(twoEntries), "removed.size\\(\\) == itemCount .*: 2, 1\\)");
+
+    frame.RenderLock().Lock();
+    EXPECT_DEATH(frame.AddMatrix(Matrix4::Identity()), "check failed: !renderLock.IsLocked\\(\\)");
+    EXPECT_DEATH(GraphicsFrame::ExclusiveFill fill(frame), "!renderLock.IsLocked\\(\\)");
+    EXPECT_DEATH(frame.RemoveItems(std::span<const std::uint8_t>(twoEntries, 1)),
+                 "!renderLock.IsLocked\\(\\)");
+    frame.RenderLock().Unlock();
 }

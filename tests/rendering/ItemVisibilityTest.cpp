@@ -1,11 +1,11 @@
-#include "ItemVisibility.h"
+#include "tests/support/ItemVisibility.h"
 
-#include "OffscreenContext.h"
 #include "SquareModels.h"
 #include "math/Matrix.h"
 #include "models/Model.h"
 #include "rendering/FrameRenderer.h"
 #include "rendering/GraphicsFrame.h"
+#include "tests/support/OffscreenContext.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>

@@ -75,7 +75,7 @@ TEST(ResourceStressTest, ManyThreadsRequestReleaseAndRequestAgainThenShutDownCle
     {
         std::vector<std::unique_ptr<Thread>> threads;
         for (int t = 0; t < threadCount; ++t) {
-            threads.push_back(std::make_unique<Thread>([&, t] {
+            threads.push_back(std::make_unique<Thread>("worker", [&, t] {
                 std::mt19937 random(t);
                 std::uniform_int_distribution<std::size_t> pick(0, files.size() - 1);
                 std::vector<ResourceHandle<Node>> kept;

@@ -1,5 +1,7 @@
 #include "world/SymbolsFile.h"
 
+#include "foundation/Exceptions.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -135,6 +137,23 @@ TEST(SymbolsFileTest, OverlongLineIsAnErrorOnItsLine) {
     }
     const std::string longest = "A = M:" + std::string(SymbolsFile::MaxLineLength - 6, 'x');
     EXPECT_EQ(Parse(longest + "\n").Symbols()[0]->model.size(), SymbolsFile::MaxLineLength - 6);
+}
+
+// Callers that handle every kind of bad content by the system's own base catch this one too;
+// what() names the file once it is known, Message() stays the message alone.
+TEST(SymbolsFileTest, ParseErrorIsCaughtAsTheSystemsOwnLineException) {
+    try {
+        try {
+            Parse("A =\nA is B\n");
+        } catch (const SymbolsFile::ParseException& error) {
+            throw SymbolsFile::ParseException(error, "world/symbols.txt");
+        }
+        FAIL() << "no error";
+    } catch (const LineException& error) {
+        EXPECT_EQ(error.Line(), 2);
+        EXPECT_EQ(error.Message(), "Expected '=' or '->' sign");
+        EXPECT_STREQ(error.what(), "world/symbols.txt, line 2: Expected '=' or '->' sign");
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "world/WorldDefinition.h"
 
+#include "foundation/Check.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -150,3 +152,16 @@ TEST_F(WorldDefinitionTest, SetChildMatrixRecomputesInverseAndRootsKeepingSymbol
 }
 
 }  // namespace
+
+TEST_F(WorldDefinitionTest, ChildIndexOutsideTheProductionStopsTheCheckedBuild) {
+    if (!checksEnabled) {
+        GTEST_SKIP() << "checks are compiled out of this build";
+    }
+    Symbol* a = NewSymbol();
+    Production* production = NewProduction(a, {a});
+    EXPECT_DEATH(production->InsertChild(2, Matrix4::Identity(), a),
+                 "index, children.size\\(\\): 2, 1");
+    EXPECT_DEATH(production->SetChildMatrix(-1, Matrix4::Identity()),
+                 "index, children.size\\(\\): -1, 1");
+    EXPECT_DEATH(production->RemoveChild(1), "index, children.size\\(\\): 1, 1");
+}

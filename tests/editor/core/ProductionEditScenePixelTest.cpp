@@ -3,7 +3,7 @@
 
 #include "rendering/FrameRenderer.h"
 #include "tests/editor/core/SceneFixture.h"
-#include "tests/rendering/OffscreenContext.h"
+#include "tests/support/OffscreenContext.h"
 
 #include <algorithm>
 #include <array>

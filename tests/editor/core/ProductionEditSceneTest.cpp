@@ -264,7 +264,7 @@ TEST_F(ProductionEditSceneTest, FrameBeingDrawnIsKeptUntilDrawn) {
     EXPECT_EQ(context.frames[0]->ItemCount(), 24u) << "the drawn frame is still whole";
 
     std::atomic<bool> drawn = false;
-    Thread renderThread([&] {
+    Thread renderThread("renderThread", [&] {
         drawn = true;
         context.frames[0]->RenderLock().Unlock();
     });

@@ -1,4 +1,4 @@
-#include "ReferenceFrameRenderer.h"
+#include "tests/support/ReferenceFrameRenderer.h"
 
 #include <epoxy/gl.h>
 

@@ -1,8 +1,8 @@
-#include "ExampleFrames.h"
+#include "tests/support/ExampleFrames.h"
 
 #include "exploration/Flight.h"
-#include "tests/exploration/RecordingGraphicsContext.h"
-#include "tests/world/ExampleWorlds.h"
+#include "tests/support/ExampleWorlds.h"
+#include "tests/support/RecordingGraphicsContext.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <algorithm>

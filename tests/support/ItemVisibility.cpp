@@ -1,4 +1,4 @@
-#include "ItemVisibility.h"
+#include "tests/support/ItemVisibility.h"
 
 #include <epoxy/gl.h>
 
@@ -14,6 +14,7 @@
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
 #include "rendering/IndexedMesh.h"
+#include "rendering/InstanceAttributes.h"
 #include "rendering/ShaderProgram.h"
 
 namespace {
@@ -124,10 +125,7 @@ void ItemVisibility::CreateObjects() {
     glGenBuffers(1, &lineBuffer);
     glBindVertexArray(vertexArray);
     glEnableVertexAttribArray(positionAt);
-    for (GLuint column = 0; column < 4; ++column) {
-        glEnableVertexAttribArray(modelViewProjectionAt + column);
-        glVertexAttribDivisor(modelViewProjectionAt + column, 1);
-    }
+    EnableInstanceMatrix(modelViewProjectionAt, 4);
     glEnableVertexAttribArray(numberAt);
     glVertexAttribDivisor(numberAt, 1);
     glBindVertexArray(0);
@@ -316,12 +314,8 @@ void ItemVisibility::DrawBatch(std::size_t b, std::uint32_t instance, std::uint3
 void ItemVisibility::PointInstancesAt(std::uint32_t firstInstance) {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     const std::size_t offset = static_cast<std::size_t>(firstInstance) * instanceStride;
-    for (GLuint column = 0; column < 4; ++column) {
-        glVertexAttribPointer(
-            modelViewProjectionAt + column, 4, GL_FLOAT, GL_FALSE, instanceStride,
-            reinterpret_cast<const void*>(offset + offsetof(Instance, modelViewProjection) +
-                                          column * 4 * sizeof(float)));
-    }
+    PointInstanceMatrix(modelViewProjectionAt, 4, instanceStride,
+                        offset + offsetof(Instance, modelViewProjection));
     glVertexAttribIPointer(numberAt, 1, GL_UNSIGNED_INT, instanceStride,
                            reinterpret_cast<const void*>(offset + offsetof(Instance, number)));
 }

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include <epoxy/egl.h>
+#include "platform/egl/EGLRenderSurface.h"
 
-// An OpenGL compatibility context on Mesa's software renderer with an off-screen RGBA
-// framebuffer and a depth buffer, made current on the constructing thread. It needs no window
-// system: EGL on the surfaceless platform with a pbuffer. Throws GeneralException when the
-// machine offers no such context.
+// The explorer's off-screen surface (an OpenGL context on Mesa's software renderer with an RGBA
+// pbuffer and a depth buffer, no window system needed) made current on the constructing thread
+// for as long as the object lives, for tests that draw and read pixels on their own thread.
+// Throws GeneralException when the machine offers no such context.
 class OffscreenContext {
 public:
     OffscreenContext(int width, int height);
@@ -22,7 +22,5 @@ public:
     std::string Renderer() const;
 
 private:
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLSurface surface = EGL_NO_SURFACE;
-    EGLContext context = EGL_NO_CONTEXT;
+    EGLRenderSurface surface;
 };
