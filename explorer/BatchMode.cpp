@@ -20,7 +20,8 @@ void EndAfterFrames(FrameTap& tap, const BatchEnd& batch, const ExplorerOptions&
     const bool savingFrames = !options.framesFolder.empty();
     // Asked for first, so that it is written before any picture of the same frame ends the run.
     if (!options.exportPath.empty()) {
-        ExportFrameTo(tap, last, options.exportPath, [&end](bool written) {
+        const ExportOptions exportOptions{.instancing = options.exportInstancing};
+        ExportFrameTo(tap, last, options.exportPath, exportOptions, [&end](bool written) {
             if (!written) {
                 end.MarkFailed();
             }

@@ -53,6 +53,12 @@ void CheckCombinations(const ExplorerOptions& options) {
         throw GeneralException(
             "--export needs --frames or --replay: it writes the frame the run ends on");
     }
+    if (options.exportInstancing &&
+        (options.exportPath.empty() || ExportFormatOf(options.exportPath) == ExportFormat::Obj)) {
+        throw GeneralException(
+            "--export-instancing needs --export with a .glb or .gltf file: only glTF has "
+            "instancing");
+    }
     if (!options.recordPath.empty() && !options.replayPath.empty()) {
         throw GeneralException("--record and --replay cannot go together");
     }
@@ -97,6 +103,10 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
         }
         if (argument == "--no-occlusion") {
             options.noOcclusion = true;
+            continue;
+        }
+        if (argument == "--export-instancing") {
+            options.exportInstancing = true;
             continue;
         }
         static const char* const withValue[] = {"--seed",   "--frames", "--screenshot",
@@ -152,6 +162,7 @@ std::string ExplorerOptions::HelpText() {
            "  F12           save a PNG screenshot of the current view in the current folder\n"
            "  F9            export what the current view shows to vantorel-export-N.glb in\n"
            "                the current folder (binary glTF, N the first number not taken)\n"
+           "  Shift+F9      the same with each mesh's instances as one instancing node\n"
            "  Escape        quit (so does closing the window)\n"
            "\n"
            "Options:\n"
@@ -165,6 +176,9 @@ std::string ExplorerOptions::HelpText() {
            "                frame to FILE, with their models, materials and the view, for\n"
            "                other 3-D tools: binary glTF (FILE.glb), glTF (FILE.gltf) or\n"
            "                Wavefront OBJ (FILE.obj, its materials in FILE.mtl beside it)\n"
+           "  --export-instancing\n"
+           "                with --export to glTF: each mesh's instances as one node of the\n"
+           "                EXT_mesh_gpu_instancing extension, for frames of many instances\n"
            "  --record FLIGHT\n"
            "                write the flight to the text file FLIGHT as you fly: the seed,\n"
            "                the world's digest and each frame's time step, keys, mouse\n"

@@ -1,7 +1,5 @@
 #include "explorer/ExportMode.h"
 
-#include "export/FrameExport.h"
-
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -15,13 +13,13 @@ std::string ExportPath(int number) {
 }  // namespace
 
 void ExportFrameTo(FrameTap& tap, std::uint64_t frame, const std::string& path,
-                   std::function<void(bool written)> done) {
-    tap.VisitFrame(frame, [frame, path, done](const GraphicsFrame& drawn,
-                                              const Matrix4& projection) {
+                   const ExportOptions& options, std::function<void(bool written)> done) {
+    tap.VisitFrame(frame, [frame, path, options, done](const GraphicsFrame& drawn,
+                                                       const Matrix4& projection) {
         // An error must not end the render thread: it is said, and the run goes on.
         bool written = false;
         try {
-            ExportFrame(drawn, projection, path);
+            ExportFrame(drawn, projection, path, options);
             written = true;
             std::cout << "Export of frame " << frame << " saved to '" << path << "'" << std::endl;
         } catch (const std::exception& error) {
@@ -33,9 +31,10 @@ void ExportFrameTo(FrameTap& tap, std::uint64_t frame, const std::string& path,
     });
 }
 
-void ExportNextFrame(FrameTap& tap, int& lastNumber) {
+void ExportNextFrame(FrameTap& tap, int& lastNumber, bool instancing) {
     do {
         ++lastNumber;
     } while (std::filesystem::exists(ExportPath(lastNumber)));
-    ExportFrameTo(tap, tap.FramesDrawn() + 1, ExportPath(lastNumber), nullptr);
+    ExportFrameTo(tap, tap.FramesDrawn() + 1, ExportPath(lastNumber),
+                  ExportOptions{.instancing = instancing}, nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explorer/FrameTap.h"
+#include "export/FrameExport.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,9 +12,10 @@
 // gives an "Error: " line, and calls `done` with whether the file was written. The writing
 // happens on the render thread, which draws nothing meanwhile.
 void ExportFrameTo(FrameTap& tap, std::uint64_t frame, const std::string& path,
-                   std::function<void(bool written)> done);
+                   const ExportOptions& options, std::function<void(bool written)> done);
 
 // The F9 key: the next frame to "vantorel-export-N.glb" in the current folder, N the first
 // number above `lastNumber` whose file is not there yet, which becomes `lastNumber`: a file
-// asked for and not yet written is not chosen twice.
-void ExportNextFrame(FrameTap& tap, int& lastNumber);
+// asked for and not yet written is not chosen twice. With `instancing` (Shift held), each
+// mesh's instances are one node of the instancing extension.
+void ExportNextFrame(FrameTap& tap, int& lastNumber, bool instancing);
