@@ -4,6 +4,8 @@
 #include "foundation/Exceptions.h"
 #include "rendering/GraphicsFrame.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -21,15 +23,29 @@ using Vector3 = std::array<float, 3>;
 // Text is gathered in memory and written in pieces this large.
 constexpr std::size_t flushAt = 1 << 20;
 
-// A text file written through a buffer, numbers formatted without the stream's locale.
+// A text file written through a buffer, numbers formatted without the stream's locale. The
+// text goes to a temporary file beside the target, renamed over it by Close once it is whole,
+// so that a full disk leaves no half-written file under the target's name; one never closed
+// is removed.
 class TextFile {
 public:
     explicit TextFile(const std::string& path)
-        : path(path), file(path, std::ios::binary | std::ios::trunc) {
+        : path(path),
+          temporary(path + ".writing-" + std::to_string(getpid())),
+          file(temporary, std::ios::binary | std::ios::trunc) {
         if (!file) {
             throw GeneralException("Cannot write '" + path + "'");
         }
         text.reserve(flushAt + 4096);
+    }
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile() {
+        if (!closed) {
+            file.close();
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+        }
     }
 
     TextFile& operator<<(std::string_view words) {
@@ -55,6 +71,12 @@ public:
         if (!file) {
             throw GeneralException("Cannot write '" + path + "'");
         }
+        std::error_code error;
+        std::filesystem::rename(temporary, path, error);
+        if (error) {
+            throw GeneralException("Cannot write '" + path + "': " + error.message());
+        }
+        closed = true;
     }
 
 private:
@@ -71,8 +93,10 @@ private:
     }
 
     std::string path;
+    std::string temporary;
     std::ofstream file;
     std::string text;
+    bool closed = false;
 };
 
 // An instance's placement: positions through its matrix, normals through the inverse

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -508,9 +509,13 @@ TEST(ExportedAlphaTest, FadesGoToTheNearest64thAndStayFadingWhileOwnOpacitiesSta
     }
 }
 
+// A folder in the file's place cannot be replaced: what was written is removed again, and
+// nothing is left beside it.
 TEST_F(FrameExportTest, AFileThatCannotBeWrittenOrOfAnotherKindIsAnErrorNamingIt) {
-    for (const std::string name :
-         {"missing/frame.glb", "missing/frame.gltf", "missing/frame.obj", "frame.png", "frame"}) {
+    std::filesystem::create_directory(Path("taken.glb"));
+    std::filesystem::create_directory(Path("taken.obj"));
+    for (const std::string name : {"missing/frame.glb", "missing/frame.gltf", "missing/frame.obj",
+                                   "frame.png", "frame", "taken.glb", "taken.obj"}) {
         const std::string path = Path(name);
         try {
             ExportFrame(frame, projection, path);
@@ -519,6 +524,12 @@ TEST_F(FrameExportTest, AFileThatCannotBeWrittenOrOfAnotherKindIsAnErrorNamingIt
             EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
         }
     }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"taken.glb", "taken.obj"}));
 }
 
 TEST(ExportFormatTest, TheExtensionNamesTheFormatInAnyCase) {
