@@ -1,6 +1,7 @@
 # Opens a frame exported by the explorer (F9, Shift+F9 or --export to .glb or .gltf, with or
 # without instancing) in Blender as the explorer shows it. Tried with Blender 3.4.1 (Debian 12);
-# written for 3.4 and later. No add-on to install:
+# written for 3.4 and later. It needs numpy, as Blender's own glTF import does (Debian package
+# python3-numpy where Blender uses the system's Python). No add-on to install:
 #
 #   blender --python tools/blender/import_tessary.py -- FILE.glb
 #   blender -b --python tools/blender/import_tessary.py -- FILE.glb --render OUT.png [--size WxH]
@@ -10,7 +11,8 @@
 # one object per instance takes Blender minutes), the view as the active camera with its field
 # of view and clip range, the render size of the view's aspect (1024 wide unless --size says),
 # the explorer's light as a sun without shadows, a faint ambient light, and the white the
-# explorer clears to as the background. With --render it renders the frame to OUT.png and quits.
+# explorer clears to as the background. With --render it renders the frame to OUT.png (and,
+# run with -b, quits).
 
 import base64
 import json
