@@ -133,7 +133,13 @@ def make_material(description):
     else:
         shader.inputs["Base Color"].default_value = colour
         shader.inputs["Metallic"].default_value = pbr.get("metallicFactor", 1.0)
-        shader.inputs["Roughness"].default_value = pbr.get("roughnessFactor", 1.0)
+        roughness = pbr.get("roughnessFactor", 1.0)
+        shader.inputs["Roughness"].default_value = roughness
+        if roughness >= 1.0:
+            # The explorer draws such a surface without highlights at all.
+            for name in ("Specular", "Specular IOR Level"):
+                if name in shader.inputs:
+                    shader.inputs[name].default_value = 0.0
     if description.get("alphaMode") == "BLEND":
         # Blended by a constant alpha, as the explorer draws fading and see-through items.
         transparent = nodes.new("ShaderNodeBsdfTransparent")
