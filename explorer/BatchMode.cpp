@@ -20,11 +20,13 @@ void EndAfterFrames(FrameTap& tap, const BatchEnd& batch, const ExplorerOptions&
     const bool savingFrames = !options.framesFolder.empty();
     // Asked for first, so that it is written before any picture of the same frame ends the run.
     if (!options.exportPath.empty()) {
-        ExportFrameTo(tap, last, options.exportPath, [&end](const std::string& error) {
-            if (!error.empty()) {
-                end.MarkFailed();
-            }
-        });
+        const ExportOptions exportOptions{.instancing = options.exportInstancing};
+        ExportFrameTo(tap, last, options.exportPath, exportOptions,
+                      [&end](const std::string& error) {
+                          if (!error.empty()) {
+                              end.MarkFailed();
+                          }
+                      });
     }
     if (savingFrames || !path.empty()) {
         tap.Capture(last, path, [path, last, savingFrames, &end](const std::string& error) {

@@ -53,6 +53,12 @@ void CheckCombinations(const ExplorerOptions& options) {
         throw GeneralException(
             "--export needs --frames or --replay: it writes the frame the run ends on");
     }
+    if (options.exportInstancing &&
+        (options.exportPath.empty() || ExportFormatOf(options.exportPath) == ExportFormat::Obj)) {
+        throw GeneralException(
+            "--export-instancing needs --export with a .glb or .gltf file: only glTF has "
+            "instancing");
+    }
     if (!options.recordPath.empty() && !options.replayPath.empty()) {
         throw GeneralException("--record and --replay cannot go together");
     }
@@ -105,6 +111,10 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
         }
         if (argument == "--version") {
             options.version = true;
+            continue;
+        }
+        if (argument == "--export-instancing") {
+            options.exportInstancing = true;
             continue;
         }
         static const char* const withValue[] = {"--seed",   "--frames", "--screenshot",
@@ -161,6 +171,7 @@ std::string ExplorerOptions::HelpText() {
            "                (XDG_PICTURES_DIR, or the home folder); the title says where\n"
            "  F9            export what the current view shows to vantorel-export-N.glb in\n"
            "                the pictures folder (binary glTF, N the first number not taken)\n"
+           "  Shift+F9      the same with each mesh's instances as one instancing node\n"
            "  Escape        quit (so does closing the window)\n"
            "\n"
            "Options:\n"
@@ -174,6 +185,9 @@ std::string ExplorerOptions::HelpText() {
            "                frame to FILE, with their models, materials and the view, for\n"
            "                other 3-D tools: binary glTF (FILE.glb), glTF (FILE.gltf) or\n"
            "                Wavefront OBJ (FILE.obj, its materials in FILE.mtl beside it)\n"
+           "  --export-instancing\n"
+           "                with --export to glTF: each mesh's instances as one node of the\n"
+           "                EXT_mesh_gpu_instancing extension, for frames of many instances\n"
            "  --record FLIGHT\n"
            "                write the flight to the text file FLIGHT as you fly: the seed,\n"
            "                the world's digest and each frame's time step, keys, mouse\n"

@@ -18,6 +18,9 @@ struct ExplorerOptions {
     std::string screenshotPath;
     // Batch mode: write what the last frame shows there, as glTF or OBJ by its extension.
     std::string exportPath;
+    // With exportPath a glTF file: each mesh's instances as one node of the instancing
+    // extension.
+    bool exportInstancing = false;
     // Write the flight to this file as it is flown.
     std::string recordPath;
     // Fly the flight in this file again, then quit.

@@ -1,7 +1,5 @@
 #include "explorer/ExportMode.h"
 
-#include "export/FrameExport.h"
-
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -15,13 +13,14 @@ std::string ExportPath(const std::filesystem::path& folder, int number) {
 }  // namespace
 
 void ExportFrameTo(FrameTap& tap, std::uint64_t frame, const std::string& path,
+                   const ExportOptions& options,
                    std::function<void(const std::string& error)> done) {
-    tap.VisitFrame(frame, [frame, path, done](const GraphicsFrame& drawn,
-                                              const Matrix4& projection) {
+    tap.VisitFrame(frame, [frame, path, options, done](const GraphicsFrame& drawn,
+                                                       const Matrix4& projection) {
         // An error must not end the render thread: it is said, and the run goes on.
         std::string failure;
         try {
-            ExportFrame(drawn, projection, path);
+            ExportFrame(drawn, projection, path, options);
             std::cout << "Export of frame " << frame << " saved to '" << path << "'" << std::endl;
         } catch (const std::exception& error) {
             failure = error.what();
@@ -34,11 +33,12 @@ void ExportFrameTo(FrameTap& tap, std::uint64_t frame, const std::string& path,
 }
 
 void ExportNextFrame(FrameTap& tap, const std::filesystem::path& folder, int& lastNumber,
+                     bool instancing,
                      std::function<void(const std::string& path, const std::string& error)> done) {
     do {
         ++lastNumber;
     } while (std::filesystem::exists(ExportPath(folder, lastNumber)));
     const std::string path = ExportPath(folder, lastNumber);
-    ExportFrameTo(tap, tap.FramesDrawn() + 1, path,
+    ExportFrameTo(tap, tap.FramesDrawn() + 1, path, ExportOptions{.instancing = instancing},
                   [path, done](const std::string& error) { done(path, error); });
 }

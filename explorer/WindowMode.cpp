@@ -57,10 +57,14 @@ struct KeyTargets {
     ProgramEnd& end;
     FrameTap& tap;
     int lastExport = 0;
+    bool shiftHeld = false;
 };
 
 // Runs on the window thread. The movement keys are the explorer core's.
 void OnExplorerKey(const KeyboardInput::KeyEvent& event, KeyTargets& targets) {
+    if (event.key == KeyboardInput::Shift) {
+        targets.shiftHeld = event.pressed;
+    }
     if (!event.pressed) {
         return;
     }
@@ -71,7 +75,7 @@ void OnExplorerKey(const KeyboardInput::KeyEvent& event, KeyTargets& targets) {
     } else if (event.key == screenshotKey) {
         SaveScreenshot();
     } else if (event.key == exportKey) {
-        ExportNextFrame(targets.tap, PicturesFolder(), targets.lastExport,
+        ExportNextFrame(targets.tap, PicturesFolder(), targets.lastExport, targets.shiftHeld,
                         [](const std::string& path, const std::string& error) {
                             NoticeSaved("Export", path, error);
                         });

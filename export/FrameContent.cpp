@@ -12,6 +12,7 @@
 namespace {
 
 constexpr const char* defaultName = "default";
+constexpr const char* unknownSymbolName = "instance";
 
 std::string FileName(const std::string& name) {
     std::string cleaned = name.empty() ? defaultName : name;
@@ -36,6 +37,16 @@ Matrix4 SharedEyeCoordinates(const Matrix4& modelView, double levelScale) {
 }
 
 }  // namespace
+
+float ExportedAlpha(const DrawItem& item) {
+    const float alpha = std::min(item.alpha, 1.0f);
+    const float dissolve = item.material != nullptr ? item.material->dissolve : 1.0f;
+    if (!(alpha < std::min(dissolve, 1.0f))) {
+        return alpha;
+    }
+    const float steps = FrameContent::fadeSteps;
+    return std::clamp(std::round(alpha * steps), 1.0f, steps - 1.0f) / steps;
+}
 
 std::array<float, 3> UnitNormal(const std::array<float, 3>& normal) {
     const double length = std::sqrt(static_cast<double>(normal[0]) * normal[0] +
@@ -80,7 +91,7 @@ FrameContent::FrameContent(const GraphicsFrame& frame) {
         }
         const ModelMaterial* material =
             item.material != nullptr ? item.material : &FrameRenderer::DefaultMaterial();
-        const float alpha = std::min(item.alpha, 1.0f);
+        const float alpha = ExportedAlpha(item);
         const auto [found, added] =
             lookIndex.try_emplace({material, alpha, item.lighting}, looks.size());
         if (added) {
@@ -94,14 +105,21 @@ FrameContent::FrameContent(const GraphicsFrame& frame) {
         }
         parts[next[item.matrixIndex]++] = Part{&item, found->second};
     }
+    std::map<std::string, std::uint32_t> instancesNamed;
     for (std::uint32_t m = 0; m < matrixCount; ++m) {
         const std::uint32_t partCount = counts[m + 1] - counts[m];
         if (partCount == 0) {
             continue;
         }
-        const double levelScale = frame.LevelScale(parts[counts[m]].item->scaleLevel);
+        const DrawItem& first = *parts[counts[m]].item;
+        const double levelScale = frame.LevelScale(first.scaleLevel);
         largestLevelScale = std::max(largestLevelScale, levelScale);
+        const std::string symbol =
+            FileName(first.symbolName != nullptr ? *first.symbolName : unknownSymbolName);
+        const std::uint32_t earlier = instancesNamed[symbol]++;
         instances.push_back(
-            Instance{SharedEyeCoordinates(frame.GetMatrix(m), levelScale), counts[m], partCount});
+            Instance{SharedEyeCoordinates(frame.GetMatrix(m), levelScale), counts[m], partCount,
+                     levelScale, earlier == 0 ? symbol : symbol + "." + std::to_string(earlier)});
     }
+    light = frame.Light();
 }

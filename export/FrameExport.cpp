@@ -28,7 +28,8 @@ std::string ExportFormatsText() {
     return "a file ending in .glb, .gltf or .obj";
 }
 
-void ExportFrame(const GraphicsFrame& frame, const Matrix4& projection, const std::string& path) {
+void ExportFrame(const GraphicsFrame& frame, const Matrix4& projection, const std::string& path,
+                 const ExportOptions& options) {
     const std::optional<ExportFormat> format = ExportFormatOf(path);
     if (!format) {
         throw GeneralException("Cannot export to '" + path + "': the frame goes to " +
@@ -37,6 +38,7 @@ void ExportFrame(const GraphicsFrame& frame, const Matrix4& projection, const st
     if (*format == ExportFormat::Obj) {
         WriteObjFile(frame, path);
     } else {
-        WriteGltfFile(frame, projection, path, *format == ExportFormat::BinaryGltf);
+        WriteGltfFile(frame, projection, path, *format == ExportFormat::BinaryGltf,
+                      options.instancing);
     }
 }

@@ -1,7 +1,9 @@
 #include "export/GltfExport.h"
 
+#include "export/ExportView.h"
 #include "export/FrameContent.h"
 #include "foundation/Exceptions.h"
+#include "foundation/SafeFileWriter.h"
 #include "rendering/GraphicsFrame.h"
 
 #include <tiny_gltf.h>
@@ -11,15 +13,21 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <unordered_map>
 
 namespace {
 
 constexpr const char* generator = "Vantorel";
 constexpr const char* unlitExtension = "KHR_materials_unlit";
+constexpr const char* lightsExtension = "KHR_lights_punctual";
+constexpr const char* instancingExtension = "EXT_mesh_gpu_instancing";
+// The explorer's light: white of this strength on every surface that faces it.
+constexpr double lightColour = 0.9;
+constexpr double lightIntensity = 1.0;
 
 // A model mesh's geometry as glTF takes it: one vertex per distinct pair of position and
 // corner normal, and the corners as indices into them.
@@ -77,10 +85,17 @@ std::vector<double> Quaternion(const std::array<Column, 3>& r) {
     return {q[0] / length, q[1] / length, q[2] / length, q[3] / length};
 }
 
-// A node's placement as translation, rotation and scale: glTF takes only matrices made of
-// those, and products of hundreds of float matrices are a little off, so the rotation is
-// made exactly orthonormal again. A mirroring matrix gets a negative x scale.
-void SetPlacement(tinygltf::Node& node, const Matrix4& m) {
+// A placement as translation, rotation (x, y, z, w) and scale: glTF takes only matrices made
+// of those, and products of hundreds of float matrices are a little off, so the rotation is
+// made exactly orthonormal again. A mirroring matrix gets a negative x scale. Each number is
+// the shortest decimal of its float. None for a flattened placement, which has no rotation.
+struct Trs {
+    std::array<double, 3> translation;
+    std::array<double, 4> rotation;
+    std::array<double, 3> scale;
+};
+
+std::optional<Trs> TrsOf(const Matrix4& m) {
     std::array<Column, 3> columns;
     Column scale;
     for (int c = 0; c < 3; ++c) {
@@ -99,24 +114,52 @@ void SetPlacement(tinygltf::Node& node, const Matrix4& m) {
     rotation[1] = Scaled(upright, 1.0 / std::sqrt(Dot(upright, upright)));
     rotation[2] = Cross(rotation[0], rotation[1]);
     if (!std::isfinite(Dot(rotation[2], rotation[2]))) {
-        // A flattened placement has no rotation; the file keeps its matrix as it is.
+        return std::nullopt;
+    }
+    const std::vector<double> turn = Quaternion(rotation);
+    Trs trs;
+    for (int i = 0; i < 3; ++i) {
+        trs.translation[i] = ShortestFloat(m[12 + i]);
+        trs.scale[i] = ShortestFloat(scale[i]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        trs.rotation[i] = ShortestFloat(turn[i]);
+    }
+    return trs;
+}
+
+void SetPlacement(tinygltf::Node& node, const Matrix4& m) {
+    const std::optional<Trs> trs = TrsOf(m);
+    if (!trs) {
+        // The file keeps a flattened placement's matrix as it is.
         node.matrix.assign(m.Data(), m.Data() + 16);
         return;
     }
-    node.translation = {ShortestFloat(m[12]), ShortestFloat(m[13]), ShortestFloat(m[14])};
-    const std::vector<double> turn = Quaternion(rotation);
-    if (turn != std::vector<double>{0.0, 0.0, 0.0, 1.0}) {
-        node.rotation = {ShortestFloat(turn[0]), ShortestFloat(turn[1]), ShortestFloat(turn[2]),
-                         ShortestFloat(turn[3])};
+    node.translation.assign(trs->translation.begin(), trs->translation.end());
+    if (trs->rotation != std::array<double, 4>{0.0, 0.0, 0.0, 1.0}) {
+        node.rotation.assign(trs->rotation.begin(), trs->rotation.end());
     }
-    if (scale != Column{1.0, 1.0, 1.0}) {
-        node.scale = {ShortestFloat(scale[0]), ShortestFloat(scale[1]), ShortestFloat(scale[2])};
+    if (trs->scale != std::array<double, 3>{1.0, 1.0, 1.0}) {
+        node.scale.assign(trs->scale.begin(), trs->scale.end());
     }
+}
+
+// The rotation (x, y, z, w) that turns -z, where a glTF light shines, away from `towards`.
+std::vector<double> ShiningAway(const Vector4& towards) {
+    // The half-way turn from +z to the direction: axis z × d, cosine of half the angle
+    // sqrt((1 + z · d) / 2).
+    const double w = 1.0 + towards.z;
+    if (w < 1e-9) {
+        return {1.0, 0.0, 0.0, 0.0};
+    }
+    const std::array<double, 4> q = {-towards.y, towards.x, 0.0, w};
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[3] * q[3]);
+    return {q[0] / length, q[1] / length, 0.0, q[3] / length};
 }
 
 class GltfBuilder {
 public:
-    GltfBuilder() {
+    explicit GltfBuilder(bool instancing) : instancing(instancing) {
         model.asset.version = "2.0";
         model.asset.generator = generator;
         model.buffers.emplace_back();
@@ -124,20 +167,35 @@ public:
         model.defaultScene = 0;
     }
 
-    void AddCamera(const Matrix4& projection, double farScale) {
-        // A perspective projection holds 1 / tan(fovy / 2) in element 5 and that divided by
-        // the aspect in element 0; near and far follow from elements 10 and 14.
+    void AddCamera(const ExportView& view) {
         tinygltf::Camera camera;
         camera.type = "perspective";
         camera.name = "View";
-        camera.perspective.yfov = 2.0 * std::atan(1.0 / projection[5]);
-        camera.perspective.aspectRatio = static_cast<double>(projection[5]) / projection[0];
-        camera.perspective.znear = projection[14] / (projection[10] - 1.0);
-        camera.perspective.zfar = projection[14] / (projection[10] + 1.0) * farScale;
+        camera.perspective.yfov = view.yfov;
+        camera.perspective.aspectRatio = view.aspectRatio;
+        camera.perspective.znear = view.znear;
+        camera.perspective.zfar = view.zfar;
         model.cameras.push_back(camera);
         tinygltf::Node node;
         node.name = "View";
         node.camera = 0;
+        AddRootNode(std::move(node));
+    }
+
+    // A directional light in the view's coordinates, as the explorer lights the frame.
+    void AddLight(const ExportView& view) {
+        tinygltf::Light light;
+        light.name = "Light";
+        light.type = "directional";
+        light.color = {lightColour, lightColour, lightColour};
+        light.intensity = lightIntensity;
+        model.lights.push_back(light);
+        tinygltf::Node node;
+        node.name = "Light";
+        node.rotation = ShiningAway(view.towardsLight);
+        tinygltf::Value::Object reference;
+        reference["light"] = tinygltf::Value(0);
+        node.extensions[lightsExtension] = tinygltf::Value(std::move(reference));
         AddRootNode(std::move(node));
     }
 
@@ -179,18 +237,60 @@ public:
                 meshes.emplace(std::move(key), mesh);
             }
         }
+        if (instancing && shared) {
+            if (const std::optional<Trs> trs = TrsOf(instance.modelView)) {
+                Instances& group = instancesOf[mesh];
+                if (group.name.empty()) {
+                    group.name = instance.name.substr(0, instance.name.find('.'));
+                }
+                group.translations.insert(group.translations.end(), trs->translation.begin(),
+                                          trs->translation.end());
+                group.rotations.insert(group.rotations.end(), trs->rotation.begin(),
+                                       trs->rotation.end());
+                group.scales.insert(group.scales.end(), trs->scale.begin(), trs->scale.end());
+                return;
+            }
+        }
         tinygltf::Node node;
+        node.name = instance.name;
         node.mesh = mesh;
         SetPlacement(node, instance.modelView);
         AddRootNode(std::move(node));
     }
 
+    // One node for each mesh's instances gathered by AddInstance, their placements as the
+    // instancing extension's attributes.
+    void AddInstancingNodes() {
+        for (const auto& [mesh, group] : instancesOf) {
+            tinygltf::Value::Object attributes;
+            attributes["TRANSLATION"] = tinygltf::Value(AddFloats(group.translations, 3));
+            attributes["ROTATION"] = tinygltf::Value(AddFloats(group.rotations, 4));
+            attributes["SCALE"] = tinygltf::Value(AddFloats(group.scales, 3));
+            tinygltf::Value::Object extension;
+            extension["attributes"] = tinygltf::Value(std::move(attributes));
+            tinygltf::Node node;
+            node.name = group.name;
+            node.mesh = mesh;
+            node.extensions[instancingExtension] = tinygltf::Value(std::move(extension));
+            AddRootNode(std::move(node));
+        }
+        if (!instancesOf.empty()) {
+            UseExtension(instancingExtension);
+        }
+    }
+
+    // The file is made in memory and then replaces `path` whole.
     void Write(const std::string& path, bool binary) {
         model.buffers.front().data = std::move(bytes);
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        std::ostringstream file(std::ios::binary);
         tinygltf::TinyGLTF writer;
-        if (!file || !writer.WriteGltfSceneToStream(&model, file, false, binary) || !file.flush()) {
+        if (!writer.WriteGltfSceneToStream(&model, file, false, binary)) {
             throw GeneralException("Cannot write the glTF file '" + path + "'");
+        }
+        try {
+            SafeFileWriter::Write(path, file.view());
+        } catch (const SafeFileWriter::WriteException& error) {
+            throw GeneralException("Cannot write the glTF file '" + path + "': " + error.what());
         }
     }
 
@@ -218,10 +318,16 @@ private:
         model.nodes.push_back(std::move(node));
     }
 
+    // Named after the model and the looks of its parts.
     int AddMesh(const FrameContent& content, const FrameContent::Instance& instance) {
         tinygltf::Mesh mesh;
+        const DrawItem& first = *content.Parts()[instance.firstPart].item;
+        mesh.name = first.kind == DrawItem::lineKind || first.mesh->modelName.empty()
+                        ? "line"
+                        : first.mesh->modelName;
         for (std::uint32_t p = 0; p < instance.partCount; ++p) {
             const FrameContent::Part& part = content.Parts()[instance.firstPart + p];
+            mesh.name += "-" + content.Looks()[part.look].name;
             tinygltf::Primitive primitive;
             primitive.material = static_cast<int>(part.look);
             if (part.item->kind == DrawItem::lineKind) {
@@ -329,6 +435,17 @@ private:
         return AddAccessor(std::move(accessor));
     }
 
+    // Floats taken `width` at a time, in a view of their own without a target, as instance
+    // attributes are.
+    int AddFloats(const std::vector<double>& values, int width) {
+        std::vector<float> floats(values.begin(), values.end());
+        tinygltf::Accessor accessor =
+            Accessor(floats, 0, TINYGLTF_COMPONENT_TYPE_FLOAT,
+                     width == 4 ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3);
+        accessor.count = floats.size() / static_cast<std::size_t>(width);
+        return AddAccessor(std::move(accessor));
+    }
+
     int AddIndices(const std::vector<std::uint32_t>& indices) {
         return AddAccessor(Accessor(indices, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER,
                                     TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR));
@@ -339,20 +456,32 @@ private:
     std::unordered_map<const Model::Mesh*, Geometry> geometries;
     // Instances that draw the same parts with the same looks share one glTF mesh.
     std::map<std::vector<std::int64_t>, int> meshes;
+    // With instancing: each mesh's instances, in the order they were added.
+    struct Instances {
+        std::string name;
+        std::vector<double> translations;
+        std::vector<double> rotations;
+        std::vector<double> scales;
+    };
+    bool instancing = false;
+    std::map<int, Instances> instancesOf;
 };
 
 }  // namespace
 
 void WriteGltfFile(const GraphicsFrame& frame, const Matrix4& projection, const std::string& path,
-                   bool binary) {
+                   bool binary, bool instancing) {
     const FrameContent content(frame);
-    GltfBuilder builder;
-    builder.AddCamera(projection, content.LargestLevelScale());
+    const ExportView view = ExportView::Of(content, projection);
+    GltfBuilder builder(instancing);
+    builder.AddCamera(view);
+    builder.AddLight(view);
     for (const FrameContent::Look& look : content.Looks()) {
         builder.AddMaterial(look);
     }
     for (const FrameContent::Instance& instance : content.Instances()) {
         builder.AddInstance(content, instance);
     }
+    builder.AddInstancingNodes();
     builder.Write(path, binary);
 }

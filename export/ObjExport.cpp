@@ -4,6 +4,8 @@
 #include "foundation/Exceptions.h"
 #include "rendering/GraphicsFrame.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -21,15 +23,29 @@ using Vector3 = std::array<float, 3>;
 // Text is gathered in memory and written in pieces this large.
 constexpr std::size_t flushAt = 1 << 20;
 
-// A text file written through a buffer, numbers formatted without the stream's locale.
+// A text file written through a buffer, numbers formatted without the stream's locale. The
+// text goes to a temporary file beside the target, renamed over it by Close once it is whole,
+// so that a full disk leaves no half-written file under the target's name; one never closed
+// is removed.
 class TextFile {
 public:
     explicit TextFile(const std::string& path)
-        : path(path), file(path, std::ios::binary | std::ios::trunc) {
+        : path(path),
+          temporary(path + ".writing-" + std::to_string(getpid())),
+          file(temporary, std::ios::binary | std::ios::trunc) {
         if (!file) {
             throw GeneralException("Cannot write '" + path + "'");
         }
         text.reserve(flushAt + 4096);
+    }
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+    ~TextFile() {
+        if (!closed) {
+            file.close();
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+        }
     }
 
     TextFile& operator<<(std::string_view words) {
@@ -55,6 +71,12 @@ public:
         if (!file) {
             throw GeneralException("Cannot write '" + path + "'");
         }
+        std::error_code error;
+        std::filesystem::rename(temporary, path, error);
+        if (error) {
+            throw GeneralException("Cannot write '" + path + "': " + error.message());
+        }
+        closed = true;
     }
 
 private:
@@ -71,8 +93,10 @@ private:
     }
 
     std::string path;
+    std::string temporary;
     std::ofstream file;
     std::string text;
+    bool closed = false;
 };
 
 // An instance's placement: positions through its matrix, normals through the inverse
@@ -94,7 +118,8 @@ public:
         for (int column = 0; column < 3; ++column) {
             determinant += at(0, column) * cofactor[0][column];
         }
-        if (determinant < 0.0) {
+        mirrors = determinant < 0.0;
+        if (mirrors) {
             for (auto& row : cofactor) {
                 for (double& value : row) {
                     value = -value;
@@ -118,10 +143,14 @@ public:
         }
         return UnitNormal(result);
     }
+    // Whether the placement turns space inside out, so that its faces must wind the other way
+    // round to face their normals.
+    bool Mirrors() const { return mirrors; }
 
 private:
     const Matrix4& m;
     double cofactor[3][3];
+    bool mirrors = false;
 };
 
 // A mesh's distinct corner normals, written once per instance, and each corner's among them.
@@ -177,7 +206,7 @@ public:
         (obj << "o frame").Line();
         for (std::size_t i = 0; i < content.Instances().size(); ++i) {
             const FrameContent::Instance& instance = content.Instances()[i];
-            (obj << "g instance-" << std::uint64_t{i + 1}).Line();
+            (obj << "g " << instance.name).Line();
             const Placement placement(instance.modelView);
             for (std::uint32_t p = 0; p < instance.partCount; ++p) {
                 const FrameContent::Part& part = content.Parts()[instance.firstPart + p];
@@ -227,12 +256,17 @@ private:
             for (const Vector3& normal : normals.normals) {
                 obj.Three("vn", placement.Normal(normal));
             }
-            std::size_t corner = 0;
-            for (const Model::Triangle& triangle : mesh.triangles) {
+            // A mirror image's corners are taken in the other order: front faces wind
+            // counter-clockwise in every reader.
+            static constexpr std::array<int, 3> inOrder = {0, 1, 2};
+            static constexpr std::array<int, 3> reversed = {0, 2, 1};
+            const std::array<int, 3>& order = placement.Mirrors() ? reversed : inOrder;
+            for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+                const Model::Triangle& triangle = mesh.triangles[t];
                 obj << "f";
-                for (std::int32_t index : triangle.indices) {
-                    obj << " " << vertexCount + static_cast<std::uint64_t>(index) + 1 << "//"
-                        << normalCount + normals.ofCorner[corner++] + 1;
+                for (const int c : order) {
+                    obj << " " << vertexCount + static_cast<std::uint64_t>(triangle.indices[c]) + 1
+                        << "//" << normalCount + normals.ofCorner[3 * t + c] + 1;
                 }
                 obj.Line();
             }

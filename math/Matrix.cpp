@@ -205,3 +205,11 @@ std::array<std::complex<double>, 3> CharacteristicRoots(const Matrix4& m) {
     }
     return roots;
 }
+
+bool Mirrors(const Matrix4& m) {
+    const auto at = [&m](int row, int column) { return static_cast<double>(m[column * 4 + row]); };
+    const double determinant = at(0, 0) * (at(1, 1) * at(2, 2) - at(1, 2) * at(2, 1)) -
+                               at(0, 1) * (at(1, 0) * at(2, 2) - at(1, 2) * at(2, 0)) +
+                               at(0, 2) * (at(1, 0) * at(2, 1) - at(1, 1) * at(2, 0));
+    return determinant < 0.0;
+}

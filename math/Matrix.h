@@ -73,6 +73,10 @@ Vector4 operator*(const Matrix4& m, const Vector4& v);
 // Gauss-Jordan elimination with pivoting on columns; a singular matrix is not detected.
 Matrix4 Inverse(const Matrix4& m);
 Vector4 Normalize4(const Vector4& v);
+// Whether the upper-left 3×3 block turns space inside out (its determinant, in double
+// precision, is negative): such a placement draws a mirror image, whose faces wind the other
+// way round on screen.
+bool Mirrors(const Matrix4& m);
 // The roots of det(λI - N) for the upper-left 3×3 block N, in double precision. For a
 // rotation with uniform scale s every root has modulus s.
 std::array<std::complex<double>, 3> CharacteristicRoots(const Matrix4& m);

@@ -370,7 +370,9 @@ Model::Model(const OBJFile::Object& object) {
                 materials.push_back(std::make_unique<ModelMaterial>(*face.material));
                 meshMaterial = materials.back().get();
             }
-            meshes.emplace_back().material = meshMaterial;
+            Mesh& mesh = meshes.emplace_back();
+            mesh.material = meshMaterial;
+            mesh.modelName = object.name;
             facesOfMesh.emplace_back();
             trianglesOfMesh.push_back(0);
         }
@@ -485,7 +487,7 @@ std::size_t Model::MemoryUsed() const {
                         materials.capacity() * sizeof(materials[0]) +
                         materials.size() * sizeof(ModelMaterial);
     for (const Mesh& mesh : meshes) {
-        bytes += mesh.vertices.capacity() * sizeof(Position) +
+        bytes += mesh.modelName.capacity() + mesh.vertices.capacity() * sizeof(Position) +
                  mesh.triangles.capacity() * sizeof(Triangle) +
                  mesh.neighbours.capacity() * sizeof(mesh.neighbours[0]) +
                  mesh.pieces.capacity() * sizeof(SolidPiece);

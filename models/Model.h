@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "math/AxisBox.h"
@@ -32,8 +33,10 @@ public:
 
     struct Mesh {
         const ModelMaterial* material = nullptr;  // owned by the model; null: drawing defaults
-        std::vector<Position> vertices;           // each OBJ vertex once, in order of first use
-        std::vector<Triangle> triangles;          // in face order
+        // The OBJ object the model was made of, which names the mesh in exported files.
+        std::string modelName;
+        std::vector<Position> vertices;   // each OBJ vertex once, in order of first use
+        std::vector<Triangle> triangles;  // in face order
         // Tells this mesh from any earlier one at the same address, so a renderer never draws
         // it with geometry it compiled for a mesh that is gone.
         std::uint64_t serial = NewMeshSerial();

@@ -21,13 +21,18 @@ bool Instanceable(const DrawItem& a, const DrawItem& b) {
            a.material == b.material && a.asLines == b.asLines && a.lighting == b.lighting;
 }
 
+// Lines have no faces to turn round.
+bool DrawnMirrored(const GraphicsFrame& frame, const DrawItem& item) {
+    return item.kind == DrawItem::meshKind && Mirrors(frame.GetMatrix(item.matrixIndex));
+}
+
 }  // namespace
 
 std::size_t DrawBatches::GroupHash::operator()(const GroupKey& key) const {
     const auto material = reinterpret_cast<std::uintptr_t>(key.material);
     const auto mesh = reinterpret_cast<std::uintptr_t>(key.mesh);
     std::uint64_t hash = (material * 0x9E3779B97F4A7C15ull) ^ (mesh * 0xC2B2AE3D27D4EB4Full);
-    hash ^= (key.asLines ? 1u : 0u) | (key.lighting ? 2u : 0u);
+    hash ^= (key.asLines ? 1u : 0u) | (key.lighting ? 2u : 0u) | (key.mirrored ? 4u : 0u);
     return static_cast<std::size_t>(hash ^ (hash >> 31));
 }
 
@@ -43,16 +48,17 @@ void DrawBatches::Plan(GraphicsFrame& frame) {
         }
         const std::span<const DrawItem* const> section = ordered.subspan(start, end - start);
         if (ordered[start]->kind == DrawItem::meshKind && ordered[start]->IsOpaque()) {
-            PlanOpaqueMeshes(section);
+            PlanOpaqueMeshes(frame, section);
         } else {
-            PlanInOrder(section);
+            PlanInOrder(frame, section);
         }
         start = end;
     }
 }
 
 // Counts the groups' instances first, so that each group's matrices sit together in the stream.
-void DrawBatches::PlanOpaqueMeshes(std::span<const DrawItem* const> items) {
+void DrawBatches::PlanOpaqueMeshes(const GraphicsFrame& frame,
+                                   std::span<const DrawItem* const> items) {
     groupOf.clear();
     itemGroups.clear();
     const std::size_t firstBatch = batches.size();
@@ -61,11 +67,12 @@ void DrawBatches::PlanOpaqueMeshes(std::span<const DrawItem* const> items) {
             itemGroups.push_back(UINT32_MAX);
             continue;
         }
-        const GroupKey key{item->material, item->mesh, item->asLines, item->lighting};
+        const bool mirrored = DrawnMirrored(frame, *item);
+        const GroupKey key{item->material, item->mesh, item->asLines, item->lighting, mirrored};
         const auto [entry, added] =
             groupOf.try_emplace(key, static_cast<std::uint32_t>(batches.size() - firstBatch));
         if (added) {
-            batches.push_back(Batch{item, 0, 0});
+            batches.push_back(Batch{item, 0, 0, mirrored});
         }
         ++batches[firstBatch + entry->second].instanceCount;
         itemGroups.push_back(entry->second);
@@ -89,16 +96,19 @@ void DrawBatches::PlanOpaqueMeshes(std::span<const DrawItem* const> items) {
     }
 }
 
-void DrawBatches::PlanInOrder(std::span<const DrawItem* const> items) {
+void DrawBatches::PlanInOrder(const GraphicsFrame& frame, std::span<const DrawItem* const> items) {
     const std::size_t firstBatch = batches.size();
     for (const DrawItem* item : items) {
         if (!Drawable(*item)) {
             continue;
         }
-        if (batches.size() > firstBatch && Instanceable(*batches.back().item, *item)) {
+        const bool mirrored = DrawnMirrored(frame, *item);
+        if (batches.size() > firstBatch && Instanceable(*batches.back().item, *item) &&
+            batches.back().mirrored == mirrored) {
             ++batches.back().instanceCount;
         } else {
-            batches.push_back(Batch{item, static_cast<std::uint32_t>(instanceItems.size()), 1});
+            batches.push_back(
+                Batch{item, static_cast<std::uint32_t>(instanceItems.size()), 1, mirrored});
         }
         instanceItems.push_back(item);
     }

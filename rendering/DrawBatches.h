@@ -11,11 +11,11 @@ struct DrawItem;
 // How a frame is drawn with as few draw calls as its picture allows, worked out without
 // OpenGL. The frame's drawing order is kept wherever it shows: scale levels in order, each
 // opaque before transparent and meshes before lines. Within the opaque meshes of a level the
-// depth test decides what is seen, so items of one material, mesh, mode and lighting are drawn
-// together, one batch per group in the order the groups first appear. Transparent items blend
-// over what is drawn before them, so they keep their order; a run of consecutive ones alike in
-// material, mesh, mode and lighting is one batch, each instance blending by its own alpha. Line
-// items are a batch each.
+// depth test decides what is seen, so items of one material, mesh, mode, lighting and handedness
+// are drawn together, one batch per group in the order the groups first appear. Transparent
+// items blend over what is drawn before them, so they keep their order; a run of consecutive
+// ones alike in material, mesh, mode, lighting and handedness is one batch, each instance
+// blending by its own alpha. Line items are a batch each.
 //
 // Every batch draws its items as instances taken from one stream: the batch's instances are its
 // count of entries from its first.
@@ -27,6 +27,8 @@ public:
         const DrawItem* item;
         std::uint32_t firstInstance;
         std::uint32_t instanceCount;
+        // Its instances' matrices mirror (see Mirrors): their front faces wind clockwise.
+        bool mirrored;
     };
 
     // Replaces the plan with that of `frame`, ordering the frame if it is not yet ordered.
@@ -42,6 +44,7 @@ private:
         const void* mesh;
         bool asLines;
         bool lighting;
+        bool mirrored;
 
         bool operator==(const GroupKey&) const = default;
     };
@@ -49,8 +52,8 @@ private:
         std::size_t operator()(const GroupKey& key) const;
     };
 
-    void PlanOpaqueMeshes(std::span<const DrawItem* const> items);
-    void PlanInOrder(std::span<const DrawItem* const> items);
+    void PlanOpaqueMeshes(const GraphicsFrame& frame, std::span<const DrawItem* const> items);
+    void PlanInOrder(const GraphicsFrame& frame, std::span<const DrawItem* const> items);
 
     std::vector<Batch> batches;
     std::vector<const DrawItem*> instanceItems;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "math/Matrix.h"
 #include "models/Model.h"
@@ -24,6 +25,8 @@ struct DrawItem {
     bool asLines = false;  // a mesh's corners taken two at a time as line segments
     float lineWidth = 1.0f;
     bool lighting = true;
+    // The symbol an instance's items draw, for exported files; null where none is known.
+    const std::string* symbolName = nullptr;
     GraphicsFrame* frame = nullptr;  // set by the frame the item is added to
     std::uint32_t frameIndex = 0;    // set by that frame: how many items were added before it
 

@@ -6,7 +6,7 @@
 #include "rendering/GraphicsFrame.h"
 
 void DrawModel(const Model* model, GraphicsFrame& frame, const Matrix4& modelView, float alpha,
-               int scaleLevel, bool asLines) {
+               int scaleLevel, bool asLines, const std::string* symbolName) {
     if (model == nullptr) {
         return;
     }
@@ -17,6 +17,7 @@ void DrawModel(const Model* model, GraphicsFrame& frame, const Matrix4& modelVie
     item.scaleLevel = scaleLevel;
     item.asLines = asLines;
     item.lighting = true;
+    item.symbolName = symbolName;
     const float fade = std::min(alpha, 1.0f);
     for (const Model::Mesh& mesh : model->Meshes()) {
         item.mesh = &mesh;

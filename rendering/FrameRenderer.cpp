@@ -418,6 +418,9 @@ void FrameRenderer::DrawMesh(const DrawBatches::Batch& batch) {
     if (item.asLines) {
         glLineWidth(meshLineWidth);
     }
+    // A mirror image's corners wind the other way round on screen; without this its back
+    // faces would be the ones drawn.
+    glFrontFace(batch.mirrored ? GL_CW : GL_CCW);
     // In line mode the same corners are taken two at a time.
     glDrawElementsInstanced(item.asLines ? GL_LINES : GL_TRIANGLES, mesh.indexCount, mesh.indexType,
                             nullptr, static_cast<GLsizei>(batch.instanceCount));

@@ -43,6 +43,6 @@ std::optional<AxisBox> ToolSymbol::DrawExtent() const {
 void ToolSymbol::Draw(GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha,
                       int scaleLevel, bool lineMode) const {
     if (modelInfo.IsConstructed()) {
-        DrawModel(modelInfo->model.Get(), *frame, *modelView, alpha, scaleLevel, lineMode);
+        DrawModel(modelInfo->model.Get(), *frame, *modelView, alpha, scaleLevel, lineMode, &name);
     }
 }

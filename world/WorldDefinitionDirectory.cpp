@@ -27,8 +27,10 @@ void WorldDefinition::LoadFromDirectory(const std::string& named) {
             }
             heldModels.push_back(std::move(handle));
             symbol->SetDrawAction(
-                [model](GraphicsFrame* frame, const Matrix4* modelView, float alpha, int scaleLevel,
-                        bool) { DrawModel(model, *frame, *modelView, alpha, scaleLevel, false); },
+                [model, name = definition->name](GraphicsFrame* frame, const Matrix4* modelView,
+                                                 float alpha, int scaleLevel, bool) {
+                    DrawModel(model, *frame, *modelView, alpha, scaleLevel, false, &name);
+                },
                 [bounds = model->Bounds()] { return std::optional<AxisBox>(bounds); });
         }
         symbolOf[definition.get()] = AddSymbol(std::move(symbol));

@@ -1,8 +1,11 @@
-// frame-export [world.tsy] [--frames N]: flies N frames (30) into a world (the sponge example,
-// whose frame holds about 158,000 instances) without a window, then writes the last frame to
-// each file format in a temporary folder and prints, per format, the time taken and the size
-// of the files written.
+// frame-export [world.tsy] [--frames N] [--no-occlusion]: flies N frames (30) into a world (the
+// sponge example) without a window, then writes the last frame to each file format, and to
+// binary glTF with instancing, in a temporary folder and prints, per file, the time taken and
+// the size of the files written. The frame holds what the explorer draws: with occlusion
+// culling only what can be seen (about 4,600 instances of the sponge at frame 30), with
+// --no-occlusion everything in the tree (about 313,000).
 
+#include "export/FrameContent.h"
 #include "export/FrameExport.h"
 #include "exploration/Controls.h"
 #include "exploration/Flight.h"
@@ -57,13 +60,14 @@ public:
 
 private:
     void Export(const GraphicsFrame& frame, const Matrix4& projection) const {
-        std::cout << "frame of " << frame.MatrixCount() << " instances, " << frame.ItemCount()
-                  << " draw items\n";
-        for (const char* name : {"frame.glb", "frame.gltf", "frame.obj"}) {
+        std::cout << FrameContent(frame).Instances().size() << " instances drawn (of "
+                  << frame.MatrixCount() << " placed), " << frame.ItemCount() << " draw items\n";
+        for (const char* name : {"frame.glb", "frame-instanced.glb", "frame.gltf", "frame.obj"}) {
             const std::filesystem::path path = folder / name;
+            const ExportOptions options{.instancing = path.stem() == "frame-instanced"};
             const auto start = std::chrono::steady_clock::now();
             const double cpuStart = ThreadCpuSeconds();
-            ExportFrame(frame, projection, path.string());
+            ExportFrame(frame, projection, path.string(), options);
             const double cpu = ThreadCpuSeconds() - cpuStart;
             const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
             std::uintmax_t bytes = std::filesystem::file_size(path);
@@ -85,10 +89,13 @@ private:
 int main(int argc, char** argv) {
     std::filesystem::path world = ExampleWorldsFolder() / "sponge.tsy";
     int frames = DefaultFrames;
+    bool occlusionCulling = true;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--frames" && i + 1 < argc) {
             frames = std::max(1, std::atoi(argv[++i]));
+        } else if (argument == "--no-occlusion") {
+            occlusionCulling = false;
         } else {
             world = argument;
         }
@@ -104,7 +111,10 @@ int main(int argc, char** argv) {
         ExportingContext graphics(frames, folder);
         Controls controls;
         Flight flight(&definition.World());
-        std::cout << world.filename().string() << ", frame " << frames << ": ";
+        flight.SetOcclusionCulling(occlusionCulling);
+        std::cout << world.filename().string() << ", frame " << frames
+                  << (occlusionCulling ? " (what can be seen)" : " (everything, --no-occlusion)")
+                  << ": ";
         for (int frame = 0; frame < frames; ++frame) {
             flight.Advance(FrameSeconds, controls, graphics);
         }

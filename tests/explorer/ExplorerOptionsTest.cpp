@@ -90,6 +90,12 @@ TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
         {{"--frames", "2", "--export", "a.png", "w.tsy"},
          "--export needs a file ending in .glb, .gltf or .obj, not 'a.png'"},
         {{"--frames", "2", "--export", "", "w.tsy"}, "--export needs a value"},
+        {{"--frames", "2", "--export-instancing", "w.tsy"},
+         "--export-instancing needs --export with a .glb or .gltf file: only glTF has "
+         "instancing"},
+        {{"--frames", "2", "--export", "a.obj", "--export-instancing", "w.tsy"},
+         "--export-instancing needs --export with a .glb or .gltf file: only glTF has "
+         "instancing"},
     };
     for (const auto& [arguments, message] : cases) {
         try {
@@ -116,6 +122,9 @@ TEST(ExplorerOptionsTest, FlightsAndTheirFrames) {
               "Last.OBJ");
     EXPECT_EQ(ExplorerOptions::Parse({"--frames", "3", "--export", "x.gltf", "w"}).exportPath,
               "x.gltf");
+    EXPECT_TRUE(
+        ExplorerOptions::Parse({"--frames", "3", "--export-instancing", "--export", "x.glb", "w"})
+            .exportInstancing);
 
     for (const char* size : {"1920", "x1080", "1920x", "0x10", "10x0", "-5x10", "20000x10",
                              "10x10x10", "1920X1080", " 10x10"}) {
@@ -135,7 +144,8 @@ TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotAndExportKeys) {
     const std::string help = ExplorerOptions::HelpText();
     for (const char* word :
          {"--seed", "--frames", "--screenshot", "--record", "--replay", "--frames-out", "--size",
-          "--export", "--no-watch", "--no-occlusion", "--help", "F12", "F9", "Escape"}) {
+          "--export", "--export-instancing", "--no-watch", "--no-occlusion", "--help", "F12", "F9",
+          "Shift+F9", "Escape"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

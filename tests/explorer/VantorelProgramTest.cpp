@@ -360,20 +360,37 @@ std::string ReadBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-TEST_F(VantorelProgramTest, TheExportKeyWritesTheViewAsBinaryGltf) {
+// With Shift the same key instances each mesh; the key after it, without Shift, no longer.
+TEST_F(VantorelProgramTest, TheExportKeyWritesTheViewAsBinaryGltfInstancedWithShift) {
     auto program = Start({ExampleWorld("self-similar.tsy")});
     const Window window = client->WaitForWindow("Vantorel");
     ASSERT_NE(window, 0u) << program->Errors();
     Focus(window);
     DrawnPixels(window);
-    Xdotool("key F9");
+    for (const char* keys : {"key F9", "key shift+F9", "key F9"}) {
+        Xdotool(keys);
+    }
     ASSERT_TRUE(Eventually(
-        [&] { return program->Output().find("/vantorel-export-1.glb'") != std::string::npos; },
+        [&] {
+            for (const char* file : {"1", "2", "3"}) {
+                const std::string said = "/vantorel-export-" + std::string(file) + ".glb'";
+                if (program->Output().find(said) == std::string::npos) {
+                    return false;
+                }
+            }
+            return true;
+        },
         programSeconds))
         << program->Errors();
     Xdotool("key Escape");
     ASSERT_TRUE(program->WaitForExit(programSeconds));
-    EXPECT_EQ(ReadBytes(program->Folder() + "/vantorel-export-1.glb").substr(0, 4), "glTF");
+    const std::string instancing = "EXT_mesh_gpu_instancing";
+    for (const auto& [number, instanced] : {std::pair{1, false}, {2, true}, {3, false}}) {
+        const std::string written =
+            ReadBytes(program->Folder() + "/vantorel-export-" + std::to_string(number) + ".glb");
+        EXPECT_EQ(written.substr(0, 4), "glTF") << number;
+        EXPECT_EQ(written.find(instancing) != std::string::npos, instanced) << number;
+    }
 }
 
 // The files' content is tested with the exporters; here the program writes them, says so, and

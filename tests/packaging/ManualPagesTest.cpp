@@ -97,9 +97,10 @@ TEST_P(ManualPageTest, NamesEverythingTheHelpNames) {
     const std::string page = PlainText(ReadAll(pagePath));
     ASSERT_FALSE(page.empty()) << pagePath;
     for (const std::string& name : names) {
-        const std::regex word("(^|[^A-Za-z0-9-])" +
-                              std::regex_replace(name, std::regex("-"), "\\-") +
-                              "($|[^A-Za-z0-9-])");
+        // Names such as "Shift+F9" hold characters that regular expressions give a meaning.
+        const std::string literal =
+            std::regex_replace(name, std::regex(R"([-+.*?^$()\[\]{}|\\])"), R"(\$&)");
+        const std::regex word("(^|[^A-Za-z0-9-])" + literal + "($|[^A-Za-z0-9-])");
         EXPECT_TRUE(std::regex_search(page, word)) << pagePath << " does not name " << name;
     }
     const std::set<std::string> listed = OptionsOfPage(page);

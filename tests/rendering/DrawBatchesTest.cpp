@@ -14,10 +14,13 @@ namespace {
 class DrawBatchesTest : public testing::Test {
 protected:
     // Adds a mesh item at eye-space depth z; its matrix index names it.
+    // A negative `xScale` mirrors the placement.
     void AddMesh(int mesh, float z, float alpha = 1.0f, int scaleLevel = 0, int material = 0,
-                 bool asLines = false) {
+                 bool asLines = false, float xScale = 1.0f) {
         DrawItem item;
-        item.matrixIndex = frame.AddMatrix(Matrix4::Translation(0.0f, 0.0f, z));
+        Matrix4 placement = Matrix4::Translation(0.0f, 0.0f, z);
+        placement[0] = xScale;
+        item.matrixIndex = frame.AddMatrix(placement);
         item.mesh = mesh < 0 ? nullptr : &meshes[mesh];
         item.material = &materials[material];
         item.alpha = alpha;
@@ -46,7 +49,8 @@ protected:
                                    ? "line"
                                    : "mesh" + std::to_string(item.mesh - meshes) +
                                          (item.asLines ? " lines" : "") + " material" +
-                                         std::to_string(item.material - materials);
+                                         std::to_string(item.material - materials) +
+                                         (batch.mirrored ? " mirrored" : "");
             text += ":";
             for (std::uint32_t i = 0; i < batch.instanceCount; ++i) {
                 text += " " + std::to_string(instances[batch.firstInstance + i]->matrixIndex);
@@ -89,6 +93,21 @@ TEST_F(DrawBatchesTest, TransparentItemsKeepTheirOrderAndOnlyNeighboursAlikeShar
     const std::vector<std::string> expected = {"mesh0 material0: 5", "mesh0 lines material0: 4",
                                                "mesh0 material0: 3 2", "mesh1 material0: 1",
                                                "mesh0 material0: 0"};
+    EXPECT_EQ(Plan(), expected);
+}
+
+// Mirror images wind their faces the other way round, so they are drawn apart.
+TEST_F(DrawBatchesTest, MirroredPlacementsAreBatchedApartFromPlainOnes) {
+    AddMesh(0, -1.0f);
+    AddMesh(0, -2.0f, 1.0f, 0, 0, false, -1.0f);
+    AddMesh(0, -3.0f);
+    AddMesh(0, -4.0f, 1.0f, 0, 0, false, -2.0f);
+    AddMesh(0, -5.0f, 0.5f, 0, 0, false, -1.0f);
+    AddMesh(0, -6.0f, 0.5f, 0, 0, false, -1.0f);
+    AddMesh(0, -7.0f, 0.5f);
+    const std::vector<std::string> expected = {
+        "mesh0 material0: 0 2", "mesh0 material0 mirrored: 1 3", "mesh0 material0: 6",
+        "mesh0 material0 mirrored: 5 4"};
     EXPECT_EQ(Plan(), expected);
 }
 

@@ -136,6 +136,43 @@ TEST_F(FrameRendererTest, NearerOpaqueItemHidesAFartherOneOfItsLevel) {
 
 // The opaque items follow a transparent one: blending must be off and depth written again,
 // or the farther blue item would show through the nearer red one.
+// A box's near side and far side, each seen from outside: placed as it is and as its mirror
+// image in one frame, both show their near side. Drawn with the faces' usual winding, the mirror
+// image would show the inside of its far side instead.
+TEST_F(FrameRendererTest, MirroredPlacementShowsItsFrontFacesLikeAnUnmirroredOne) {
+    const Model::Mesh near = Rectangle(0.2f, -0.5f, 0.8f, 0.5f, &red);
+    Model::Mesh far = Rectangle(0.2f, -0.5f, 0.8f, 0.5f, &blue);
+    for (Model::Triangle& triangle : far.triangles) {
+        std::swap(triangle.indices[1], triangle.indices[2]);
+        triangle.normals = {{{0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}}};
+    }
+    for (const bool mirrorFirst : {false, true}) {
+        SCOPED_TRACE(mirrorFirst ? "mirror image first" : "plain first");
+        auto frame = NewFrame();
+        Matrix4 mirror = Matrix4::Identity();
+        mirror[0] = -1.0f;
+        const std::array<Matrix4, 2> placements = {
+            Multiply(Matrix4::Translation(0.0f, 0.0f, -2.0f),
+                     mirrorFirst ? mirror : Matrix4::Identity()),
+            Multiply(Matrix4::Translation(0.0f, 0.0f, -2.0f),
+                     mirrorFirst ? Matrix4::Identity() : mirror)};
+        for (const Matrix4& placement : placements) {
+            for (const auto& [mesh, depth] :
+                 {std::pair<const Model::Mesh*, float>{&near, 0.0f}, {&far, -0.5f}}) {
+                DrawItem item;
+                item.matrixIndex =
+                    frame->AddMatrix(Multiply(placement, Matrix4::Translation(0.0f, 0.0f, depth)));
+                item.mesh = mesh;
+                item.material = mesh->material;
+                frame->AddDrawItem(item);
+            }
+        }
+        Render(*frame);
+        EXPECT_TRUE(ColourAt(0.5f, 0.0f, litRed));
+        EXPECT_TRUE(ColourAt(-0.5f, 0.0f, litRed)) << "the mirror image";
+    }
+}
+
 TEST_F(FrameRendererTest, OpaqueItemsAfterATransparentOneDrawOpaqueAndWriteDepth) {
     const Model::Mesh glass = Rectangle(-1.0f, -1.0f, 1.0f, 1.0f, &green);
     const Model::Mesh near = Rectangle(-0.8f, -0.5f, 0.2f, 0.5f, &red);

@@ -148,10 +148,12 @@ void ReferenceFrameRenderer::DrawMesh(GraphicsFrame& frame, const DrawItem& item
         return;
     }
     const unsigned list = ListFor(*item.mesh, item.asLines);
-    glLoadMatrixf(frame.GetMatrix(item.matrixIndex).Data());
+    const Matrix4& modelView = frame.GetMatrix(item.matrixIndex);
+    glLoadMatrixf(modelView.Data());
     if (item.asLines) {
         glLineWidth(meshLineWidth);
     }
+    glFrontFace(Mirrors(modelView) ? GL_CW : GL_CCW);
     glCallList(list);
 }
 
