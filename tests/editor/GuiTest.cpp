@@ -17,9 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -138,6 +140,22 @@ void ReportAssertion(const wxString& file, int line, const wxString& function,
         << " " << message.utf8_string();
 }
 
+// The names of this process's threads that still draw or fly: none may be left when the
+// leak checker runs at exit, which stops every thread to look at its memory.
+std::vector<std::string> LiveDrawingThreads() {
+    std::vector<std::string> alive;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "render" || name == "frame") {
+            alive.push_back(name);
+        }
+    }
+    return alive;
+}
+
 bool IsListingOnly(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
@@ -194,5 +212,9 @@ int main(int argc, char** argv) {
     wxTheApp->OnExit();
     wxEntryCleanup();
     std::filesystem::remove_all(state);
+    for (const std::string& name : LiveDrawingThreads()) {
+        std::fprintf(stderr, "A %s thread outlived the windows that own it\n", name.c_str());
+        result = 1;
+    }
     return result;
 }
