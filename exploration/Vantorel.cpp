@@ -195,6 +195,9 @@ void Vantorel::RunFrames() {
         }
         flight.SetOcclusionCulling(occlusionCulling);
         flight.Advance(step, *graphics);
+        if (pathFlying && pathFlying->framed) {
+            pathFlying->framed(flight);
+        }
         retiredWorld.reset();
     }
 }

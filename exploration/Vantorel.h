@@ -38,12 +38,14 @@ public:
     // A camera path flown with the explorer: followed from the first frame, its keys set and
     // played with K (a key at the view), Backspace (the last key removed), P (played from the
     // first key) and Home (back at the first key). Each change of its keys is told to
-    // `changed`, on the frame thread, which must not throw. Given `playRate`, the path plays
-    // from the first frame, one frame of that rate per frame.
+    // `changed`, and each frame built to `framed` if given, on the frame thread; neither may
+    // throw. Given `playRate`, the path plays from the first frame, one frame of that rate per
+    // frame.
     struct PathFlying {
         CameraPath* path;
         std::function<void(const CameraPath&)> changed;
         std::optional<double> playRate;
+        std::function<void(const Flight&)> framed;
     };
 
     // Throws GeneralException, without starting the frame thread, if the world has no symbols.

@@ -61,8 +61,24 @@ void CheckCombinations(const ExplorerOptions& options) {
             "--seed cannot go with --replay: a flight is replayed with the "
             "seed it was recorded with");
     }
-    if (!options.framesFolder.empty() && options.replayPath.empty()) {
-        throw GeneralException("--frames-out needs --replay: it writes the replayed frames");
+    if (!options.pathPath.empty() && (!options.recordPath.empty() || !options.replayPath.empty())) {
+        throw GeneralException("--path cannot go with --record or --replay");
+    }
+    if (!options.framesFolder.empty() && options.replayPath.empty() && options.pathPath.empty()) {
+        throw GeneralException(
+            "--frames-out needs --replay or --path: it writes the replayed frames");
+    }
+    const bool rendersPath =
+        !options.pathPath.empty() && (!options.framesFolder.empty() || options.frames);
+    if (options.fpsGiven && !rendersPath) {
+        throw GeneralException(
+            "--fps needs --path with --frames-out or --frames: it is the "
+            "rate at which the path is rendered");
+    }
+    if (!options.cameraOut.empty() && !rendersPath) {
+        throw GeneralException(
+            "--camera-out needs --path with --frames-out or --frames: it "
+            "writes the camera of each rendered frame");
     }
     if (options.frameSize && options.framesFolder.empty()) {
         throw GeneralException("--size needs --frames-out: it is the size of the written frames");
@@ -99,9 +115,9 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.noOcclusion = true;
             continue;
         }
-        static const char* const withValue[] = {"--seed",   "--frames", "--screenshot",
-                                                "--export", "--record", "--frames-out",
-                                                "--replay", "--size"};
+        static const char* const withValue[] = {
+            "--seed",   "--frames", "--screenshot", "--export", "--record",    "--frames-out",
+            "--replay", "--size",   "--path",       "--fps",    "--camera-out"};
         if (std::find(std::begin(withValue), std::end(withValue), argument) ==
             std::end(withValue)) {
             throw GeneralException("Unknown option " + argument);
@@ -118,6 +134,15 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.screenshotPath = value;
         } else if (argument == "--size") {
             options.frameSize = ParseSize(argument, value);
+        } else if (argument == "--fps") {
+            constexpr unsigned mostFrames = 1000;
+            const unsigned rate = ParseNumber<unsigned>(argument, value, 1);
+            if (rate > mostFrames) {
+                throw GeneralException("--fps needs a whole number from 1 to 1000, not '" + value +
+                                       "'");
+            }
+            options.fps = rate;
+            options.fpsGiven = true;
         } else if (value.empty()) {
             throw GeneralException(argument + " needs a value");
         } else if (argument == "--export") {
@@ -130,6 +155,10 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.recordPath = value;
         } else if (argument == "--replay") {
             options.replayPath = value;
+        } else if (argument == "--path") {
+            options.pathPath = value;
+        } else if (argument == "--camera-out") {
+            options.cameraOut = value;
         } else {
             options.framesFolder = value;
         }
@@ -161,7 +190,8 @@ std::string ExplorerOptions::HelpText() {
            "  --screenshot FILE\n"
            "                with --frames: save the last frame to FILE as PNG\n"
            "  --export FILE\n"
-           "                with --frames or --replay: write the instances drawn in the last\n"
+           "                with --frames or --replay (or --path and --frames N): write the\n"
+           "                instances drawn in the last\n"
            "                frame to FILE, with their models, materials and the view, for\n"
            "                other 3-D tools: binary glTF (FILE.glb), glTF (FILE.gltf) or\n"
            "                Wavefront OBJ (FILE.obj, its materials in FILE.mtl beside it)\n"
@@ -172,12 +202,26 @@ std::string ExplorerOptions::HelpText() {
            "  --replay FLIGHT\n"
            "                fly a recorded flight again on the same world, frame for frame\n"
            "                (however fast this machine draws), then quit\n"
+           "  --path FILE   set a camera path while you fly, kept in the text file FILE\n"
+           "                (made if missing): K adds a key at the view, Backspace removes\n"
+           "                the last key, P plays the path from its first key (any movement\n"
+           "                key or the mouse takes the camera back), Home jumps to the first\n"
+           "                key; each key is saved at once. Keys hold the place in the\n"
+           "                world's tree at any depth; the camera flies smoothly between them\n"
+           "                (a new key 3 seconds after the one before)\n"
            "  --frames-out FOLDER\n"
-           "                with --replay: save every frame in FOLDER as frame-000001.png ...\n"
+           "                with --replay or --path: save every frame in FOLDER as\n"
+           "                frame-000001.png ...; a path is rendered from its first key to\n"
+           "                its last, with --frames N up to frame N\n"
+           "  --fps N       with --path rendered: N frames a second of path time (60)\n"
+           "  --camera-out CAMERA.csv\n"
+           "                with --path rendered: write each frame's camera (position,\n"
+           "                orientation quaternion, size and vertical field of view) in the\n"
+           "                coordinates of the path's top node, one line per frame\n"
            "  --size WxH    with --frames-out: draw those frames off-screen at W by H pixels\n"
            "                instead of in the window\n"
            "  --no-watch    do not follow saved changes to the world, its models and\n"
-           "                materials (recording and replaying never follow them)\n"
+           "                materials (recording, replaying and paths never follow them)\n"
            "  --no-occlusion\n"
            "                draw everything in each frame, also what nearer things certainly\n"
            "                hide; the pictures are the same, only slower\n"

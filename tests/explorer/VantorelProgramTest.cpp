@@ -6,6 +6,7 @@
 #include "XClient.h"
 
 #include "exploration/FlightFile.h"
+#include "exploration/PathFile.h"
 #include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/WorldDigest.h"
@@ -496,6 +497,91 @@ TEST_F(VantorelProgramTest, ARecordedFlightReplaysToTheSamePicturesEveryTime) {
     EXPECT_FALSE(std::filesystem::exists(folders[0] + "/frame-" +
                                          std::string(6 - std::to_string(frames + 1).size(), '0') +
                                          std::to_string(frames + 1) + ".png"));
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Keys set with real keys at three places, the last taken back; the file holds the other two
+// at once, P plays them, and the path rendered off-screen is the same pictures every time.
+TEST_F(VantorelProgramTest, KeysSetWhileFlyingAreSavedPlayedAndRenderedTheSameEveryTime) {
+    const std::string world = ExampleWorld("self-similar.tsy");
+    const std::string keys = FlightFolder() + "/keys.path";
+    std::filesystem::remove(keys);
+    auto program = Start({"--path", keys, world});
+    const Window window = client->WaitForWindow("Vantorel");
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+    DrawnPixels(window);
+    auto said = [&](const std::string& line, std::size_t times) {
+        return Eventually([&] { return Count(program->Output(), line + "\n") >= times; },
+                          programSeconds);
+    };
+    Xdotool("key k");
+    ASSERT_TRUE(said("Key 1 of 1", 1)) << program->Output() << program->Errors();
+    Xdotool("keydown w mousemove_relative -- 30 -10 sleep 0.8 keyup w");
+    Xdotool("key k");
+    ASSERT_TRUE(said("Key 2 of 2", 1)) << program->Output();
+    Xdotool("keydown s mousemove_relative -- -20 25 sleep 0.6 keyup s");
+    Xdotool("key k");
+    ASSERT_TRUE(said("Key 3 of 3", 1)) << program->Output();
+    Xdotool("key BackSpace");
+    ASSERT_TRUE(said("Key 2 of 2", 2)) << program->Output();
+    const PathFile saved = PathFile::Read(keys);
+    ASSERT_EQ(saved.keys.size(), 2u);
+    EXPECT_EQ(saved.keys[1].time, 3.0);
+    EXPECT_EQ(saved.worldDigest, WorldDigest(world));
+
+    // Played from the first key, without a hand on the keys: the view moves on its own.
+    const WindowPixels resting = DrawnPixels(window);
+    Xdotool("key p");
+    EXPECT_TRUE(ChangesFrom(window, resting)) << "P plays the path";
+    Xdotool("key Escape");
+    ASSERT_TRUE(program->WaitForExit(programSeconds));
+    EXPECT_EQ(program->ExitCode(), 0) << program->Errors();
+
+    std::vector<std::string> folders;
+    for (int render = 1; render <= 2; ++render) {
+        const std::string folder = FlightFolder() + "/path-frames-" + std::to_string(render);
+        const std::string camera = folder + ".csv";
+        std::filesystem::remove_all(folder);
+        ProgramRun run({"--path", keys, "--frames-out", folder, "--size", "320x240", "--fps", "10",
+                        "--camera-out", camera, world},
+                       "");
+        ASSERT_TRUE(run.WaitForExit(programSeconds * 3)) << run.Errors();
+        EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
+        EXPECT_NE(run.Output().find("Saved 31 frames in '" + folder + "'"), std::string::npos)
+            << run.Output() << run.Errors();
+        const std::string lines = ReadBytes(camera);
+        EXPECT_EQ(Count(lines, "\n"), 32u) << lines;
+        EXPECT_EQ(lines.rfind("frame,time,x,y,z,qw,qx,qy,qz,size,fov_y_degrees\n1,0,", 0), 0u)
+            << lines;
+        folders.push_back(folder);
+    }
+    for (int frame = 1; frame <= 31; ++frame) {
+        std::string name = std::to_string(frame);
+        name = "/frame-" + std::string(6 - name.size(), '0') + name + ".png";
+        const std::string first = ReadBytes(folders[0] + name);
+        ASSERT_FALSE(first.empty()) << name;
+        ASSERT_TRUE(first == ReadBytes(folders[1] + name)) << name << " differs between renders";
+    }
+    EXPECT_FALSE(ReadBytes(folders[0] + "/frame-000001.png") ==
+                 ReadBytes(folders[0] + "/frame-000031.png"))
+        << "the path moves the camera";
+
+    // Any frame of the path, exported for other tools.
+    const std::string exported = FlightFolder() + "/path-frame.glb";
+    std::filesystem::remove(exported);
+    ProgramRun exporting({"--path", keys, "--frames", "12", "--export", exported, world},
+                         server.Name());
+    ASSERT_TRUE(exporting.WaitForExit(programSeconds * 3)) << exporting.Errors();
+    EXPECT_EQ(exporting.ExitCode(), 0) << exporting.Errors();
+    EXPECT_EQ(ReadBytes(exported).substr(0, 4), "glTF");
 }
 
 // However the explorer is ended, every line of the flight is whole and it replays.
