@@ -511,8 +511,9 @@ std::size_t Count(const std::string& text, const std::string& part) {
 // at once, P plays them, and the path rendered off-screen is the same pictures every time.
 TEST_F(VantorelProgramTest, KeysSetWhileFlyingAreSavedPlayedAndRenderedTheSameEveryTime) {
     const std::string world = ExampleWorld("self-similar.tsy");
-    const std::string keys = FlightFolder() + "/keys.path";
-    std::filesystem::remove(keys);
+    const ScratchFolder scratch("vantorel-path");
+    const std::string folder = scratch.Path().string();
+    const std::string keys = folder + "/keys.path";
     auto program = Start({"--path", keys, world});
     const Window window = client->WaitForWindow("Vantorel");
     ASSERT_NE(window, 0u) << program->Errors();
@@ -547,21 +548,20 @@ TEST_F(VantorelProgramTest, KeysSetWhileFlyingAreSavedPlayedAndRenderedTheSameEv
 
     std::vector<std::string> folders;
     for (int render = 1; render <= 2; ++render) {
-        const std::string folder = FlightFolder() + "/path-frames-" + std::to_string(render);
-        const std::string camera = folder + ".csv";
-        std::filesystem::remove_all(folder);
-        ProgramRun run({"--path", keys, "--frames-out", folder, "--size", "320x240", "--fps", "10",
+        const std::string frames = folder + "/frames-" + std::to_string(render);
+        const std::string camera = frames + ".csv";
+        ProgramRun run({"--path", keys, "--frames-out", frames, "--size", "320x240", "--fps", "10",
                         "--camera-out", camera, world},
                        "");
         ASSERT_TRUE(run.WaitForExit(programSeconds * 3)) << run.Errors();
         EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
-        EXPECT_NE(run.Output().find("Saved 31 frames in '" + folder + "'"), std::string::npos)
+        EXPECT_NE(run.Output().find("Saved 31 frames in '" + frames + "'"), std::string::npos)
             << run.Output() << run.Errors();
         const std::string lines = ReadBytes(camera);
         EXPECT_EQ(Count(lines, "\n"), 32u) << lines;
         EXPECT_EQ(lines.rfind("frame,time,x,y,z,qw,qx,qy,qz,size,fov_y_degrees\n1,0,", 0), 0u)
             << lines;
-        folders.push_back(folder);
+        folders.push_back(frames);
     }
     for (int frame = 1; frame <= 31; ++frame) {
         std::string name = std::to_string(frame);
@@ -575,13 +575,27 @@ TEST_F(VantorelProgramTest, KeysSetWhileFlyingAreSavedPlayedAndRenderedTheSameEv
         << "the path moves the camera";
 
     // Any frame of the path, exported for other tools.
-    const std::string exported = FlightFolder() + "/path-frame.glb";
-    std::filesystem::remove(exported);
+    const std::string exported = folder + "/path-frame.glb";
     ProgramRun exporting({"--path", keys, "--frames", "12", "--export", exported, world},
                          server.Name());
     ASSERT_TRUE(exporting.WaitForExit(programSeconds * 3)) << exporting.Errors();
     EXPECT_EQ(exporting.ExitCode(), 0) << exporting.Errors();
     EXPECT_EQ(ReadBytes(exported).substr(0, 4), "glTF");
+
+    // A path broken by hand, or one of another world, ends at once with one line.
+    std::string text = ReadBytes(keys);
+    const std::size_t turn = text.rfind(" turn ") + 6;
+    text.replace(turn, text.find(' ', turn) - turn, "x");
+    WriteFile(folder, "broken.path", std::vector<unsigned char>(text.begin(), text.end()));
+    ProgramRun broken({"--path", folder + "/broken.path", world}, server.Name());
+    ASSERT_TRUE(broken.WaitForExit(programSeconds));
+    EXPECT_EQ(broken.Errors(), "FATAL ERROR: Path file '" + folder +
+                                   "/broken.path', line 6: the quaternion component 'x' is not "
+                                   "a number from -1 to 1\n");
+    ProgramRun other({"--path", keys, ExampleWorld("sponge.tsy")}, server.Name());
+    ASSERT_TRUE(other.WaitForExit(programSeconds));
+    EXPECT_EQ(other.Errors().rfind("FATAL ERROR: This path was made on another world", 0), 0u)
+        << other.Errors();
 }
 
 // However the explorer is ended, every line of the flight is whole and it replays.
