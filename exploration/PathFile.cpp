@@ -263,27 +263,33 @@ PathFile PathFile::Read(const std::filesystem::path& path) {
 }
 
 std::string PathFile::KeyLine(const Key& key) {
-    std::string text = "key " + NumberText(key.time) + " at";
+    std::string text = "key ";
+    auto word = [&text](std::string_view value) {
+        text += ' ';
+        text += value;
+    };
+    text += NumberText(key.time);
+    word("at");
     for (const double c : key.position) {
-        text += " " + NumberText(c);
+        word(NumberText(c));
     }
-    text += " turn";
+    word("turn");
     for (const double c : key.turn) {
-        text += " " + NumberText(c);
+        word(NumberText(c));
     }
     if (key.mirrored) {
-        text += " ";
-        text += Mirrored;
+        word(Mirrored);
     }
-    text += " in";
+    word("in");
     for (const Step& step : key.steps) {
-        text += " " + EscapeName(step.symbol) + " " +
-                (step.production < 0 ? std::string(NoProduction) : NumberText(step.production));
+        word(EscapeName(step.symbol));
+        word(step.production < 0 ? std::string(NoProduction) : NumberText(step.production));
         if (step.child >= 0) {
-            text += " " + NumberText(step.child);
+            word(NumberText(step.child));
         }
     }
-    return text + "\n";
+    text += '\n';
+    return text;
 }
 
 std::string PathFile::Text() const {

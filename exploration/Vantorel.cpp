@@ -102,7 +102,8 @@ void Vantorel::TakeUpSwap(Flight& flight) {
 void Vantorel::OnPathKey(const KeyboardInput::KeyEvent& event) {
     constexpr std::int32_t pathKeyCodes[] = {KeyboardInput::K, KeyboardInput::Backspace,
                                              KeyboardInput::P, KeyboardInput::Home};
-    if (!pathFlying || !event.pressed ||
+    // A path rendered frame for frame takes no keys, as a replay takes no input.
+    if (!pathFlying || pathFlying->playRate || !event.pressed ||
         std::find(std::begin(pathKeyCodes), std::end(pathKeyCodes), event.key) ==
             std::end(pathKeyCodes)) {
         return;

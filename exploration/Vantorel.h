@@ -40,7 +40,7 @@ public:
     // first key) and Home (back at the first key). Each change of its keys is told to
     // `changed`, and each frame built to `framed` if given, on the frame thread; neither may
     // throw. Given `playRate`, the path plays from the first frame, one frame of that rate per
-    // frame.
+    // frame, and the keys do nothing.
     struct PathFlying {
         CameraPath* path;
         std::function<void(const CameraPath&)> changed;

@@ -132,14 +132,21 @@ void PathMode::WriteCameraLine(const Flight& flight) {
     const Rotation turn =
         RotationOf(mirrored ? FlipFirstColumn(seen.orientation) : seen.orientation);
     const double time = path->StartTime() + static_cast<double>(cameraFrames - 1) / options.fps;
-    std::string line = std::to_string(cameraFrames) + "," + Number(time);
+    std::string line = std::to_string(cameraFrames);
+    auto field = [&line](double value) {
+        line += ',';
+        line += Number(value);
+    };
+    field(time);
     for (const double c : seen.position) {
-        line += "," + Number(c);
+        field(c);
     }
     for (const double c : turn) {
-        line += "," + Number(c);
+        field(c);
     }
-    line += "," + Number(seen.scale) + "," + Number(Flight::FieldOfViewDegrees) + "\n";
+    field(seen.scale);
+    field(Flight::FieldOfViewDegrees);
+    line += '\n';
     if (!(cameraOut << line << std::flush)) {
         std::cerr << "Error: cannot write frame " << cameraFrames << " of the camera path to '"
                   << options.cameraOut << "'" << std::endl;
