@@ -28,6 +28,9 @@ Flight::~Flight() = default;
 
 bool Flight::ReplaceWorld(WorldDefinition* world, const Counterpart& counterpart) {
     reach.Invalidate();
+    // A path's keys name the old world's productions: it is not followed into another.
+    path = nullptr;
+    playing = false;
     if (const std::optional<Matrix4> r = tree.Regrow(world, counterpart)) {
         light = Normalize4(*r * light);
         camera = Camera(Multiply(*r, camera.CameraToNode()));

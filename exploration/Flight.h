@@ -70,7 +70,7 @@ public:
 
     // Follows `path` (not owned; it must outlive the flight) from the next frame: the tree keeps
     // to the instances its tree knows (InstanceTree::Follow), and a path with keys starts at
-    // its first key. The world must not be replaced while a path is followed.
+    // its first key. Replacing the world stops the following.
     void FollowPath(CameraPath* path);
     // Moves the flight to the path's first key, the tree grown again along the key's node.
     void JumpToFirstKey();

@@ -120,6 +120,10 @@ void Vantorel::TakeUpPathKeys(Flight& flight) {
     }
     CameraPath& path = *pathFlying->path;
     for (const std::int32_t key : pressed) {
+        if (flight.PathNode() == PathTree::None) {
+            // The world was replaced under the path: it is no longer followed.
+            continue;
+        }
         if (key == KeyboardInput::K) {
             path.AddKey(flight.PathNode(), flight.GetCamera());
             pathFlying->changed(path);
