@@ -6,6 +6,7 @@
 #include "world/WorldDefinition.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -98,6 +99,11 @@ void CameraPath::Load(const PathFile& file, const std::string& fileName) {
     for (const PathFile::Key& key : file.keys) {
         PathPose pose;
         pose.node = Resolve(key, fileName);
+        if (!WithinReach(pose.node)) {
+            throw PathFile::ParseException(
+                fileName, key.line,
+                "the key lies too many levels above or below the key before to fly between them");
+        }
         pose.position = key.position;
         const Matrix3d turned = MatrixOf(key.turn);
         pose.orientation = key.mirrored ? FlipFirstColumn(turned) : turned;
@@ -132,7 +138,15 @@ std::vector<PathFile::Key> CameraPath::FileKeys() const {
     return fileKeys;
 }
 
-void CameraPath::AddKey(std::int32_t node, const Camera& camera) {
+bool CameraPath::WithinReach(std::int32_t node) const {
+    return keys.empty() ||
+           std::abs(tree.LogSizeRatio(node, keys.back().pose.node)) <= LargestLogSizeStep;
+}
+
+bool CameraPath::AddKey(std::int32_t node, const Camera& camera) {
+    if (!WithinReach(node)) {
+        return false;
+    }
     PathPose pose;
     pose.node = node;
     pose.position = {camera.position.x, camera.position.y, camera.position.z};
@@ -149,6 +163,7 @@ void CameraPath::AddKey(std::int32_t node, const Camera& camera) {
     pose.orientation = mirrored ? FlipFirstColumn(turned) : turned;
     keys.push_back({keys.empty() ? 0.0 : keys.back().time + KeySpacing, pose});
     Respline();
+    return true;
 }
 
 bool CameraPath::RemoveLastKey() {

@@ -19,6 +19,9 @@ class CameraPath {
 public:
     // A new key comes this long after the one before.
     static constexpr double KeySpacing = 3.0;
+    // Two keys next to each other may differ in size by at most e to this power (some 860
+    // halvings): beyond it the flight between them leaves the range of double.
+    static constexpr double LargestLogSizeStep = 600.0;
 
     // `names` are the symbols' names in the order of world.Symbols(); both must outlive the
     // path.
@@ -28,7 +31,8 @@ public:
 
     // Takes the keys of `file` into an empty path, finding each step of their nodes in the
     // world. Throws PathFile::ParseException naming `fileName` and the key's line where a name,
-    // a production or a child is not the world's, or a node is given two productions.
+    // a production or a child is not the world's, a node is given two productions, or a key
+    // lies too many levels from the one before.
     void Load(const PathFile& file, const std::string& fileName);
     // The keys as the file holds them, every node named from the path tree's present root.
     std::vector<PathFile::Key> FileKeys() const;
@@ -37,8 +41,9 @@ public:
     const PathTree& Tree() const { return tree; }
     const std::vector<PathKey>& Keys() const { return keys; }
 
-    // A key at the camera in `node`, KeySpacing after the last one (at 0 for the first).
-    void AddKey(std::int32_t node, const Camera& camera);
+    // A key at the camera in `node`, KeySpacing after the last one (at 0 for the first);
+    // false, adding none, when it lies too many levels from the last one.
+    bool AddKey(std::int32_t node, const Camera& camera);
     // False when there is none.
     bool RemoveLastKey();
 
@@ -51,6 +56,7 @@ private:
     Symbol* SymbolNamed(const std::string& name) const;
     const std::string& NameOf(const Symbol* symbol) const;
     std::int32_t Resolve(const PathFile::Key& key, const std::string& fileName);
+    bool WithinReach(std::int32_t node) const;
     void Respline();
 
     const WorldDefinition& world;

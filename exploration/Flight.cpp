@@ -64,11 +64,14 @@ void Flight::JumpToFirstKey() {
     if (PathNode() != PathTree::None) {
         const Vector3d before{light.x, light.y, light.z};
         const Vector3d after = path->Tree().FrameChange(PathNode(), key.node).ApplyLinear(before);
-        const double length =
-            std::sqrt(after[0] * after[0] + after[1] * after[1] + after[2] * after[2]);
-        light =
-            Vector4{static_cast<float>(after[0] / length), static_cast<float>(after[1] / length),
-                    static_cast<float>(after[2] / length), 0.0f};
+        const double length = std::hypot(after[0], after[1], after[2]);
+        // Beyond the range of double, a jump from thousands of levels away keeps the light it
+        // starts with.
+        light = std::isfinite(length) && length > 0.0
+                    ? Vector4{static_cast<float>(after[0] / length),
+                              static_cast<float>(after[1] / length),
+                              static_cast<float>(after[2] / length), 0.0f}
+                    : StartLight;
     } else {
         light = StartLight;
     }

@@ -125,7 +125,12 @@ void Vantorel::TakeUpPathKeys(Flight& flight) {
             continue;
         }
         if (key == KeyboardInput::K) {
-            path.AddKey(flight.PathNode(), flight.GetCamera());
+            if (!path.AddKey(flight.PathNode(), flight.GetCamera())) {
+                errors << "Notice: this view lies too many levels from the last key to fly "
+                          "between them; set a key between them first."
+                       << std::endl;
+                continue;
+            }
             pathFlying->changed(path);
         } else if (key == KeyboardInput::Backspace) {
             if (path.RemoveLastKey()) {

@@ -17,6 +17,14 @@ namespace {
 const std::string Header =
     "Tessary path 1\nseed 7\nworld self-similar.tsy\ndigest 00ff00ff00ff00ff\n";
 
+std::string Repeated(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) {
+        repeated += text;
+    }
+    return repeated;
+}
+
 PathFile Parse(const std::string& text) {
     std::istringstream in(text);
     return PathFile::Parse(in, "p.path");
@@ -130,6 +138,9 @@ TEST(PathFileTest, KeysThatDoNotFitTheWorldAreRefusedWithTheirLine) {
         {"in Cube 0 9 Cube 0", "production 0 of 'Cube' has no child 9 (it has 9)"},
         {"in Cube 0 2 Orb 0", "child 2 of production 0 of 'Cube' is 'Cube', not 'Orb'"},
         {"in Cube 0 8 Orb 1", "'Orb' has no production 1"},
+        // Some 700 levels below the first key: the flight between them has no numbers.
+        {"in Cube 0" + Repeated(" 0 Cube 0", 700),
+         "lies too many levels above or below the key before"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
