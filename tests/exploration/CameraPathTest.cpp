@@ -254,4 +254,31 @@ TEST_F(CameraPathTest, KeysSetWhileFlyingOutNameOneTree) {
     }
 }
 
+// A camera in a node that is a mirror image of its frame: the file holds the turn of the
+// mirrored-back orientation and says "mirrored", and reads back as the same orientation.
+TEST_F(CameraPathTest, AMirroredOrientationIsKeptThroughTheFile) {
+    CameraPath path(world->World(), NamesOf(*world));
+    Flight flight(&world->World());
+    flight.FollowPath(&path);
+    Matrix4 m = Multiply(Matrix4::Rotation(0.6f, 'y'), Matrix4::Rotation(0.3f, 'x'));
+    for (int i = 0; i < 3; ++i) {
+        m[i] = -m[i];
+    }
+    m[12] = 0.25f;
+    ASSERT_TRUE(path.AddKey(flight.PathNode(), Camera(m)));
+    PathFile written;
+    written.worldName = "self-similar.tsy";
+    written.keys = path.FileKeys();
+    ASSERT_TRUE(written.keys[0].mirrored);
+    std::istringstream in(written.Text());
+    CameraPath read(world->World(), NamesOf(*world));
+    read.Load(PathFile::Parse(in, "mirrored.path"), "mirrored.path");
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_NEAR(read.Keys()[0].pose.orientation[i], m[static_cast<int>(4 * (i / 3) + i % 3)],
+                    1e-6)
+            << i;
+    }
+    EXPECT_EQ(read.Keys()[0].pose.position[0], 0.25);
+}
+
 }  // namespace
