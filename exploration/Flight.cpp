@@ -1,5 +1,6 @@
 #include "exploration/Flight.h"
 
+#include "exploration/CameraPath.h"
 #include "exploration/Controls.h"
 #include "exploration/NodeEvaluation.h"
 #include "rendering/GraphicsContext.h"
@@ -27,6 +28,9 @@ Flight::~Flight() = default;
 
 bool Flight::ReplaceWorld(WorldDefinition* world, const Counterpart& counterpart) {
     reach.Invalidate();
+    // A path's keys name the old world's productions: it is not followed into another.
+    path = nullptr;
+    playing = false;
     if (const std::optional<Matrix4> r = tree.Regrow(world, counterpart)) {
         light = Normalize4(*r * light);
         camera = Camera(Multiply(*r, camera.CameraToNode()));
@@ -38,6 +42,83 @@ bool Flight::ReplaceWorld(WorldDefinition* world, const Counterpart& counterpart
     light = StartLight;
     speed = 1.0f;
     return false;
+}
+
+void Flight::FollowPath(CameraPath* followed) {
+    path = followed;
+    playing = false;
+    tree.Follow(path != nullptr ? &path->Tree() : nullptr);
+    if (path != nullptr && !path->Keys().empty()) {
+        JumpToFirstKey();
+    }
+}
+
+std::int32_t Flight::PathNode() const {
+    return path != nullptr ? tree.CameraNode()->pathNode : PathTree::None;
+}
+
+void Flight::JumpToFirstKey() {
+    const PathPose& key = path->Keys().front().pose;
+    // The light keeps its direction in the world, carried into the key's frame; a flight that
+    // starts at the key starts with the light it starts with anywhere.
+    if (PathNode() != PathTree::None) {
+        const Vector3d before{light.x, light.y, light.z};
+        const Vector3d after = path->Tree().FrameChange(PathNode(), key.node).ApplyLinear(before);
+        const double length = std::hypot(after[0], after[1], after[2]);
+        // Beyond the range of double, a jump from thousands of levels away keeps the light it
+        // starts with.
+        light = std::isfinite(length) && length > 0.0
+                    ? Vector4{static_cast<float>(after[0] / length),
+                              static_cast<float>(after[1] / length),
+                              static_cast<float>(after[2] / length), 0.0f}
+                    : StartLight;
+    } else {
+        light = StartLight;
+    }
+    tree.PlantLine(path->Tree().Line(key.node));
+    speed = 1.0f;
+    SteerTo(key);
+}
+
+void Flight::SteerTo(const PathPose& pose) {
+    const PathPose here = Express(path->Tree(), pose, PathNode());
+    Matrix4 m = Matrix4::Identity();
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            m[4 * column + row] =
+                static_cast<float>(here.orientation[static_cast<std::size_t>(3 * column + row)]);
+        }
+        m[12 + column] = static_cast<float>(here.position[static_cast<std::size_t>(column)]);
+    }
+    camera = Camera(m);
+}
+
+void Flight::PlayPath(std::optional<double> frameRate) {
+    if (path == nullptr || path->Keys().empty()) {
+        return;
+    }
+    JumpToFirstKey();
+    playing = true;
+    pathRate = frameRate;
+    pathFrames = 0;
+    pathTime = path->StartTime();
+}
+
+bool Flight::SteerAlongPath(const FrameStep& step) {
+    if (!(step.input == FrameInput{})) {
+        return false;
+    }
+    // The first frame shows the first key; a frame rate counts whole frames, so that a frame
+    // falls exactly on every key at a whole number of frames.
+    if (pathRate) {
+        pathTime = path->StartTime() + static_cast<double>(pathFrames) / *pathRate;
+    } else if (pathFrames > 0) {
+        pathTime += step.dt;
+    }
+    ++pathFrames;
+    pathTime = std::min(pathTime, path->EndTime());
+    SteerTo(path->PoseAt(pathTime));
+    return pathTime < path->EndTime();
 }
 
 float Flight::Relax(float dt, float speed) {
@@ -81,7 +162,15 @@ void Flight::Advance(float dt, Controls& controls, GraphicsContext& graphics) {
 
 void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
     const float dt = step.dt;
-    Controls::Apply(step.input, dt, camera, speed);
+    if (playing) {
+        const bool input = !(step.input == FrameInput{});
+        playing = SteerAlongPath(step);
+        if (input) {
+            Controls::Apply(step.input, dt, camera, speed);
+        }
+    } else {
+        Controls::Apply(step.input, dt, camera, speed);
+    }
 
     // The slot's frame, if any, was emptied when the render thread released it.
     if (!frameSlots[slot]) {

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 
+class CameraPath;
+struct PathPose;
 class Controls;
 class GraphicsContext;
 class GraphicsFrame;
@@ -65,6 +68,22 @@ public:
     // What the culling did to the last frame; all zero while it is off.
     const OcclusionCulling::Figures& LastCulling() const { return lastCulling; }
 
+    // Follows `path` (not owned; it must outlive the flight) from the next frame: the tree keeps
+    // to the instances its tree knows (InstanceTree::Follow), and a path with keys starts at
+    // its first key. Replacing the world stops the following.
+    void FollowPath(CameraPath* path);
+    // Moves the flight to the path's first key, the tree grown again along the key's node.
+    void JumpToFirstKey();
+    // Plays the path from its first key: each frame the camera is where the path is at that
+    // time, advanced by the frames' steps or, given a frame rate, by exactly one frame of it
+    // per frame, until the last key. A frame with any input ends the playing at once and is
+    // flown by hand.
+    void PlayPath(std::optional<double> frameRate = std::nullopt);
+    bool PathPlaying() const { return playing; }
+    void StopPath() { playing = false; }
+    // The path tree's node of the camera node; PathTree::None while no path is followed.
+    std::int32_t PathNode() const;
+
     // The speed factor's return towards 1 after a change of scale.
     static float Relax(float dt, float speed);
 
@@ -75,6 +94,10 @@ public:
 
 private:
     void NoticeLimits(const GraphicsFrame& frame);
+    // Places the camera on the path for this frame; false once the path is over or given up.
+    bool SteerAlongPath(const FrameStep& step);
+    // Puts the camera at `pose`, expressed in the camera node's frame.
+    void SteerTo(const PathPose& pose);
 
     InstanceTree tree;
     static constexpr Vector4 StartLight{1.0f, 3.0f, 0.25f, 0.0f};
@@ -92,4 +115,9 @@ private:
     OcclusionCulling::Figures lastCulling;
     // Lets the tree group the items of hidden subtrees for the culling to drop together.
     SymbolReach reach;
+    CameraPath* path = nullptr;
+    bool playing = false;
+    std::optional<double> pathRate;
+    std::uint64_t pathFrames = 0;
+    double pathTime = 0.0;
 };

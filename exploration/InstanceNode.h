@@ -21,4 +21,6 @@ struct InstanceNode {
     // On this frame's path from the camera node to the top; cleared once the node has been
     // expanded or collapsed.
     bool onPath;
+    // The node of the followed camera path's tree this instance is, or PathTree::None.
+    std::int32_t pathNode;
 };

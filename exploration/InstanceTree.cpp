@@ -1,5 +1,6 @@
 #include "exploration/InstanceTree.h"
 
+#include "exploration/PathTree.h"
 #include "exploration/SymbolReach.h"
 #include "foundation/Exceptions.h"
 #include "math/EyeBox.h"
@@ -117,6 +118,7 @@ InstanceTree::InstanceTree(WorldDefinition* world, int generalCapacity, Symbol* 
 InstanceTree::~InstanceTree() = default;
 
 void InstanceTree::Replant(WorldDefinition* newWorld, Symbol* start) {
+    known = nullptr;
     Reset(newWorld);
     Plant(start);
 }
@@ -176,11 +178,14 @@ std::optional<Matrix4> InstanceTree::Regrow(WorldDefinition* newWorld,
     }
     // Read before the pools are reused.
     const std::vector<LineStep> line = LineOfDescent();
+    known = nullptr;
 
     Reset(newWorld);
     InstanceNode* node = buffers[current]->path.Allocate();
-    *node = InstanceNode{
-        top, ProductionAt(top, line[0].productionIndex), nullptr, nullptr, 0, false, false};
+    *node = InstanceNode{top,     ProductionAt(top, line[0].productionIndex),
+                         nullptr, nullptr,
+                         0,       false,
+                         false,   PathTree::None};
     std::size_t k = 0;
     for (; k + 1 < line.size(); ++k) {
         const auto index = static_cast<std::size_t>(line[k].childIndex);
@@ -201,7 +206,8 @@ std::optional<Matrix4> InstanceTree::Regrow(WorldDefinition* newWorld,
             Symbol* symbol = records[c].symbol;
             Production* chosen = c == index ? ProductionAt(symbol, line[k + 1].productionIndex)
                                             : ChooseProduction(symbol);
-            children[c] = InstanceNode{symbol, chosen, node, nullptr, 0, false, false};
+            children[c] =
+                InstanceNode{symbol, chosen, node, nullptr, 0, false, false, PathTree::None};
         }
         node->children = children;
         node->childCount = static_cast<std::int32_t>(records.size());
@@ -211,6 +217,75 @@ std::optional<Matrix4> InstanceTree::Regrow(WorldDefinition* newWorld,
     cameraNode = node;
     // The new camera node stands where the old one's ancestor at its place stood.
     return line[k].fromCameraNode;
+}
+
+void InstanceTree::Follow(PathTree* tree) {
+    known = tree;
+    if (known != nullptr && known->Empty()) {
+        cameraNode->pathNode = known->AddRoot(cameraNode->symbol, cameraNode->production, -1);
+    }
+}
+
+void InstanceTree::PlantLine(const std::vector<std::int32_t>& line) {
+    Reset(world);
+    // The tree holds no more of the line above the camera node than its path pool has room
+    // for; the followed tree gives the rest back as ancestors are invented.
+    const std::size_t first =
+        line.size() > NodeBuffer::PathNodes ? line.size() - NodeBuffer::PathNodes : 0;
+    const PathTree::Node& top = (*known)[line[first]];
+    InstanceNode* node = buffers[current]->path.Allocate();
+    *node =
+        InstanceNode{top.symbol, top.production, nullptr, nullptr, 0, false, false, line[first]};
+    for (std::size_t k = first + 1; k < line.size(); ++k) {
+        const auto& records = node->production->Children();
+        // Within the path pool's capacity: at most PathNodes levels of the largest production.
+        InstanceNode* children = buffers[current]->path.AllocateArray(records.size());
+        for (std::size_t c = 0; c < records.size(); ++c) {
+            Symbol* symbol = records[c].symbol;
+            std::int32_t pathNode = PathTree::None;
+            Production* production = ChildProduction(*node, c, symbol, pathNode);
+            children[c] =
+                InstanceNode{symbol, production, node, nullptr, 0, false, false, pathNode};
+        }
+        node->children = children;
+        node->childCount = static_cast<std::int32_t>(records.size());
+        node->expanded = true;
+        node = &children[static_cast<std::size_t>((*known)[line[k]].slot)];
+    }
+    cameraNode = node;
+}
+
+Production* InstanceTree::ChildProduction(const InstanceNode& parent, std::size_t slot,
+                                          Symbol* symbol, std::int32_t& pathNode) {
+    pathNode = PathTree::None;
+    if (known != nullptr && parent.pathNode != PathTree::None) {
+        pathNode = known->Child(parent.pathNode, static_cast<std::int32_t>(slot));
+        if (pathNode != PathTree::None) {
+            return (*known)[pathNode].production;
+        }
+    }
+    return ChooseProduction(symbol);
+}
+
+void InstanceTree::MakeKnown(InstanceNode* node) {
+    std::vector<InstanceNode*> unknown;
+    for (; node != nullptr && node->pathNode == PathTree::None; node = node->parent) {
+        unknown.push_back(node);
+    }
+    // The top is always known while a path tree is followed.
+    if (node == nullptr) {
+        return;
+    }
+    for (auto n = unknown.rbegin(); n != unknown.rend(); ++n) {
+        InstanceNode* child = *n;
+        const InstanceNode* parent = child->parent;
+        const auto slot = static_cast<std::int32_t>(child - parent->children);
+        const std::int32_t existing = known->Child(parent->pathNode, slot);
+        child->pathNode =
+            existing != PathTree::None
+                ? existing
+                : known->AddChild(parent->pathNode, slot, child->symbol, child->production);
+    }
 }
 
 Production* InstanceTree::ProductionAt(Symbol* symbol, std::ptrdiff_t index) {
@@ -231,28 +306,37 @@ Production* InstanceTree::ChooseProduction(Symbol* symbol) {
 
 InstanceNode* InstanceTree::InventParent(InstanceNode* node, const Vector4& p,
                                          InstanceNode*& cameraCopy, int& childIndex) {
-    const auto& referencing = node->symbol->ReferencingProductions();
-    if (referencing.empty()) {
-        return nullptr;
-    }
-    Production* production =
-        referencing[static_cast<std::size_t>(random.Next()) % referencing.size()];
-    const int j = NearestOccurrence(*production, node->symbol, p);
-    if (j < 0) {
-        return nullptr;
+    Production* production = nullptr;
+    int j = -1;
+    std::int32_t parentPath = PathTree::None;
+    if (known != nullptr && node->pathNode != PathTree::None &&
+        (*known)[node->pathNode].parent != PathTree::None) {
+        // Back out to an ancestor the path has been in: the same one again.
+        parentPath = (*known)[node->pathNode].parent;
+        production = (*known)[parentPath].production;
+        j = (*known)[node->pathNode].slot;
+    } else {
+        const auto& referencing = node->symbol->ReferencingProductions();
+        if (referencing.empty()) {
+            return nullptr;
+        }
+        production = referencing[static_cast<std::size_t>(random.Next()) % referencing.size()];
+        j = NearestOccurrence(*production, node->symbol, p);
+        if (j < 0) {
+            return nullptr;
+        }
+        if (known != nullptr && node->pathNode != PathTree::None) {
+            parentPath = known->AddRoot(production->Lhs(), production, j);
+        }
     }
     const auto& records = production->Children();
     const std::size_t n = records.size();
     InventedParent invented{std::make_unique<InstanceNode>(), std::make_unique<InstanceNode[]>(n)};
     InstanceNode* parent = invented.node.get();
     InstanceNode* children = invented.children.get();
-    *parent = InstanceNode{production->Lhs(),
-                           production,
-                           nullptr,
-                           children,
-                           static_cast<std::int32_t>(n),
-                           true,
-                           false};
+    *parent = InstanceNode{
+        production->Lhs(), production, nullptr, children, static_cast<std::int32_t>(n), true, false,
+        parentPath};
     for (std::size_t c = 0; c < n; ++c) {
         InstanceNode& child = children[c];
         if (static_cast<int>(c) == j) {
@@ -266,7 +350,7 @@ InstanceNode* InstanceTree::InventParent(InstanceNode* node, const Vector4& p,
             SetPathEntry(&child, entry);
         } else {
             child.symbol = records[c].symbol;
-            child.production = ChooseProduction(child.symbol);
+            child.production = ChildProduction(*parent, c, child.symbol, child.pathNode);
             child.parent = parent;
         }
     }
@@ -430,8 +514,9 @@ void InstanceTree::ExpandChildren(InstanceNode* node, const Matrix4& modelView,
             entry = old->onPath ? FindPathEntry(old) : nullptr;
         } else {
             Symbol* symbol = records[c].symbol;
-            *child =
-                InstanceNode{symbol, ChooseProduction(symbol), nullptr, nullptr, 0, false, false};
+            std::int32_t pathNode = PathTree::None;
+            Production* production = ChildProduction(*node, c, symbol, pathNode);
+            *child = InstanceNode{symbol, production, nullptr, nullptr, 0, false, false, pathNode};
         }
         child->parent = node;
         Matrix4 product;
@@ -494,5 +579,8 @@ Matrix4 InstanceTree::Reroot(InstanceNode* newCameraNode) {
         x = Multiply(x, inverseOf(a));
     }
     cameraNode = newCameraNode;
+    if (known != nullptr) {
+        MakeKnown(cameraNode);
+    }
     return Multiply(y, Inverse(x));
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class PathTree;
 class Production;
 class Symbol;
 class WorldDefinition;
@@ -63,6 +64,15 @@ public:
     std::optional<Matrix4> Regrow(WorldDefinition* world, const Counterpart& counterpart);
     // Drops the tree and starts again in `world` from one instance of `start`.
     void Replant(WorldDefinition* world, Symbol* start);
+
+    // Follows `known` (not owned; null to stop) from the next frame: an instance it knows keeps
+    // the production it names, an ancestor invented above a known node is the one it knows,
+    // and every camera node, with its ancestors, becomes known. The camera node starts an
+    // empty `known` as its root. Replanting or regrowing stops the following.
+    void Follow(PathTree* known);
+    // Drops the tree and grows it again along `line`, nodes of the followed path tree from its
+    // root down, the last of which becomes the camera node. The random sequence goes on.
+    void PlantLine(const std::vector<std::int32_t>& line);
     // The world the tree grows in.
     const WorldDefinition& World() const { return *world; }
     // The symbol of the top of the tree: the instance the others descend from, at most
@@ -99,6 +109,12 @@ private:
     Production* ProductionAt(Symbol* symbol, std::ptrdiff_t index);
     InstanceNode* InventParent(InstanceNode* node, const Vector4& p, InstanceNode*& cameraCopy,
                                int& childIndex);
+    // The production of the child at `slot` of a node, as the followed path tree knows it, or
+    // one at random; sets the child's path node.
+    Production* ChildProduction(const InstanceNode& parent, std::size_t slot, Symbol* symbol,
+                                std::int32_t& pathNode);
+    // Makes the camera node and its unknown ancestors known to the followed path tree.
+    void MakeKnown(InstanceNode* node);
     // Visits `node` and, as far as it grows, the subtree below it, at most `depth` levels deep.
     void Expand(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,
                 float alpha, int scaleLevel, int depth);
@@ -128,4 +144,5 @@ private:
     InstanceNode* cameraNode = nullptr;
     std::vector<InventedParent> inventedParents;
     std::size_t visited = 0;
+    PathTree* known = nullptr;
 };

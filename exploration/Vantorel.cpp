@@ -1,14 +1,17 @@
 #include "exploration/Vantorel.h"
 
+#include "exploration/CameraPath.h"
 #include "exploration/Flight.h"
 #include "foundation/Exceptions.h"
 #include "foundation/Thread.h"
 #include "rendering/GraphicsContext.h"
 #include "world/WorldDefinition.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <iostream>
+#include <iterator>
 
 namespace {
 
@@ -33,7 +36,7 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
 
 Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
                    MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors,
-                   FrameSteps* steps, unsigned seed)
+                   FrameSteps* steps, unsigned seed, std::optional<PathFlying> pathFlying)
     : world(world),
       graphics(graphics),
       keyboard(keyboard),
@@ -42,7 +45,8 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
       report(report),
       errors(errors),
       steps(steps),
-      seed(seed) {
+      seed(seed),
+      pathFlying(std::move(pathFlying)) {
     if (world->SymbolSet().empty()) {
         throw GeneralException(EmptyWorld);
     }
@@ -95,6 +99,52 @@ void Vantorel::TakeUpSwap(Flight& flight) {
     swappedWorld = std::move(swap->world);
 }
 
+void Vantorel::OnPathKey(const KeyboardInput::KeyEvent& event) {
+    constexpr std::int32_t pathKeyCodes[] = {KeyboardInput::K, KeyboardInput::Backspace,
+                                             KeyboardInput::P, KeyboardInput::Home};
+    // A path rendered frame for frame takes no keys, as a replay takes no input.
+    if (!pathFlying || pathFlying->playRate || !event.pressed ||
+        std::find(std::begin(pathKeyCodes), std::end(pathKeyCodes), event.key) ==
+            std::end(pathKeyCodes)) {
+        return;
+    }
+    ScopedLock hold(pathKeyLock);
+    pathKeys.push_back(event.key);
+}
+
+void Vantorel::TakeUpPathKeys(Flight& flight) {
+    std::vector<std::int32_t> pressed;
+    {
+        ScopedLock hold(pathKeyLock);
+        pressed.swap(pathKeys);
+    }
+    CameraPath& path = *pathFlying->path;
+    for (const std::int32_t key : pressed) {
+        if (flight.PathNode() == PathTree::None) {
+            // The world was replaced under the path: it is no longer followed.
+            continue;
+        }
+        if (key == KeyboardInput::K) {
+            if (!path.AddKey(flight.PathNode(), flight.GetCamera())) {
+                errors << "Notice: this view lies too many levels from the last key to fly "
+                          "between them; set a key between them first."
+                       << std::endl;
+                continue;
+            }
+            pathFlying->changed(path);
+        } else if (key == KeyboardInput::Backspace) {
+            if (path.RemoveLastKey()) {
+                pathFlying->changed(path);
+            }
+        } else if (key == KeyboardInput::P) {
+            flight.PlayPath();
+        } else if (key == KeyboardInput::Home && !path.Keys().empty()) {
+            flight.StopPath();
+            flight.JumpToFirstKey();
+        }
+    }
+}
+
 void Vantorel::WaitForStop() {
     ScopedLock hold(stopLock);
     while (!stopRequested) {
@@ -112,12 +162,21 @@ void Vantorel::Run() {
 }
 
 void Vantorel::RunFrames() {
-    KeyboardInput::KeyListenerConnection keyListener(
-        keyboard, [this](const KeyboardInput::KeyEvent& event) { controls.OnKey(event); });
+    KeyboardInput::KeyListenerConnection keyListener(keyboard,
+                                                     [this](const KeyboardInput::KeyEvent& event) {
+                                                         controls.OnKey(event);
+                                                         OnPathKey(event);
+                                                     });
     MouseInput::MoveListenerConnection moveListener(
         mouse, [this](const MouseInput::MoveEvent& event) { controls.OnMouseMove(event); });
 
     Flight flight(world, Flight::GeneralPoolCapacity, seed, &errors);
+    if (pathFlying) {
+        flight.FollowPath(pathFlying->path);
+        if (pathFlying->playRate) {
+            flight.PlayPath(pathFlying->playRate);
+        }
+    }
     float fpsTime = 0.0f;
     std::int32_t fpsFrames = 0;
     std::int64_t last = clock.now();
@@ -141,8 +200,14 @@ void Vantorel::RunFrames() {
             break;
         }
         TakeUpSwap(flight);
+        if (pathFlying) {
+            TakeUpPathKeys(flight);
+        }
         flight.SetOcclusionCulling(occlusionCulling);
         flight.Advance(step, *graphics);
+        if (pathFlying && pathFlying->framed) {
+            pathFlying->framed(flight);
+        }
         retiredWorld.reset();
     }
 }

@@ -15,7 +15,10 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class CameraPath;
+class Flight;
 class GraphicsContext;
 class Thread;
 class WorldDefinition;
@@ -32,6 +35,19 @@ public:
         static Clock Steady();
     };
 
+    // A camera path flown with the explorer: followed from the first frame, its keys set and
+    // played with K (a key at the view), Backspace (the last key removed), P (played from the
+    // first key) and Home (back at the first key). Each change of its keys is told to
+    // `changed`, and each frame built to `framed` if given, on the frame thread; neither may
+    // throw. Given `playRate`, the path plays from the first frame, one frame of that rate per
+    // frame, and the keys do nothing.
+    struct PathFlying {
+        CameraPath* path;
+        std::function<void(const CameraPath&)> changed;
+        std::optional<double> playRate;
+        std::function<void(const Flight&)> framed;
+    };
+
     // Throws GeneralException, without starting the frame thread, if the world has no symbols.
     Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
              MouseInput* mouse);
@@ -41,7 +57,8 @@ public:
     // `steps` has no more frames, the frame thread builds none and waits to be stopped.
     Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
              MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors,
-             FrameSteps* steps = nullptr, unsigned seed = RandomSequence::DefaultSeed);
+             FrameSteps* steps = nullptr, unsigned seed = RandomSequence::DefaultSeed,
+             std::optional<PathFlying> pathFlying = std::nullopt);
     // Stops the frame thread after its current frame and joins it.
     ~Vantorel();
     Vantorel(const Vantorel&) = delete;
@@ -64,6 +81,8 @@ private:
     void RunFrames();
     void WaitForStop();
     void TakeUpSwap(Flight& flight);
+    void OnPathKey(const KeyboardInput::KeyEvent& event);
+    void TakeUpPathKeys(Flight& flight);
 
     Controls controls;
     // Set under stopLock, so that a frame thread waiting at the end of a flight wakes.
@@ -87,4 +106,8 @@ private:
     // The world flown before the last swap, until no frame in drawing holds its models.
     std::shared_ptr<WorldDefinition> retiredWorld;
     std::atomic<bool> occlusionCulling = true;
+    std::optional<PathFlying> pathFlying;
+    // Path keys pressed on the input thread, for the frame thread to act on in order.
+    Mutex pathKeyLock;
+    std::vector<std::int32_t> pathKeys;
 };

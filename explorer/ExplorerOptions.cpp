@@ -67,8 +67,24 @@ void CheckCombinations(const ExplorerOptions& options) {
             "--seed cannot go with --replay: a flight is replayed with the "
             "seed it was recorded with");
     }
-    if (!options.framesFolder.empty() && options.replayPath.empty()) {
-        throw GeneralException("--frames-out needs --replay: it writes the replayed frames");
+    if (!options.pathPath.empty() && (!options.recordPath.empty() || !options.replayPath.empty())) {
+        throw GeneralException("--path cannot go with --record or --replay");
+    }
+    if (!options.framesFolder.empty() && options.replayPath.empty() && options.pathPath.empty()) {
+        throw GeneralException(
+            "--frames-out needs --replay or --path: it writes the replayed frames");
+    }
+    const bool rendersPath =
+        !options.pathPath.empty() && (!options.framesFolder.empty() || options.frames);
+    if (options.fpsGiven && !rendersPath) {
+        throw GeneralException(
+            "--fps needs --path with --frames-out or --frames: it is the "
+            "rate at which the path is rendered");
+    }
+    if (!options.cameraOut.empty() && !rendersPath) {
+        throw GeneralException(
+            "--camera-out needs --path with --frames-out or --frames: it "
+            "writes the camera of each rendered frame");
     }
     if (options.frameSize && options.framesFolder.empty()) {
         throw GeneralException("--size needs --frames-out: it is the size of the written frames");
@@ -117,9 +133,9 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.exportInstancing = true;
             continue;
         }
-        static const char* const withValue[] = {"--seed",   "--frames", "--screenshot",
-                                                "--export", "--record", "--frames-out",
-                                                "--replay", "--size"};
+        static const char* const withValue[] = {
+            "--seed",   "--frames", "--screenshot", "--export", "--record",    "--frames-out",
+            "--replay", "--size",   "--path",       "--fps",    "--camera-out"};
         if (std::find(std::begin(withValue), std::end(withValue), argument) ==
             std::end(withValue)) {
             throw GeneralException("Unknown option " + argument);
@@ -136,6 +152,15 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.screenshotPath = value;
         } else if (argument == "--size") {
             options.frameSize = ParseSize(argument, value);
+        } else if (argument == "--fps") {
+            constexpr unsigned mostFrames = 1000;
+            const unsigned rate = ParseNumber<unsigned>(argument, value, 1);
+            if (rate > mostFrames) {
+                throw GeneralException("--fps needs a whole number from 1 to 1000, not '" + value +
+                                       "'");
+            }
+            options.fps = rate;
+            options.fpsGiven = true;
         } else if (value.empty()) {
             throw GeneralException(argument + " needs a value");
         } else if (argument == "--export") {
@@ -148,6 +173,10 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.recordPath = value;
         } else if (argument == "--replay") {
             options.replayPath = value;
+        } else if (argument == "--path") {
+            options.pathPath = value;
+        } else if (argument == "--camera-out") {
+            options.cameraOut = value;
         } else {
             options.framesFolder = value;
         }
@@ -172,6 +201,11 @@ std::string ExplorerOptions::HelpText() {
            "  F9            export what the current view shows to vantorel-export-N.glb in\n"
            "                the pictures folder (binary glTF, N the first number not taken)\n"
            "  Shift+F9      the same with each mesh's instances as one instancing node\n"
+           "  K             with --path: add a key to the camera path at the current view\n"
+           "  Backspace     with --path: remove the path's last key\n"
+           "  P             with --path: play the path from its first key (a movement key\n"
+           "                or the mouse takes the camera back)\n"
+           "  Home          with --path: jump to the path's first key\n"
            "  Escape        quit (so does closing the window)\n"
            "\n"
            "Options:\n"
@@ -181,9 +215,10 @@ std::string ExplorerOptions::HelpText() {
            "  --screenshot FILE\n"
            "                with --frames: save the last frame to FILE as PNG\n"
            "  --export FILE\n"
-           "                with --frames or --replay: write the instances drawn in the last\n"
-           "                frame to FILE, with their models, materials and the view, for\n"
-           "                other 3-D tools: binary glTF (FILE.glb), glTF (FILE.gltf) or\n"
+           "                with --frames or --replay (or --path and --frames N): write the\n"
+           "                instances drawn in the last frame to FILE, with their models,\n"
+           "                materials and the view, for other 3-D tools: binary glTF\n"
+           "                (FILE.glb), glTF (FILE.gltf) or\n"
            "                Wavefront OBJ (FILE.obj, its materials in FILE.mtl beside it)\n"
            "  --export-instancing\n"
            "                with --export to glTF: each mesh's instances as one node of the\n"
@@ -195,12 +230,25 @@ std::string ExplorerOptions::HelpText() {
            "  --replay FLIGHT\n"
            "                fly a recorded flight again on the same world, frame for frame\n"
            "                (however fast this machine draws), then quit\n"
+           "  --path FILE   set a camera path while you fly (keys K, Backspace, P, Home),\n"
+           "                kept in the text file FILE (made if missing), each key saved at\n"
+           "                once; it holds its place in the world's tree at any depth and\n"
+           "                the camera flies smoothly between keys, 3 seconds apart unless\n"
+           "                the file says otherwise. With --frames-out or --frames the path\n"
+           "                is rendered instead\n"
            "  --frames-out FOLDER\n"
-           "                with --replay: save every frame in FOLDER as frame-000001.png ...\n"
+           "                with --replay or --path: save every frame in FOLDER as\n"
+           "                frame-000001.png ...; a path is rendered from its first key to\n"
+           "                its last, with --frames N up to frame N\n"
+           "  --fps N       with --path rendered: N frames a second of path time (60)\n"
+           "  --camera-out CAMERA.csv\n"
+           "                with --path rendered: write each frame's camera (position,\n"
+           "                orientation quaternion, size and vertical field of view) in the\n"
+           "                coordinates of the path's top node, one line per frame\n"
            "  --size WxH    with --frames-out: draw those frames off-screen at W by H pixels\n"
            "                instead of in the window\n"
            "  --no-watch    do not follow saved changes to the world, its models and\n"
-           "                materials (recording and replaying never follow them)\n"
+           "                materials (recording, replaying and paths never follow them)\n"
            "  --no-occlusion\n"
            "                draw everything in each frame, also what nearer things certainly\n"
            "                hide; the pictures are the same, only slower\n"

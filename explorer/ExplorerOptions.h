@@ -27,6 +27,14 @@ struct ExplorerOptions {
     std::string replayPath;
     // With a replay: write every frame there as frame-000001.png and so on.
     std::string framesFolder;
+    // The camera path flown: its keys are set in the window, or it is rendered with
+    // --frames-out or --frames.
+    std::string pathPath;
+    // With a path rendered: frames per second of path time, and a file for the camera of
+    // each frame.
+    double fps = 60.0;
+    bool fpsGiven = false;
+    std::string cameraOut;
     // With frames written: draw them off-screen at this size instead of in the window.
     std::optional<std::pair<int, int>> frameSize;
     // Do not follow saved changes to the world and its models. A recorded or replayed flight
@@ -42,7 +50,9 @@ struct ExplorerOptions {
     bool version = false;
 
     // Whether the world is reloaded as its files are saved.
-    bool Watches() const { return !noWatch && recordPath.empty() && replayPath.empty(); }
+    bool Watches() const {
+        return !noWatch && recordPath.empty() && replayPath.empty() && pathPath.empty();
+    }
 
     // Throws GeneralException with a message that names the faulty argument.
     static ExplorerOptions Parse(const std::vector<std::string>& arguments);

@@ -5,6 +5,7 @@
 #include "explorer/LiveWorld.h"
 #include "foundation/ScopedFStream.h"
 #include "foundation/StandardAllocator.h"
+#include "world/WorldSource.h"
 
 #include <filesystem>
 #include <fstream>
@@ -15,12 +16,22 @@ namespace {
 constexpr std::int64_t fetcherBufferBudget = 10000000;
 constexpr std::size_t resourceBudget = 100000000;
 
-// Opens a world file once to check it, then says what is loaded; the flight is read after.
-std::optional<ReplayPlan> AnnounceAndPlanReplay(const ExplorerOptions& options) {
+// Opens a world file once to check it, then says what is loaded; the path is read after.
+std::unique_ptr<PathMode> AnnounceAndReadPath(const ExplorerOptions& options) {
     if (!std::filesystem::is_directory(options.worldPath)) {
         ScopedFStream<std::ifstream> probe(options.worldPath);
     }
     std::cout << "Loading '" << options.worldPath << "'" << std::endl;
+    if (options.pathPath.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<PathMode>(options, options.seed.value_or(RandomSequence::DefaultSeed));
+}
+
+std::optional<ReplayPlan> PlanRun(const ExplorerOptions& options, const PathMode* path) {
+    if (path != nullptr && path->Renders()) {
+        return path->RenderPlan();
+    }
     return PlanReplay(options);
 }
 
@@ -28,9 +39,12 @@ std::optional<ReplayPlan> AnnounceAndPlanReplay(const ExplorerOptions& options) 
 
 ExplorerRun::ExplorerRun(const ExplorerOptions& options)
     : options(options),
-      replay(AnnounceAndPlanReplay(options)),
+      path(AnnounceAndReadPath(options)),
+      replay(PlanRun(options, path.get())),
       lastFrame(replay ? std::optional<std::uint64_t>(replay->lastFrame) : options.frames),
-      seed(replay ? replay->seed : options.seed.value_or(RandomSequence::DefaultSeed)),
+      seed(replay ? replay->seed
+           : path ? path->Seed()
+                  : options.seed.value_or(RandomSequence::DefaultSeed)),
       fetcher(fetcherBufferBudget),
       resources(&StandardAllocator::Instance(), resourceBudget, fetcher) {
     if (std::filesystem::is_directory(options.worldPath)) {
@@ -42,6 +56,20 @@ ExplorerRun::ExplorerRun(const ExplorerOptions& options)
     if (!options.recordPath.empty()) {
         recording.emplace(options.recordPath, seed, options.worldPath);
     }
+    if (path) {
+        path->Start(World(), SymbolNames());
+    }
+}
+
+std::vector<std::string> ExplorerRun::SymbolNames() const {
+    if (!worldFile) {
+        return WorldSource(options.worldPath, nullptr).SymbolNames();
+    }
+    std::vector<std::string> names;
+    for (const Symbol* symbol : worldFile->World().Symbols()) {
+        names.push_back(worldFile->SymbolName(worldFile->ToolSymbolOf(symbol)));
+    }
+    return names;
 }
 
 WorldDefinition& ExplorerRun::World() {
@@ -56,8 +84,12 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
         EndAfterFrames(tap, BatchEnd{*lastFrame, replay ? replay->pace : ""}, options, end);
     }
     FrameSteps* steps = recording ? &recording->Steps() : replay ? &replay->steps : nullptr;
+    std::optional<Vantorel::PathFlying> flying;
+    if (path) {
+        flying = path->Flying();
+    }
     Vantorel explorer(&World(), graphics, keyboard, mouse, Vantorel::Clock::Steady(), std::cout,
-                      std::cerr, steps, seed);
+                      std::cerr, steps, seed, std::move(flying));
     explorer.SetOcclusionCulling(!options.noOcclusion);
     std::optional<LiveWorld> live;
     if (options.Watches()) {

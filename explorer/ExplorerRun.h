@@ -2,6 +2,7 @@
 
 #include "explorer/ExplorerOptions.h"
 #include "explorer/FrameTap.h"
+#include "explorer/PathMode.h"
 #include "explorer/ProgramEnd.h"
 #include "explorer/RecordMode.h"
 #include "explorer/ReplayMode.h"
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class GraphicsContext;
 class KeyboardInput;
@@ -38,9 +41,12 @@ public:
 
 private:
     WorldDefinition& World();
+    std::vector<std::string> SymbolNames() const;
 
     const ExplorerOptions& options;
     ProgramEnd end;
+    // Before the replay: a rendered path is replayed.
+    std::unique_ptr<PathMode> path;
     std::optional<ReplayPlan> replay;
     std::optional<std::uint64_t> lastFrame;
     unsigned seed;

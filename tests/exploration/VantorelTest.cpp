@@ -1,5 +1,6 @@
 #include "exploration/Vantorel.h"
 
+#include "exploration/CameraPath.h"
 #include "foundation/Exceptions.h"
 #include "tests/support/RecordingGraphicsContext.h"
 #include "world/WorldDefinition.h"
@@ -8,13 +9,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -216,6 +220,46 @@ TEST_F(VantorelTest, ASwapGivingWayToANewerOneStillFindsTheSymbolsOfTheWorldFlow
     ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 2));
     explorer.reset();
     EXPECT_EQ(errors.str(), "") << "the top symbol was found through the world passed over";
+}
+
+// The keys come on the input thread; the frame thread takes them up in order and tells each
+// change of the path's keys, K and Backspace only.
+TEST_F(VantorelTest, PathKeysPressedOnTheInputThreadChangeThePathOnTheFrameThreadInOrder) {
+    CameraPath path(world, {"A"});
+    std::mutex lock;
+    std::condition_variable told;
+    std::vector<std::size_t> counts;
+    Vantorel::PathFlying flying{&path,
+                                [&](const CameraPath& changed) {
+                                    std::lock_guard hold(lock);
+                                    counts.push_back(changed.Keys().size());
+                                    told.notify_all();
+                                },
+                                std::nullopt, nullptr};
+    RecordingGraphicsContext graphics;
+    FakeClock clock(1);
+    auto explorer =
+        std::make_unique<Vantorel>(&world, &graphics, &keyboard, &mouse, clock.Clock(), report,
+                                   errors, nullptr, RandomSequence::DefaultSeed, flying);
+    // The frame thread listens from its first frame on.
+    ASSERT_TRUE(graphics.WaitForFrames(1));
+    for (const KeyboardInput::KeyCode key :
+         {KeyboardInput::K, KeyboardInput::P, KeyboardInput::K, KeyboardInput::Home,
+          KeyboardInput::K, KeyboardInput::Backspace, KeyboardInput::W}) {
+        keyboard.FireKeyEvent({key, true});
+        keyboard.FireKeyEvent({key, false});
+    }
+    {
+        std::unique_lock hold(lock);
+        ASSERT_TRUE(
+            told.wait_for(hold, std::chrono::minutes(1), [&] { return counts.size() == 4; }))
+            << errors.str() << counts.size();
+    }
+    explorer.reset();
+    EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2, 3, 2}));
+    ASSERT_EQ(path.Keys().size(), 2u);
+    EXPECT_EQ(path.Keys()[1].time, CameraPath::KeySpacing);
+    EXPECT_EQ(errors.str(), "");
 }
 
 }  // namespace

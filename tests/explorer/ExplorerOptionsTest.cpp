@@ -52,6 +52,7 @@ TEST(ExplorerOptionsTest, SavedChangesAreFollowedUnlessTurnedOffOrAFlightIsRecor
         {{"--no-watch", "w.tsy"}, false},
         {{"--record", "f.txt", "w.tsy"}, false},
         {{"--replay", "f.txt", "w.tsy"}, false},
+        {{"--path", "k.path", "w.tsy"}, false},
     };
     for (const auto& [arguments, watches] : cases) {
         SCOPED_TRACE(arguments.front());
@@ -82,7 +83,23 @@ TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
         {{"--replay", "a", "--seed", "3", "w.tsy"},
          "--seed cannot go with --replay: a flight is replayed with the seed it was recorded with"},
         {{"--frames-out", "out", "w.tsy"},
-         "--frames-out needs --replay: it writes the replayed frames"},
+         "--frames-out needs --replay or --path: it writes the replayed frames"},
+        {{"--path", "k", "--record", "f", "w.tsy"}, "--path cannot go with --record or --replay"},
+        {{"--path", "k", "--replay", "f", "w.tsy"}, "--path cannot go with --record or --replay"},
+        {{"--path", "k", "--fps", "30", "w.tsy"},
+         "--fps needs --path with --frames-out or --frames: it is the rate at which the path is "
+         "rendered"},
+        {{"--replay", "f", "--frames-out", "o", "--fps", "30", "w.tsy"},
+         "--fps needs --path with --frames-out or --frames: it is the rate at which the path is "
+         "rendered"},
+        {{"--path", "k", "--camera-out", "c.csv", "w.tsy"},
+         "--camera-out needs --path with --frames-out or --frames: it writes the camera of each "
+         "rendered frame"},
+        {{"--path", "k", "--frames-out", "o", "--fps", "0", "w.tsy"},
+         "--fps needs a whole number from 1 to 4294967295, not '0'"},
+        {{"--path", "k", "--frames-out", "o", "--fps", "1001", "w.tsy"},
+         "--fps needs a whole number from 1 to 1000, not '1001'"},
+        {{"--path", "", "w.tsy"}, "--path needs a value"},
         {{"--replay", "a", "--size", "640x480", "w.tsy"},
          "--size needs --frames-out: it is the size of the written frames"},
         {{"--export", "a.glb", "w.tsy"},
@@ -140,12 +157,27 @@ TEST(ExplorerOptionsTest, FlightsAndTheirFrames) {
     }
 }
 
+TEST(ExplorerOptionsTest, CameraPathsAndTheirRendering) {
+    const ExplorerOptions keys = ExplorerOptions::Parse({"--path", "k.path", "w.tsy"});
+    EXPECT_EQ(keys.pathPath, "k.path");
+    EXPECT_EQ(keys.fps, 60.0);
+    const ExplorerOptions rendered =
+        ExplorerOptions::Parse({"--path", "k.path", "--frames-out", "o", "--fps", "24",
+                                "--camera-out", "c.csv", "--size", "640x480", "w.tsy"});
+    EXPECT_EQ(rendered.fps, 24.0);
+    EXPECT_EQ(rendered.cameraOut, "c.csv");
+    EXPECT_EQ(rendered.framesFolder, "o");
+    const ExplorerOptions exported =
+        ExplorerOptions::Parse({"--path", "k", "--frames", "90", "--export", "a.glb", "w"});
+    EXPECT_EQ(exported.frames, 90u);
+}
+
 TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotAndExportKeys) {
     const std::string help = ExplorerOptions::HelpText();
     for (const char* word :
          {"--seed", "--frames", "--screenshot", "--record", "--replay", "--frames-out", "--size",
-          "--export", "--export-instancing", "--no-watch", "--no-occlusion", "--help", "F12", "F9",
-          "Shift+F9", "Escape"}) {
+          "--export", "--export-instancing", "--no-watch", "--no-occlusion", "--help", "--path",
+          "--fps", "--camera-out", "F12", "F9", "Shift+F9", "Escape", "Backspace", "Home"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

@@ -6,6 +6,7 @@
 #include "XClient.h"
 
 #include "exploration/FlightFile.h"
+#include "exploration/PathFile.h"
 #include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/WorldDigest.h"
@@ -516,6 +517,105 @@ TEST_F(VantorelProgramTest, ARecordedFlightReplaysToTheSamePicturesEveryTime) {
     EXPECT_FALSE(std::filesystem::exists(folders[0] + "/frame-" +
                                          std::string(6 - std::to_string(frames + 1).size(), '0') +
                                          std::to_string(frames + 1) + ".png"));
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Keys set with real keys at three places, the last taken back; the file holds the other two
+// at once, P plays them, and the path rendered off-screen is the same pictures every time.
+TEST_F(VantorelProgramTest, KeysSetWhileFlyingAreSavedPlayedAndRenderedTheSameEveryTime) {
+    const std::string world = ExampleWorld("self-similar.tsy");
+    const ScratchFolder scratch("vantorel-path");
+    const std::string folder = scratch.Path().string();
+    const std::string keys = folder + "/keys.path";
+    auto program = Start({"--path", keys, world});
+    const Window window = client->WaitForWindow("Vantorel");
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+    DrawnPixels(window);
+    auto said = [&](const std::string& line, std::size_t times) {
+        return Eventually([&] { return Count(program->Output(), line + "\n") >= times; },
+                          programSeconds);
+    };
+    Xdotool("key k");
+    ASSERT_TRUE(said("Key 1 of 1", 1)) << program->Output() << program->Errors();
+    Xdotool("keydown w mousemove_relative -- 30 -10 sleep 0.8 keyup w");
+    Xdotool("key k");
+    ASSERT_TRUE(said("Key 2 of 2", 1)) << program->Output();
+    Xdotool("keydown s mousemove_relative -- -20 25 sleep 0.6 keyup s");
+    Xdotool("key k");
+    ASSERT_TRUE(said("Key 3 of 3", 1)) << program->Output();
+    Xdotool("key BackSpace");
+    ASSERT_TRUE(said("Key 2 of 2", 2)) << program->Output();
+    const PathFile saved = PathFile::Read(keys);
+    ASSERT_EQ(saved.keys.size(), 2u);
+    EXPECT_EQ(saved.keys[1].time, 3.0);
+    EXPECT_EQ(saved.worldDigest, WorldDigest(world));
+
+    // Played from the first key, without a hand on the keys: the view moves on its own.
+    const WindowPixels resting = DrawnPixels(window);
+    Xdotool("key p");
+    EXPECT_TRUE(ChangesFrom(window, resting)) << "P plays the path";
+    Xdotool("key Escape");
+    ASSERT_TRUE(program->WaitForExit(programSeconds));
+    EXPECT_EQ(program->ExitCode(), 0) << program->Errors();
+
+    std::vector<std::string> folders;
+    for (int render = 1; render <= 2; ++render) {
+        const std::string frames = folder + "/frames-" + std::to_string(render);
+        const std::string camera = frames + ".csv";
+        ProgramRun run({"--path", keys, "--frames-out", frames, "--size", "320x240", "--fps", "10",
+                        "--camera-out", camera, world},
+                       "");
+        ASSERT_TRUE(run.WaitForExit(programSeconds * 3)) << run.Errors();
+        EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
+        EXPECT_NE(run.Output().find("Saved 31 frames in '" + frames + "'"), std::string::npos)
+            << run.Output() << run.Errors();
+        const std::string lines = ReadBytes(camera);
+        EXPECT_EQ(Count(lines, "\n"), 32u) << lines;
+        EXPECT_EQ(lines.rfind("frame,time,x,y,z,qw,qx,qy,qz,size,fov_y_degrees\n1,0,", 0), 0u)
+            << lines;
+        folders.push_back(frames);
+    }
+    for (int frame = 1; frame <= 31; ++frame) {
+        std::string name = std::to_string(frame);
+        name = "/frame-" + std::string(6 - name.size(), '0') + name + ".png";
+        const std::string first = ReadBytes(folders[0] + name);
+        ASSERT_FALSE(first.empty()) << name;
+        ASSERT_TRUE(first == ReadBytes(folders[1] + name)) << name << " differs between renders";
+    }
+    EXPECT_FALSE(ReadBytes(folders[0] + "/frame-000001.png") ==
+                 ReadBytes(folders[0] + "/frame-000031.png"))
+        << "the path moves the camera";
+
+    // Any frame of the path, exported for other tools.
+    const std::string exported = folder + "/path-frame.glb";
+    ProgramRun exporting({"--path", keys, "--frames", "12", "--export", exported, world},
+                         server.Name());
+    ASSERT_TRUE(exporting.WaitForExit(programSeconds * 3)) << exporting.Errors();
+    EXPECT_EQ(exporting.ExitCode(), 0) << exporting.Errors();
+    EXPECT_EQ(ReadBytes(exported).substr(0, 4), "glTF");
+
+    // A path broken by hand, or one of another world, ends at once with one line.
+    std::string text = ReadBytes(keys);
+    const std::size_t turn = text.rfind(" turn ") + 6;
+    text.replace(turn, text.find(' ', turn) - turn, "x");
+    WriteFile(folder, "broken.path", std::vector<unsigned char>(text.begin(), text.end()));
+    ProgramRun broken({"--path", folder + "/broken.path", world}, server.Name());
+    ASSERT_TRUE(broken.WaitForExit(programSeconds));
+    EXPECT_EQ(broken.Errors(), "FATAL ERROR: Path file '" + folder +
+                                   "/broken.path', line 6: the quaternion component 'x' is not "
+                                   "a number from -1 to 1\n");
+    ProgramRun other({"--path", keys, ExampleWorld("sponge.tsy")}, server.Name());
+    ASSERT_TRUE(other.WaitForExit(programSeconds));
+    EXPECT_EQ(other.Errors().rfind("FATAL ERROR: This path was made on another world", 0), 0u)
+        << other.Errors();
 }
 
 // However the explorer is ended, every line of the flight is whole and it replays.
