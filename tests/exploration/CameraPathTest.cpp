@@ -9,8 +9,8 @@
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
-#include "tests/exploration/RecordingGraphicsContext.h"
-#include "tests/world/ExampleWorlds.h"
+#include "tests/support/ExampleWorlds.h"
+#include "tests/support/RecordingGraphicsContext.h"
 #include "world/ToolWorldDefinition.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "exploration/CameraPath.h"
 #include "foundation/Exceptions.h"
 #include "foundation/SafeFileWriter.h"
-#include "tests/world/ExampleWorlds.h"
+#include "tests/support/ExampleWorlds.h"
 
 #include <gtest/gtest.h>
 
