@@ -15,8 +15,14 @@ struct ReplayPlan {
     std::uint64_t lastFrame;
     // ", flown at 59.8 frames a second", or empty for a flight without time.
     std::string pace;
+    // The first frame drawn: frames before it are flown without drawing.
+    std::uint64_t firstFrame = 1;
+    // The whole flight's frames a second, whatever part of it is drawn, so that the videos of
+    // its ranges all play at one rate; 0 for a flight without time.
+    double framesPerSecond = 0.0;
 };
 
 // Reads the flight of --replay and checks it against the world (before the world is loaded)
-// and against --size. None without --replay. Throws GeneralException naming what is wrong.
+// and against --size and --range (whose end may lie beyond the flight's: the flight's last
+// frame ends it then). None without --replay. Throws GeneralException naming what is wrong.
 std::optional<ReplayPlan> PlanReplay(const ExplorerOptions& options);

@@ -78,7 +78,7 @@ TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
         {{"--frames-out", "out", "w.tsy"},
          "--frames-out needs --replay: it writes the replayed frames"},
         {{"--replay", "a", "--size", "640x480", "w.tsy"},
-         "--size needs --frames-out: it is the size of the written frames"},
+         "--size needs --frames-out or --video: it is the size of the written frames"},
         {{"--export", "a.glb", "w.tsy"},
          "--export needs --frames or --replay: it writes the frame the run ends on"},
         {{"--frames", "2", "--export", "a.png", "w.tsy"},
