@@ -343,3 +343,53 @@ TEST_F(VantorelRenderTest, AFullDiskEndsTheRenderWithAnErrorAndNoPartOfAFile) {
         }
     }
 }
+
+bool Installed(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+Finished RunShell(const std::string& command) {
+    ProgramRun run("/bin/sh",
+                   {"-c", "VANTOREL='" VANTOREL_PROGRAM "'; export VANTOREL; " + command}, "");
+    const bool ended = run.WaitForExit(programSeconds);
+    EXPECT_TRUE(ended) << command;
+    return {run.ExitCode(), run.Output(), run.Errors()};
+}
+
+// The farm recipes split the flight among their jobs and come to the frames of one run: GNU
+// parallel's with 3 jobs here, and the Slurm array's with its 3 tasks run one after another
+// as a scheduler would run them anywhere.
+TEST_F(VantorelRenderTest, TheFarmRecipesRenderTheFramesOfOneRun) {
+    const WholeRun& whole = Whole("fades.tsy");
+    const std::map<std::string, std::string> wholeFrames = FolderContents(whole.frames);
+    const std::string farm = RENDER_FARM_FOLDER;
+    const std::string world = ExampleWorld("fades.tsy");
+    ScratchFolder folder("farm");
+    const std::string in = folder.Path().string() + "/";
+    const std::string options = std::string(" --size ") + frameSize;
+
+    std::string slurm;
+    for (int task = 3; task <= 5; ++task) {
+        slurm += "SLURM_ARRAY_TASK_ID=" + std::to_string(task) +
+                 " SLURM_ARRAY_TASK_MIN=3 SLURM_ARRAY_TASK_COUNT=3 RENDER_FARM='" + farm + "' '" +
+                 farm + "/slurm-render.sbatch' '" + whole.flight + "' '" + world + "' '" + in +
+                 "slurm'" + options + " && ";
+    }
+    const Finished tasks = RunShell(slurm + "true");
+    EXPECT_EQ(tasks.exitCode, 0) << tasks.errors;
+    EXPECT_TRUE(FolderContents(in + "slurm") == wholeFrames) << tasks.output;
+
+    if (!Installed("parallel")) {
+        GTEST_SKIP() << "GNU parallel is not installed";
+    }
+    const std::string parallel =
+        "'" + farm + "/parallel-render' 3 '" + whole.flight + "' '" + world + "' '" + in;
+    const Finished frames = RunShell(parallel + "parallel'" + options);
+    EXPECT_EQ(frames.exitCode, 0) << frames.errors;
+    EXPECT_TRUE(FolderContents(in + "parallel") == wholeFrames) << frames.output;
+    if (Installed("ffmpeg")) {
+        const Finished video = RunShell(parallel + "flight.mp4'" + options);
+        EXPECT_EQ(video.exitCode, 0) << video.errors;
+        EXPECT_EQ(ProbeVideo(in + "flight.mp4").frames, flightFrames) << video.output;
+    }
+}
