@@ -72,6 +72,9 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
                           Vantorel::Clock::Steady(), job ? quiet : std::cout, std::cerr, steps,
                           seed);
         explorer.SetOcclusionCulling(!options.noOcclusion);
+        if (job && !options.noOcclusion) {
+            job->CullFor(explorer);
+        }
         std::optional<LiveWorld> live;
         if (options.Watches()) {
             live.emplace(

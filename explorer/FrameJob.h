@@ -10,6 +10,7 @@
 #include <memory>
 
 class GraphicsContext;
+class Vantorel;
 
 // A render of a flight's frames into a folder of pictures (--frames-out) or a video (--video),
 // with its progress shown on standard output.
@@ -30,6 +31,8 @@ public:
 
     // What the frame thread draws through.
     GraphicsContext& Context() { return render; }
+    // See FrameRender::CullFor.
+    void CullFor(Vantorel& explorer) { render.CullFor(explorer); }
     // Once no more frames come: a run that ended before the render did (the window closed)
     // says so where the output is of no use unfinished, and is marked failed.
     void Close(ProgramEnd& end);

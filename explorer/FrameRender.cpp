@@ -1,5 +1,7 @@
 #include "explorer/FrameRender.h"
 
+#include "exploration/Vantorel.h"
+
 #include <iostream>
 
 FrameRender::FrameRender(GraphicsContext& drawing, FrameTap& tap, FrameOutput& output,
@@ -20,8 +22,17 @@ bool FrameRender::Ended() {
     return ended;
 }
 
+bool FrameRender::Draws(std::uint64_t frame) {
+    return frame >= firstFrame && frame <= lastFrame && !output.Has(frame);
+}
+
 void FrameRender::RenderFrame(GraphicsFrame* frame, const Matrix4& projection) {
     const std::uint64_t number = ++built;
+    if (Vantorel* explorer = culled.load()) {
+        // The culling keeps nothing from frame to frame: what it does to one frame changes no
+        // other.
+        explorer->SetOcclusionCulling(Draws(number + 1));
+    }
     if (number > lastFrame || Ended()) {
         return;
     }

@@ -7,7 +7,10 @@
 #include "foundation/Mutex.h"
 #include "rendering/GraphicsContext.h"
 
+#include <atomic>
 #include <cstdint>
+
+class Vantorel;
 
 // Stands between the frame thread and the context that draws, for a render of frames
 // `firstFrame` to `lastFrame` of a flight. Every frame of the flight is still built, so that
@@ -37,12 +40,18 @@ public:
     // Whether the render has ended, finished or failed.
     bool Ended();
 
+    // Lets the render leave the occlusion culling of `explorer`, which flies through it, off
+    // for the frames it does not draw, where it would only cost time, and on for the others.
+    // Safe while the explorer's frame thread runs.
+    void CullFor(Vantorel& explorer) { culled = &explorer; }
+
 private:
     void Kept(std::uint64_t frame, const std::string& error);
     void LastBuilt();
     // Called once, with no lock held.
     void Complete();
     void Fail(const std::string& error);
+    bool Draws(std::uint64_t frame);
 
     GraphicsContext& drawing;
     FrameTap& tap;
@@ -51,6 +60,8 @@ private:
     const std::uint64_t lastFrame;
     RenderProgress& progress;
     ProgramEnd& end;
+
+    std::atomic<Vantorel*> culled{nullptr};
 
     // The frame thread's.
     std::uint64_t built = 0;
