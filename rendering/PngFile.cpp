@@ -45,6 +45,6 @@ void WriteBottomUpRgbPng(const std::string& path, int width, int height,
     try {
         SafeFileWriter::Write(path, std::string_view(bytes.data(), size));
     } catch (const SafeFileWriter::WriteException& error) {
-        throw GeneralException(error.what());
+        throw GeneralException("Cannot write '" + path + "': " + error.Reason());
     }
 }

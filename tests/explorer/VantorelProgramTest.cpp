@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -409,7 +410,8 @@ TEST_F(VantorelProgramTest, BatchModeFailsWhenThePictureCannotBeWritten) {
 }
 
 std::string FlightFolder() {
-    const std::string folder = testing::TempDir() + "vantorel-flights";
+    // Of this run alone: other runs of these tests on the machine must not write into it.
+    const std::string folder = testing::TempDir() + "vantorel-flights-" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
     return folder;
 }
