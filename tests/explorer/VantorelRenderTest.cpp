@@ -284,8 +284,8 @@ TEST_F(VantorelRenderTest, VideosHoldTheFramesAtTheFlightsRateAndRangesJoin) {
     EXPECT_EQ(ProbeVideo(in + "parts.txt", "concat").frames, 60);
 
     const auto written = fs::last_write_time(in + "whole.mp4");
-    const Finished skipped =
-        RunExplorer({"--replay", flight, "--video", in + "whole.mp4", "--skip-existing", world});
+    const Finished skipped = RunExplorer({"--replay", flight, "--video", in + "whole.mp4",
+                                          "--skip-existing", "--size", frameSize, world});
     EXPECT_EQ(skipped.exitCode, 0) << skipped.errors;
     EXPECT_NE(skipped.output.find("'" + in + "whole.mp4' is there already"), std::string::npos);
     EXPECT_EQ(fs::last_write_time(in + "whole.mp4"), written);
