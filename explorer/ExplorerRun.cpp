@@ -66,25 +66,19 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
     }
     // A render shows its progress on standard output instead of the frame rate.
     std::ostream quiet(nullptr);
-    {
-        FrameSteps* steps = recording ? &recording->Steps() : replay ? &replay->steps : nullptr;
-        Vantorel explorer(&World(), job ? &job->Context() : graphics, keyboard, mouse,
-                          Vantorel::Clock::Steady(), job ? quiet : std::cout, std::cerr, steps,
-                          seed);
-        explorer.SetOcclusionCulling(!options.noOcclusion);
-        if (job && !options.noOcclusion) {
-            job->CullFor(explorer);
-        }
-        std::optional<LiveWorld> live;
-        if (options.Watches()) {
-            live.emplace(
-                options.worldPath, World(), resources,
-                [&explorer](WorldSwap swap) { explorer.ReplaceWorld(std::move(swap)); },
-                [](const std::string& line) { std::cerr << line << std::endl; });
-        }
-        end.Wait();
+    FrameSteps* steps = recording ? &recording->Steps() : replay ? &replay->steps : nullptr;
+    Vantorel explorer(&World(), job ? &job->Context() : graphics, keyboard, mouse,
+                      Vantorel::Clock::Steady(), job ? quiet : std::cout, std::cerr, steps, seed);
+    explorer.SetOcclusionCulling(!options.noOcclusion);
+    if (job && !options.noOcclusion) {
+        job->CullFor(explorer);
     }
-    if (job) {
-        job->Close(end);
+    std::optional<LiveWorld> live;
+    if (options.Watches()) {
+        live.emplace(
+            options.worldPath, World(), resources,
+            [&explorer](WorldSwap swap) { explorer.ReplaceWorld(std::move(swap)); },
+            [](const std::string& line) { std::cerr << line << std::endl; });
     }
+    end.Wait();
 }

@@ -58,13 +58,14 @@ std::unique_ptr<FrameJob> FrameJob::Start(const ExplorerOptions& options, const 
 FrameJob::FrameJob(std::unique_ptr<FrameOutput> output, const FramePlan& plan,
                    GraphicsContext& drawing, FrameTap& tap, ProgramEnd& end,
                    std::uint64_t foundBeyond)
-    : output(std::move(output)),
+    : end(end),
+      output(std::move(output)),
       progress(std::cout, RenderProgress::OutputIsTerminal(), RenderProgress::SteadyClock(),
                plan.firstFrame, plan.lastFrame),
       render(drawing, tap, *this->output, plan.firstFrame, plan.lastFrame, progress, end,
              foundBeyond) {}
 
-void FrameJob::Close(ProgramEnd& end) {
+FrameJob::~FrameJob() {
     if (render.Ended()) {
         return;
     }

@@ -23,9 +23,13 @@ public:
                                            GraphicsContext& drawing, FrameTap& tap,
                                            ProgramEnd& end);
 
-    // Renders the frames of `plan`; `foundBeyond` frames after its last are kept already.
+    // Renders the frames of `plan`; `foundBeyond` frames after its last are kept already. The
+    // explorer that draws through it goes first.
     FrameJob(std::unique_ptr<FrameOutput> output, const FramePlan& plan, GraphicsContext& drawing,
              FrameTap& tap, ProgramEnd& end, std::uint64_t foundBeyond);
+    // Once no more frames come: a run that ended before the render did (the window closed)
+    // says so where the output is of no use unfinished, and is marked failed.
+    ~FrameJob();
     FrameJob(const FrameJob&) = delete;
     FrameJob& operator=(const FrameJob&) = delete;
 
@@ -33,11 +37,9 @@ public:
     GraphicsContext& Context() { return render; }
     // See FrameRender::CullFor.
     void CullFor(Vantorel& explorer) { render.CullFor(explorer); }
-    // Once no more frames come: a run that ended before the render did (the window closed)
-    // says so where the output is of no use unfinished, and is marked failed.
-    void Close(ProgramEnd& end);
 
 private:
+    ProgramEnd& end;
     std::unique_ptr<FrameOutput> output;
     RenderProgress progress;
     FrameRender render;
