@@ -410,10 +410,15 @@ TEST_F(VantorelProgramTest, BatchModeFailsWhenThePictureCannotBeWritten) {
 }
 
 std::string FlightFolder() {
-    // Of this run alone: other runs of these tests on the machine must not write into it.
-    const std::string folder = testing::TempDir() + "vantorel-flights-" + std::to_string(getpid());
-    std::filesystem::create_directories(folder);
-    return folder;
+    // Of this run alone, and gone with it: other runs of these tests on the machine must not
+    // write into it.
+    struct Folder {
+        std::string path;
+        ~Folder() { std::filesystem::remove_all(path); }
+    };
+    static const Folder folder{testing::TempDir() + "vantorel-flights-" + std::to_string(getpid())};
+    std::filesystem::create_directories(folder.path);
+    return folder.path;
 }
 
 // A flight flown with real keys and mouse, ended with Escape; the screenshot key saves the
