@@ -1,7 +1,6 @@
 #include "explorer/BatchMode.h"
 
 #include "explorer/ExportMode.h"
-#include "explorer/FramesOutMode.h"
 
 #include <iostream>
 
@@ -17,7 +16,8 @@ void EndAfterFrames(FrameTap& tap, const BatchEnd& batch, const ExplorerOptions&
                     ProgramEnd& end) {
     const std::string path = options.screenshotPath;
     const std::uint64_t last = batch.lastFrame;
-    const bool savingFrames = !options.framesFolder.empty();
+    // Frames kept in a folder or a video end the run themselves (FrameJob).
+    const bool savingFrames = !options.framesFolder.empty() || !options.videoPath.empty();
     // Asked for first, so that it is written before any picture of the same frame ends the run.
     if (!options.exportPath.empty()) {
         const ExportOptions exportOptions{.instancing = options.exportInstancing};
@@ -28,11 +28,9 @@ void EndAfterFrames(FrameTap& tap, const BatchEnd& batch, const ExplorerOptions&
                           }
                       });
     }
-    if (savingFrames || !path.empty()) {
+    if (!path.empty()) {
         tap.Capture(last, path, [path, last, savingFrames, &end](const std::string& error) {
-            if (!path.empty()) {
-                ReportPicture(path, last, error);
-            }
+            ReportPicture(path, last, error);
             if (!error.empty()) {
                 end.MarkFailed();
             }
@@ -41,9 +39,7 @@ void EndAfterFrames(FrameTap& tap, const BatchEnd& batch, const ExplorerOptions&
             }
         });
     }
-    if (savingFrames) {
-        SaveFrames(tap, batch, options.framesFolder, end);
-    } else if (path.empty()) {
+    if (!savingFrames && path.empty()) {
         tap.Capture(last, "", [&end](const std::string&) { end.Quit(); });
     }
 }

@@ -10,13 +10,12 @@
 // The frame a batch run (--frames, --replay) ends on, and what it leaves behind.
 struct BatchEnd {
     std::uint64_t lastFrame;
-    // The replayed flight's pace, for the closing line of --frames-out.
-    std::string pace;
 };
 
 // Batch mode: once frame `batch.lastFrame` has been drawn, and every file asked for with
-// --export, --screenshot or --frames-out has been written, `end` is asked to quit; a file that
-// cannot be written marks it failed.
+// --export or --screenshot has been written, `end` is asked to quit; a file that cannot be
+// written marks it failed. A run that keeps its frames (--frames-out, --video) is ended by
+// its FrameJob instead.
 void EndAfterFrames(FrameTap& tap, const BatchEnd& batch, const ExplorerOptions& options,
                     ProgramEnd& end);
 

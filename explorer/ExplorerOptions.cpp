@@ -45,6 +45,58 @@ std::pair<int, int> ParseSize(const std::string& option, const std::string& text
     return {width, height};
 }
 
+// "A-B", the first and last frame, counted from 1.
+std::pair<std::uint64_t, std::uint64_t> ParseRange(const std::string& option,
+                                                   const std::string& text) {
+    const std::size_t dash = text.find('-');
+    auto whole = [](const char* first, const char* last, std::uint64_t& value) {
+        const auto [stop, error] = std::from_chars(first, last, value);
+        return first != last && *first != '-' && error == std::errc() && stop == last;
+    };
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const bool parsed = dash != std::string::npos && whole(begin, begin + dash, first) &&
+                        whole(begin + dash + 1, end, last);
+    if (!parsed || first < 1 || last < first) {
+        throw GeneralException(option +
+                               " needs the first and last frame as A-B, counted from 1 with A "
+                               "not after B, such as 1-600, not '" +
+                               text + "'");
+    }
+    return {first, last};
+}
+
+void CheckFrameJob(const ExplorerOptions& options) {
+    const bool writesFrames = !options.framesFolder.empty() || !options.videoPath.empty();
+    if (!options.videoPath.empty() && options.replayPath.empty() && options.pathPath.empty()) {
+        throw GeneralException("--video needs --replay or --path: it encodes the frames flown");
+    }
+    if (!options.videoPath.empty() && !options.framesFolder.empty()) {
+        throw GeneralException(
+            "--video and --frames-out cannot go together: the frames go into one or the other");
+    }
+    if (options.range && !writesFrames) {
+        throw GeneralException("--range needs --frames-out or --video: it says which frames");
+    }
+    if (options.skipExisting && !writesFrames) {
+        throw GeneralException(
+            "--skip-existing needs --frames-out or --video: it leaves what they wrote before");
+    }
+    if (options.range && options.frames) {
+        throw GeneralException(
+            "--range and --frames cannot go together: the range says where "
+            "the run ends");
+    }
+    const bool picksFrames = options.range || options.skipExisting;
+    if (picksFrames && (!options.exportPath.empty() || !options.screenshotPath.empty())) {
+        throw GeneralException(
+            "--export and --screenshot cannot go with --range or --skip-existing: they take "
+            "the frame a whole run ends on");
+    }
+}
+
 void CheckCombinations(const ExplorerOptions& options) {
     if (!options.screenshotPath.empty() && !options.frames) {
         throw GeneralException("--screenshot needs --frames: it saves the last of those frames");
@@ -86,9 +138,11 @@ void CheckCombinations(const ExplorerOptions& options) {
             "--camera-out needs --path with --frames-out or --frames: it "
             "writes the camera of each rendered frame");
     }
-    if (options.frameSize && options.framesFolder.empty()) {
-        throw GeneralException("--size needs --frames-out: it is the size of the written frames");
+    if (options.frameSize && options.framesFolder.empty() && options.videoPath.empty()) {
+        throw GeneralException(
+            "--size needs --frames-out or --video: it is the size of the written frames");
     }
+    CheckFrameJob(options);
 }
 
 }  // namespace
@@ -133,9 +187,14 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.exportInstancing = true;
             continue;
         }
+        if (argument == "--skip-existing") {
+            options.skipExisting = true;
+            continue;
+        }
         static const char* const withValue[] = {
-            "--seed",   "--frames", "--screenshot", "--export", "--record",    "--frames-out",
-            "--replay", "--size",   "--path",       "--fps",    "--camera-out"};
+            "--seed",       "--frames", "--screenshot", "--export", "--record",
+            "--frames-out", "--replay", "--size",       "--path",   "--fps",
+            "--camera-out", "--range",  "--video"};
         if (std::find(std::begin(withValue), std::end(withValue), argument) ==
             std::end(withValue)) {
             throw GeneralException("Unknown option " + argument);
@@ -161,6 +220,8 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             }
             options.fps = rate;
             options.fpsGiven = true;
+        } else if (argument == "--range") {
+            options.range = ParseRange(argument, value);
         } else if (value.empty()) {
             throw GeneralException(argument + " needs a value");
         } else if (argument == "--export") {
@@ -177,6 +238,8 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.pathPath = value;
         } else if (argument == "--camera-out") {
             options.cameraOut = value;
+        } else if (argument == "--video") {
+            options.videoPath = value;
         } else {
             options.framesFolder = value;
         }
@@ -245,8 +308,17 @@ std::string ExplorerOptions::HelpText() {
            "                with --path rendered: write each frame's camera (position,\n"
            "                orientation quaternion, size and vertical field of view) in the\n"
            "                coordinates of the path's top node, one line per frame\n"
-           "  --size WxH    with --frames-out: draw those frames off-screen at W by H pixels\n"
-           "                instead of in the window\n"
+           "  --size WxH    with --frames-out or --video: draw those frames off-screen at W\n"
+           "                by H pixels instead of in the window\n"
+           "  --video FILE  with --replay or --path: encode the frames into the video FILE\n"
+           "                (such as flight.mp4): H.264, constant quality, at the flight's\n"
+           "                frame rate\n"
+           "  --range A-B   with --frames-out or --video: only frames A to B of the flight\n"
+           "                (counted from 1), each the same as in a run of the whole flight;\n"
+           "                the videos of consecutive ranges join without re-encoding\n"
+           "  --skip-existing\n"
+           "                with --frames-out: leave the frames already in the folder and draw\n"
+           "                only the others; with --video: leave a video already there\n"
            "  --no-watch    do not follow saved changes to the world, its models and\n"
            "                materials (recording, replaying and paths never follow them)\n"
            "  --no-occlusion\n"
@@ -262,5 +334,6 @@ std::string ExplorerOptions::HelpText() {
            "files of a folder) and of the models and materials it uses shows at once, with\n"
            "the view kept where it was. A file that cannot be read keeps the last good world\n"
            "and gives one error line.\n"
-           "The frame rate is printed about once a second.\n";
+           "The frame rate is printed about once a second; while frames are written or a\n"
+           "video is encoded, a progress line says how far the run is instead.\n";
 }

@@ -37,6 +37,14 @@ struct ExplorerOptions {
     std::string cameraOut;
     // With frames written: draw them off-screen at this size instead of in the window.
     std::optional<std::pair<int, int>> frameSize;
+    // With frames written or a video: only frames first to last of the flight, counted from 1,
+    // each the same as in a run of the whole flight.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> range;
+    // With frames written: leave the frames already in the folder, drawing only the others.
+    // With a video: leave a video that is already there.
+    bool skipExisting = false;
+    // Encode the frames into this video file instead of writing pictures.
+    std::string videoPath;
     // Do not follow saved changes to the world and its models. A recorded or replayed flight
     // never follows them, so that it replays exactly.
     bool noWatch = false;

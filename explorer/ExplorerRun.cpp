@@ -2,6 +2,7 @@
 
 #include "exploration/Vantorel.h"
 #include "explorer/BatchMode.h"
+#include "explorer/FrameJob.h"
 #include "explorer/LiveWorld.h"
 #include "foundation/ScopedFStream.h"
 #include "foundation/StandardAllocator.h"
@@ -81,16 +82,30 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
     if (lastFrame == 0u) {
         end.Quit();
     } else if (lastFrame) {
-        EndAfterFrames(tap, BatchEnd{*lastFrame, replay ? replay->pace : ""}, options, end);
+        EndAfterFrames(tap, BatchEnd{*lastFrame}, options, end);
     }
+    // Outlives the explorer, which draws through it.
+    std::unique_ptr<FrameJob> job;
+    if (replay && (!options.framesFolder.empty() || !options.videoPath.empty()) &&
+        replay->lastFrame > 0) {
+        const FramePlan plan{replay->firstFrame, replay->lastFrame, replay->framesPerSecond,
+                             replay->pace};
+        job = FrameJob::Start(options, plan, *graphics, tap, end);
+    }
+    // A render shows its progress on standard output instead of the frame rate.
+    std::ostream quiet(nullptr);
     FrameSteps* steps = recording ? &recording->Steps() : replay ? &replay->steps : nullptr;
     std::optional<Vantorel::PathFlying> flying;
     if (path) {
         flying = path->Flying();
     }
-    Vantorel explorer(&World(), graphics, keyboard, mouse, Vantorel::Clock::Steady(), std::cout,
-                      std::cerr, steps, seed, std::move(flying));
+    Vantorel explorer(&World(), job ? &job->Context() : graphics, keyboard, mouse,
+                      Vantorel::Clock::Steady(), job ? quiet : std::cout, std::cerr, steps, seed,
+                      std::move(flying));
     explorer.SetOcclusionCulling(!options.noOcclusion);
+    if (job && !options.noOcclusion) {
+        job->CullFor(explorer);
+    }
     std::optional<LiveWorld> live;
     if (options.Watches()) {
         live.emplace(

@@ -17,6 +17,8 @@ public:
     virtual void Capture(std::uint64_t frame, std::string path, RenderThread::CaptureDone done) = 0;
     // See RenderThread::VisitFrame.
     virtual void VisitFrame(std::uint64_t frame, RenderThread::FrameVisit visit) = 0;
+    // See RenderThread::TakePicture.
+    virtual void TakePicture(std::uint64_t frame, RenderThread::PictureTaken taken) = 0;
 };
 
 // The tap of anything that draws frames as RenderThread does (a render thread, or the window
@@ -31,6 +33,9 @@ public:
     }
     void VisitFrame(std::uint64_t frame, RenderThread::FrameVisit visit) override {
         drawer.VisitFrame(frame, std::move(visit));
+    }
+    void TakePicture(std::uint64_t frame, RenderThread::PictureTaken taken) override {
+        drawer.TakePicture(frame, std::move(taken));
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "explorer/FramesOutMode.h"
 
 #include "explorer/ExplorerRun.h"
+#include "foundation/Exceptions.h"
 #include "platform/KeyboardInput.h"
 #include "platform/MouseInput.h"
 #include "platform/egl/EGLRenderSurface.h"
@@ -8,7 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <iostream>
+#include <system_error>
 
 namespace {
 
@@ -21,32 +22,61 @@ std::string FramePath(const std::string& folder, std::uint64_t frame) {
     return (std::filesystem::path(folder) / ("frame-" + name + ".png")).string();
 }
 
-// Each capture asks for the next once it is done, so that one request waits at a time. The
-// frame thread stays at most one frame ahead of the drawing, so no frame is skipped however
-// slowly they are written.
-void SaveFrom(FrameTap& tap, std::uint64_t frame, const BatchEnd& batch, const std::string& folder,
-              ProgramEnd& end) {
-    const std::string path = FramePath(folder, frame);
-    tap.Capture(frame, path, [=, &tap, &end](const std::string& error) {
-        if (!error.empty()) {
-            ReportPicture(path, frame, error);
-            end.MarkFailed();
-            end.Quit();
-        } else if (frame < batch.lastFrame) {
-            SaveFrom(tap, frame + 1, batch, folder, end);
+class FolderOfFrames final : public FrameOutput {
+public:
+    FolderOfFrames(const std::string& folder, const FramePlan& plan, bool skipExisting)
+        : folder(folder), plan(plan), skipExisting(skipExisting) {}
+
+    bool Has(std::uint64_t frame) override {
+        std::error_code error;
+        return skipExisting && std::filesystem::is_regular_file(FramePath(folder, frame), error);
+    }
+
+    void Keep(FrameTap& tap, std::uint64_t frame, std::uint64_t drawn, Kept kept) override {
+        tap.Capture(drawn, FramePath(folder, frame), std::move(kept));
+    }
+
+    std::string Finish() override { return ""; }
+
+    std::string Summary(std::uint64_t kept, std::uint64_t found) const override {
+        std::string line = "Saved ";
+        if (found == 0 && plan.firstFrame == 1) {
+            line += std::to_string(kept) + " frames";
+        } else if (found == 0) {
+            line += "frames " + Span();
         } else {
-            std::cout << "Saved " << batch.lastFrame << " frames in '" << folder << "'"
-                      << batch.pace << std::endl;
-            end.Quit();
+            line += std::to_string(kept) + " frames";
         }
-    });
-}
+        line += " in '" + folder + "'" + plan.pace;
+        if (found > 0) {
+            line +=
+                "; " + std::to_string(found) + " more of frames " + Span() + " were there already";
+        }
+        return line;
+    }
+
+    std::string Unfinished() const override { return ""; }
+
+private:
+    std::string Span() const {
+        return std::to_string(plan.firstFrame) + " to " + std::to_string(plan.lastFrame);
+    }
+
+    std::string folder;
+    FramePlan plan;
+    bool skipExisting;
+};
 
 }  // namespace
 
-void SaveFrames(FrameTap& tap, const BatchEnd& batch, const std::string& folder, ProgramEnd& end) {
-    std::filesystem::create_directories(folder);
-    SaveFrom(tap, 1, batch, folder, end);
+std::unique_ptr<FrameOutput> FrameFolder(const std::string& folder, const FramePlan& plan,
+                                         bool skipExisting) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        throw GeneralException("Cannot make the folder '" + folder + "': " + error.message());
+    }
+    return std::make_unique<FolderOfFrames>(folder, plan, skipExisting);
 }
 
 void RunOffscreen(ExplorerRun& run, const std::pair<int, int>& size) {

@@ -4,6 +4,7 @@
 #include "foundation/Exceptions.h"
 #include "world/WorldDigest.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -61,7 +62,8 @@ PathMode::PathMode(const ExplorerOptions& options, unsigned seed)
 }
 
 bool PathMode::Renders() const {
-    return !options.framesFolder.empty() || options.frames.has_value();
+    return !options.framesFolder.empty() || !options.videoPath.empty() ||
+           options.frames.has_value();
 }
 
 ReplayPlan PathMode::RenderPlan() const {
@@ -71,12 +73,18 @@ ReplayPlan PathMode::RenderPlan() const {
     const double rate = options.fps;
     const double length = file.keys.back().time - file.keys.front().time;
     const auto whole = static_cast<std::uint64_t>(std::floor(length * rate + 1e-9)) + 1;
-    const std::uint64_t frames = options.frames.value_or(whole);
+    std::uint64_t frames = options.frames.value_or(whole);
+    std::uint64_t firstFrame = 1;
+    if (options.range) {
+        CheckRange(*options.range, frames);
+        firstFrame = options.range->first;
+        frames = std::min(frames, options.range->second);
+    }
     const auto [width, height] =
         options.frameSize.value_or(std::pair<int, int>{DefaultWidth, DefaultHeight});
     const FrameStep step{static_cast<float>(1.0 / rate), {}, width, height};
-    return ReplayPlan{FlightReplay(std::vector<FrameStep>(frames, step)), file.seed, frames,
-                      ", at " + Number(rate) + " frames a second of the path"};
+    return ReplayPlan{FlightReplay(std::vector<FrameStep>(frames, step)),      file.seed,  frames,
+                      ", at " + Number(rate) + " frames a second of the path", firstFrame, rate};
 }
 
 void PathMode::Start(const WorldDefinition& world, std::vector<std::string> names) {

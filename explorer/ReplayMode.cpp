@@ -12,6 +12,14 @@
 
 namespace {
 
+double FramesPerSecond(const std::vector<FrameStep>& frames) {
+    double seconds = 0.0;
+    for (const FrameStep& frame : frames) {
+        seconds += frame.dt;
+    }
+    return seconds > 0.0 ? static_cast<double>(frames.size()) / seconds : 0.0;
+}
+
 // The rate at which a video of the frames plays at the flight's own pace.
 std::string Pace(const std::vector<FrameStep>& frames, std::uint64_t count) {
     double seconds = 0.0;
@@ -50,6 +58,14 @@ void CheckShape(const std::pair<int, int>& size, const FlightFile& flight) {
 
 }  // namespace
 
+void CheckRange(const std::pair<std::uint64_t, std::uint64_t>& range, std::uint64_t frames) {
+    if (range.first > frames) {
+        throw GeneralException("--range " + std::to_string(range.first) + "-" +
+                               std::to_string(range.second) +
+                               " starts after the flight's last frame, " + std::to_string(frames));
+    }
+}
+
 std::optional<ReplayPlan> PlanReplay(const ExplorerOptions& options) {
     if (options.replayPath.empty()) {
         return std::nullopt;
@@ -59,9 +75,21 @@ std::optional<ReplayPlan> PlanReplay(const ExplorerOptions& options) {
     if (options.frameSize) {
         CheckShape(*options.frameSize, flight);
     }
-    const std::uint64_t lastFrame = std::min<std::uint64_t>(
-        flight.frames.size(), options.frames.value_or(flight.frames.size()));
+    const std::uint64_t flown = flight.frames.size();
+    std::uint64_t firstFrame = 1;
+    std::uint64_t end = options.frames.value_or(flown);
+    if (options.range) {
+        CheckRange(*options.range, flown);
+        firstFrame = options.range->first;
+        end = options.range->second;
+    }
+    const std::uint64_t lastFrame = std::min<std::uint64_t>(flown, end);
     std::string pace = Pace(flight.frames, lastFrame);
-    return ReplayPlan{FlightReplay(std::move(flight.frames)), flight.seed, lastFrame,
-                      std::move(pace)};
+    const double framesPerSecond = FramesPerSecond(flight.frames);
+    return ReplayPlan{FlightReplay(std::move(flight.frames)),
+                      flight.seed,
+                      lastFrame,
+                      std::move(pace),
+                      firstFrame,
+                      framesPerSecond};
 }

@@ -82,8 +82,8 @@ public:
 
 private:
     [[noreturn]] void Fail(const char* what, int error) const {
-        throw SafeFileWriter::WriteException(std::string(what) + " '" + target.string() +
-                                             "': " + Reason(error));
+        throw SafeFileWriter::WriteException(
+            std::string(what) + " '" + target.string() + "': " + Reason(error), Reason(error));
     }
 
     std::filesystem::path target;

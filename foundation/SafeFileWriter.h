@@ -3,7 +3,9 @@
 #include "foundation/Exceptions.h"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <utility>
 
 // Replaces a file as one step: the bytes go to a temporary file in the target's folder, are
 // flushed to the disk, and the temporary is renamed over the target. A full disk, a failed
@@ -16,6 +18,14 @@ public:
     class WriteException : public MessageException {
     public:
         using MessageException::MessageException;
+        WriteException(std::string message, std::string reason)
+            : MessageException(std::move(message)), reason(std::move(reason)) {}
+        // The system's reason alone ("No space left on device"), for callers that name the
+        // file in messages of their own.
+        const std::string& Reason() const { return reason; }
+
+    private:
+        std::string reason;
     };
 
     static void Write(const std::filesystem::path& target, std::string_view bytes);

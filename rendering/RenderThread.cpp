@@ -146,12 +146,18 @@ void RenderThread::ResizeViewport(int newWidth, int newHeight) {
 
 void RenderThread::Capture(std::uint64_t frameNumber, std::string path, CaptureDone done) {
     ScopedLock hold(captureLock);
-    captures.push_back(CaptureRequest{frameNumber, std::move(path), std::move(done), nullptr});
+    captures.push_back(
+        CaptureRequest{frameNumber, std::move(path), std::move(done), nullptr, nullptr});
 }
 
 void RenderThread::VisitFrame(std::uint64_t frameNumber, FrameVisit visit) {
     ScopedLock hold(captureLock);
-    captures.push_back(CaptureRequest{frameNumber, "", nullptr, std::move(visit)});
+    captures.push_back(CaptureRequest{frameNumber, "", nullptr, std::move(visit), nullptr});
+}
+
+void RenderThread::TakePicture(std::uint64_t frameNumber, PictureTaken taken) {
+    ScopedLock hold(captureLock);
+    captures.push_back(CaptureRequest{frameNumber, "", nullptr, nullptr, std::move(taken)});
 }
 
 RenderThread::TimeSpent RenderThread::GetTimeSpent() const {
@@ -230,6 +236,10 @@ void RenderThread::ServeCaptures(const GraphicsFrame& frame, const Matrix4& proj
             request.visit(frame, projection);
             continue;
         }
+        if (request.taken) {
+            HandPicture(request.taken);
+            continue;
+        }
         const std::string error = request.path.empty() ? "" : SavePicture(request.path);
         if (request.done) {
             request.done(error);
@@ -237,12 +247,28 @@ void RenderThread::ServeCaptures(const GraphicsFrame& frame, const Matrix4& proj
     }
 }
 
-std::string RenderThread::SavePicture(const std::string& path) {
+std::string RenderThread::PictureMissing(const std::string& path) const {
     if (!hasContext) {
         return "Cannot write '" + path + "': nothing is drawn without an OpenGL context";
     }
     if (viewportWidth <= 0 || viewportHeight <= 0) {
         return "Cannot write '" + path + "': the picture is empty";
+    }
+    return "";
+}
+
+void RenderThread::HandPicture(const PictureTaken& taken) {
+    const std::string missing = PictureMissing("the picture");
+    if (!missing.empty()) {
+        taken(0, 0, {}, missing);
+        return;
+    }
+    taken(viewportWidth, viewportHeight, drawing->ReadPixels(viewportWidth, viewportHeight), "");
+}
+
+std::string RenderThread::SavePicture(const std::string& path) {
+    if (std::string missing = PictureMissing(path); !missing.empty()) {
+        return missing;
     }
     try {
         WriteBottomUpRgbPng(path, viewportWidth, viewportHeight,

@@ -33,6 +33,10 @@ public:
     // Called on the render thread with a frame just drawn and the projection it was drawn
     // with. The frame, and the models it refers to, stay valid during the call.
     using FrameVisit = std::function<void(const GraphicsFrame& frame, const Matrix4& projection)>;
+    // Called on the render thread with a frame's picture as 8-bit RGB rows, bottom row first,
+    // or with no pixels and the message saying why there are none.
+    using PictureTaken = std::function<void(
+        int width, int height, const std::vector<std::uint8_t>& pixels, const std::string& error)>;
 
     // What the render thread does with a current context: OpenGL through a FrameRenderer
     // unless another is given, which lets tests follow the hand-overs without a driver. Every
@@ -93,17 +97,20 @@ public:
     // Like a capture without a picture: once frame `frameNumber` (or, for a number already
     // passed, the next) has been drawn, calls `visit` with it, in turn with the captures due.
     void VisitFrame(std::uint64_t frameNumber, FrameVisit visit);
+    // Like a capture, but the picture is handed to `taken` instead of being written.
+    void TakePicture(std::uint64_t frameNumber, PictureTaken taken);
 
 private:
     class RenderFrameCommand;
     class ResizeViewportCommand;
 
-    // A picture to write (path and done), or a frame to visit.
+    // A picture to write (path and done), a frame to visit, or a picture to hand over.
     struct CaptureRequest {
         std::uint64_t frameNumber;
         std::string path;
         CaptureDone done;
         FrameVisit visit;
+        PictureTaken taken;
     };
 
     void Launch();
@@ -113,6 +120,8 @@ private:
     void SetViewport(int newWidth, int newHeight);
     void ServeCaptures(const GraphicsFrame& frame, const Matrix4& projection);
     std::string SavePicture(const std::string& path);
+    void HandPicture(const PictureTaken& taken);
+    std::string PictureMissing(const std::string& path) const;
 
     RenderSurface& surface;
     const int swapInterval;

@@ -33,6 +33,7 @@ public:
         virtual std::uint64_t FramesDrawn() = 0;
         virtual void Capture(std::uint64_t frameNumber, std::string path, CaptureDone done) = 0;
         virtual void VisitFrame(std::uint64_t frameNumber, RenderThread::FrameVisit visit) = 0;
+        virtual void TakePicture(std::uint64_t frameNumber, RenderThread::PictureTaken taken) = 0;
     };
 
     // Returns when the window, its graphics context and its input sources exist; the window
@@ -70,6 +71,9 @@ public:
     }
     void VisitFrame(std::uint64_t frameNumber, RenderThread::FrameVisit visit) {
         pimpl->VisitFrame(frameNumber, std::move(visit));
+    }
+    void TakePicture(std::uint64_t frameNumber, RenderThread::PictureTaken taken) {
+        pimpl->TakePicture(frameNumber, std::move(taken));
     }
 
 private:

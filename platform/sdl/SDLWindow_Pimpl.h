@@ -47,6 +47,9 @@ public:
     void VisitFrame(std::uint64_t frameNumber, RenderThread::FrameVisit visit) override {
         graphicsContext->VisitFrame(frameNumber, std::move(visit));
     }
+    void TakePicture(std::uint64_t frameNumber, RenderThread::PictureTaken taken) override {
+        graphicsContext->TakePicture(frameNumber, std::move(taken));
+    }
 
 private:
     // The codes of the events other threads post to the window thread.

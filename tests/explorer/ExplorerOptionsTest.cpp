@@ -101,7 +101,7 @@ TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
          "--fps needs a whole number from 1 to 1000, not '1001'"},
         {{"--path", "", "w.tsy"}, "--path needs a value"},
         {{"--replay", "a", "--size", "640x480", "w.tsy"},
-         "--size needs --frames-out: it is the size of the written frames"},
+         "--size needs --frames-out or --video: it is the size of the written frames"},
         {{"--export", "a.glb", "w.tsy"},
          "--export needs --frames or --replay: it writes the frame the run ends on"},
         {{"--frames", "2", "--export", "a.png", "w.tsy"},
@@ -174,11 +174,88 @@ TEST(ExplorerOptionsTest, CameraPathsAndTheirRendering) {
 
 TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotAndExportKeys) {
     const std::string help = ExplorerOptions::HelpText();
-    for (const char* word :
-         {"--seed", "--frames", "--screenshot", "--record", "--replay", "--frames-out", "--size",
-          "--export", "--export-instancing", "--no-watch", "--no-occlusion", "--help", "--path",
-          "--fps", "--camera-out", "F12", "F9", "Shift+F9", "Escape", "Backspace", "Home"}) {
+    for (const char* word : {"--seed",
+                             "--frames",
+                             "--screenshot",
+                             "--record",
+                             "--replay",
+                             "--frames-out",
+                             "--size",
+                             "--export",
+                             "--export-instancing",
+                             "--no-watch",
+                             "--no-occlusion",
+                             "--video",
+                             "--range",
+                             "--skip-existing",
+                             "--help",
+                             "--path",
+                             "--fps",
+                             "--camera-out",
+                             "F12",
+                             "F9",
+                             "Shift+F9",
+                             "Escape",
+                             "Backspace",
+                             "Home"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExplorerOptionsTest, RangesVideosAndReruns) {
+    const ExplorerOptions range = ExplorerOptions::Parse(
+        {"--replay", "f", "--video", "v.mp4", "--range", "21-40", "--skip-existing", "w"});
+    EXPECT_EQ(range.videoPath, "v.mp4");
+    EXPECT_EQ(range.range, std::make_pair(std::uint64_t{21}, std::uint64_t{40}));
+    EXPECT_TRUE(range.skipExisting);
+    EXPECT_EQ(
+        ExplorerOptions::Parse({"--replay", "f", "--frames-out", "o", "--range", "7-7", "w"}).range,
+        std::make_pair(std::uint64_t{7}, std::uint64_t{7}));
+    EXPECT_FALSE(ExplorerOptions::Parse({"--replay", "f", "--frames-out", "o", "w"}).range);
+
+    const std::string rangeNeeds =
+        "--range needs the first and last frame as A-B, counted from 1 with A not after B, such "
+        "as 1-600, not '";
+    for (const char* text : {"", "5", "5-", "-5", "0-5", "6-5", "1--5", "1-+5", "a-b", "1-2-3",
+                             " 1-2", "1-99999999999999999999"}) {
+        try {
+            ExplorerOptions::Parse({"--replay", "f", "--frames-out", "o", "--range", text, "w"});
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const GeneralException& error) {
+            EXPECT_EQ(std::string(error.what()), rangeNeeds + text + "'");
+        }
+    }
+
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } refused[] = {
+        {{"--video", "v.mp4", "w"},
+         "--video needs --replay or --path: it encodes the frames flown"},
+        {{"--replay", "f", "--video", "v.mp4", "--frames-out", "o", "w"},
+         "--video and --frames-out cannot go together: the frames go into one or the other"},
+        {{"--replay", "f", "--range", "1-2", "w"},
+         "--range needs --frames-out or --video: it says which frames"},
+        {{"--replay", "f", "--skip-existing", "w"},
+         "--skip-existing needs --frames-out or --video: it leaves what they wrote before"},
+        {{"--replay", "f", "--frames-out", "o", "--range", "1-2", "--frames", "2", "w"},
+         "--range and --frames cannot go together: the range says where the run ends"},
+        {{"--replay", "f", "--frames-out", "o", "--skip-existing", "--export", "a.glb", "w"},
+         "--export and --screenshot cannot go with --range or --skip-existing: they take the "
+         "frame a whole run ends on"},
+        {{"--replay", "f", "--video", "", "w"}, "--video needs a value"},
+    };
+    for (const auto& [arguments, message] : refused) {
+        try {
+            ExplorerOptions::Parse(arguments);
+            ADD_FAILURE() << "accepted: " << message;
+        } catch (const GeneralException& error) {
+            EXPECT_EQ(std::string(error.what()), message);
+        }
     }
 }
 

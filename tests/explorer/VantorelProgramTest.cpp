@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -681,6 +682,10 @@ TEST_F(VantorelProgramTest, FlightsOfAnotherWorldOrDamagedOnesEndWithOneFatalErr
          "--size 640x640 does not have the shape of the flight's pictures (1024x768): choose one "
          "of the same proportions, such as 2048x1536\n",
          {"--frames-out", folder + "/unused", "--size", "640x640"}},
+        {square,
+         world,
+         "--range 2-9 starts after the flight's last frame, 1\n",
+         {"--video", folder + "/unused.mp4", "--range", "2-9"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"--replay", c.flight, c.world};
