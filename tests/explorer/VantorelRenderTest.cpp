@@ -5,7 +5,7 @@
 #include "exploration/Flight.h"
 #include "exploration/FlightFile.h"
 #include "rendering/GraphicsContext.h"
-#include "tests/world/ExampleWorlds.h"
+#include "tests/support/ExampleWorlds.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/WorldDigest.h"
 
