@@ -127,15 +127,16 @@ void CheckCombinations(const ExplorerOptions& options) {
             "--frames-out needs --replay or --path: it writes the replayed frames");
     }
     const bool rendersPath =
-        !options.pathPath.empty() && (!options.framesFolder.empty() || options.frames);
+        !options.pathPath.empty() &&
+        (!options.framesFolder.empty() || !options.videoPath.empty() || options.frames);
     if (options.fpsGiven && !rendersPath) {
         throw GeneralException(
-            "--fps needs --path with --frames-out or --frames: it is the "
+            "--fps needs --path with --frames-out, --video or --frames: it is the "
             "rate at which the path is rendered");
     }
     if (!options.cameraOut.empty() && !rendersPath) {
         throw GeneralException(
-            "--camera-out needs --path with --frames-out or --frames: it "
+            "--camera-out needs --path with --frames-out, --video or --frames: it "
             "writes the camera of each rendered frame");
     }
     if (options.frameSize && options.framesFolder.empty() && options.videoPath.empty()) {

@@ -87,13 +87,16 @@ TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
         {{"--path", "k", "--record", "f", "w.tsy"}, "--path cannot go with --record or --replay"},
         {{"--path", "k", "--replay", "f", "w.tsy"}, "--path cannot go with --record or --replay"},
         {{"--path", "k", "--fps", "30", "w.tsy"},
-         "--fps needs --path with --frames-out or --frames: it is the rate at which the path is "
+         "--fps needs --path with --frames-out, --video or --frames: it is the rate at which the "
+         "path is "
          "rendered"},
         {{"--replay", "f", "--frames-out", "o", "--fps", "30", "w.tsy"},
-         "--fps needs --path with --frames-out or --frames: it is the rate at which the path is "
+         "--fps needs --path with --frames-out, --video or --frames: it is the rate at which the "
+         "path is "
          "rendered"},
         {{"--path", "k", "--camera-out", "c.csv", "w.tsy"},
-         "--camera-out needs --path with --frames-out or --frames: it writes the camera of each "
+         "--camera-out needs --path with --frames-out, --video or --frames: it writes the camera "
+         "of each "
          "rendered frame"},
         {{"--path", "k", "--frames-out", "o", "--fps", "0", "w.tsy"},
          "--fps needs a whole number from 1 to 4294967295, not '0'"},

@@ -189,6 +189,38 @@ TEST_F(VantorelRenderTest, RangesRenderTheSameBytesAsOneWholeRun) {
     EXPECT_TRUE(invented) << "the flight invents no ancestor in the last range";
 }
 
+// A camera path renders through the same frames as a flight: its ranges are the frames of its
+// whole run, from a dive two levels down into the cube beside the first.
+TEST_F(VantorelRenderTest, RangesOfACameraPathRenderTheSameBytesAsItsWholeRun) {
+    const std::string world = ExampleWorld("self-similar.tsy");
+    ScratchFolder folder("path-ranges");
+    const fs::path keys = folder.Path() / "keys.path";
+    std::ofstream(keys) << "Tessary path 1\nseed 1\nworld self-similar.tsy\ndigest "
+                        << FlightFile::DigestText(WorldDigest(world)) << "\n"
+                        << "key 0 at 0.5 0.5 0.8 turn 1 0 0 0 in Cube 0 3 Cube 0\n"
+                        << "key 3 at 0.4 0.55 0.6 turn 0.92387953 0 0.38268343 0 in Cube 0 3 "
+                           "Cube 0 1 Cube 0 8 Orb 0\n";
+    const auto render = [&](const fs::path& frames, const std::vector<std::string>& more) {
+        std::vector<std::string> arguments = {"--path",        keys.string(), "--frames-out",
+                                              frames.string(), "--size",      frameSize,
+                                              "--fps",         "10"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        arguments.push_back(world);
+        const Finished done = RunExplorer(arguments);
+        EXPECT_EQ(done.exitCode, 0) << done.errors;
+        EXPECT_EQ(done.errors, "");
+    };
+    const fs::path whole = folder.Path() / "whole";
+    render(whole, {});
+    const fs::path parts = folder.Path() / "parts";
+    for (const char* range : {"21-31", "1-10", "11-20"}) {
+        render(parts, {"--range", range});
+    }
+    EXPECT_EQ(FolderContents(whole).size(), 31u);
+    EXPECT_TRUE(FolderContents(parts) == FolderContents(whole))
+        << "frames of a path's ranges differ from its whole run's";
+}
+
 // A run killed mid-way leaves only whole frames under their names; a rerun draws only the
 // frames missing (also one missing among others), and one more finds nothing to draw.
 TEST_F(VantorelRenderTest, SkipExistingAfterAKilledRunDrawsOnlyTheMissingFrames) {
