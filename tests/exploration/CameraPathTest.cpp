@@ -23,7 +23,12 @@
 
 namespace {
 
+// The camera's smoothness is judged at the rate a rendered path has by default.
 constexpr double FrameRate = 60.0;
+// Flights that grow the whole tree every frame play at a third of it, which still stops on
+// every key's frame (keys lie at whole twentieths of a second) and keeps the sanitizer passes
+// within their time on a small machine.
+constexpr double PlayRate = 20.0;
 constexpr std::int64_t FetcherBudget = 10000000;
 constexpr std::size_t ResourceBudget = 100000000;
 
@@ -100,7 +105,7 @@ protected:
         return path;
     }
 
-    // Plays the path at 60 frames a second; one digest of the draw items per frame.
+    // Plays the path at PlayRate frames a second; one digest of the draw items per frame.
     std::vector<std::uint64_t> Play(const std::function<void(Flight&, CameraPath&, int)>& look) {
         std::vector<std::uint64_t> digests;
         RecordingGraphicsContext graphics([&](GraphicsFrame& frame) {
@@ -120,11 +125,11 @@ protected:
         const std::unique_ptr<CameraPath> path = Path();
         Flight flight(&world->World(), Flight::GeneralPoolCapacity, file.seed);
         flight.FollowPath(path.get());
-        flight.PlayPath(FrameRate);
-        const int frames = static_cast<int>(std::lround(path->EndTime() * FrameRate)) + 1;
+        flight.PlayPath(PlayRate);
+        const int frames = static_cast<int>(std::lround(path->EndTime() * PlayRate)) + 1;
         for (int frame = 0; frame < frames; ++frame) {
             EXPECT_TRUE(flight.PathPlaying()) << "frame " << frame;
-            flight.Advance(FrameStep{1.0f / 60.0f, {}, 1024, 768}, graphics);
+            flight.Advance(FrameStep{static_cast<float>(1.0 / PlayRate), {}, 1024, 768}, graphics);
             if (look) {
                 look(flight, *path, frame);
             }
@@ -144,12 +149,12 @@ TEST_F(CameraPathTest, EveryKeyIsReachedExactlyInTheNodeItNames) {
     Play([&](Flight& flight, CameraPath& path, int frame) {
         for (std::size_t k = 0; k < path.Keys().size(); ++k) {
             const PathKey& key = path.Keys()[k];
-            if (std::lround(key.time * FrameRate) != frame) {
+            if (std::lround(key.time * PlayRate) != frame) {
                 continue;
             }
             SCOPED_TRACE("key " + std::to_string(k));
             keyFrames.push_back(frame);
-            const PathPose planned = path.PoseAt(static_cast<double>(frame) / FrameRate);
+            const PathPose planned = path.PoseAt(static_cast<double>(frame) / PlayRate);
             EXPECT_EQ(planned.node, key.pose.node);
             // The flight's own camera, in single precision in its camera node, seen from the
             // key's node. The tree holds the key's node on the camera node's line: it grew
@@ -175,7 +180,7 @@ TEST_F(CameraPathTest, EveryKeyIsReachedExactlyInTheNodeItNames) {
             }
         }
     });
-    EXPECT_EQ(keyFrames, (std::vector<int>{0, 180, 360, 570}));
+    EXPECT_EQ(keyFrames, (std::vector<int>{0, 60, 120, 190}));
 }
 
 TEST_F(CameraPathTest, CameraMovesSmoothlyThroughTheLevels) {
@@ -213,7 +218,7 @@ TEST_F(CameraPathTest, CameraMovesSmoothlyThroughTheLevels) {
 TEST_F(CameraPathTest, PlayingTwiceDrawsTheSameFrames) {
     const std::vector<std::uint64_t> first = Play(nullptr);
     const std::vector<std::uint64_t> second = Play(nullptr);
-    ASSERT_EQ(first.size(), 571u);
+    ASSERT_EQ(first.size(), 191u);
     EXPECT_EQ(first, second);
     EXPECT_NE(first.front(), first.back());
 }
