@@ -1,5 +1,6 @@
 #include "exploration/FlightFile.h"
 
+#include "exploration/detail/TextLineReader.h"
 #include "foundation/Exceptions.h"
 
 #include <charconv>
@@ -16,87 +17,11 @@ constexpr int DigestDigits = 16;
 constexpr std::string_view NoKeys = "-";
 constexpr std::string_view KeyLetters = "WSAD";
 
-template <class Number>
-std::string Text(Number value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    while (start < line.size()) {
-        if (line[start] == ' ' || line[start] == '\t') {
-            ++start;
-            continue;
-        }
-        std::size_t end = start;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t') {
-            ++end;
-        }
-        words.push_back(line.substr(start, end - start));
-        start = end;
-    }
-    return words;
-}
-
 // Reads the flight line by line, each with its number, and turns faults into exceptions
 // that name the file and the line.
-class FlightReader {
+class FlightReader : public TextLineReader<FlightFile::ParseException> {
 public:
-    FlightReader(std::istream& in, const std::string& name) : in(in), name(name) {}
-
-    [[noreturn]] void Fail(const std::string& problem) const {
-        throw FlightFile::ParseException(name, lineNumber, problem);
-    }
-
-    // False at the end of the file. A last line without its line break was cut short.
-    bool NextLine() {
-        ++lineNumber;
-        if (!std::getline(in, line)) {
-            return false;
-        }
-        if (in.eof()) {
-            Fail("the line is cut short: the file ends before its line break");
-        }
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        return true;
-    }
-
-    // The text after `keyword` on the next line, which must start with it.
-    std::string_view Field(std::string_view keyword) {
-        if (!NextLine()) {
-            Fail("the file ends where its \"" + std::string(keyword) + "\" line belongs");
-        }
-        const std::string_view text = line;
-        if (text.substr(0, keyword.size()) != keyword || text.size() <= keyword.size() + 1 ||
-            text[keyword.size()] != ' ') {
-            Fail("expected \"" + std::string(keyword) + "\" and a value, found '" + line + "'");
-        }
-        return text.substr(keyword.size() + 1);
-    }
-
-    template <class Number>
-    Number ReadNumber(std::string_view what, std::string_view text, Number smallest, Number largest,
-                      int base = 10) const {
-        Number value{};
-        const char* end = text.data() + text.size();
-        std::from_chars_result result;
-        if constexpr (std::is_floating_point_v<Number>) {
-            result = std::from_chars(text.data(), end, value);
-        } else {
-            result = std::from_chars(text.data(), end, value, base);
-        }
-        if (result.ec != std::errc() || result.ptr != end || !(value >= smallest) ||
-            !(value <= largest)) {
-            Fail("the " + std::string(what) + " '" + std::string(text) + "' is not a number from " +
-                 Text(smallest) + " to " + Text(largest));
-        }
-        return value;
-    }
+    using TextLineReader::TextLineReader;
 
     FrameInput ReadKeys(std::string_view text) const {
         FrameInput input;
@@ -116,12 +41,12 @@ public:
     }
 
     FrameStep ReadFrame() {
-        const std::vector<std::string_view> words = Words(line);
+        const std::vector<std::string_view> words = Words();
         if (words.size() != 7 || words[0] != "frame") {
             Fail(
                 "expected \"frame\" and six values (time step, keys, mouse x and y, width and "
                 "height), found '" +
-                line + "'");
+                Line() + "'");
         }
         FrameStep step;
         step.dt = ReadNumber<float>("time step", words[1], 0.0f, FlightFile::LongestStep);
@@ -134,14 +59,6 @@ public:
         step.height = ReadNumber<std::int32_t>("height", words[6], 1, FlightFile::LargestSide);
         return step;
     }
-
-    const std::string& Line() const { return line; }
-
-private:
-    std::istream& in;
-    const std::string& name;
-    std::string line;
-    int lineNumber = 0;
 };
 
 std::string Printable(const std::string& text) {
@@ -158,7 +75,8 @@ std::string Printable(const std::string& text) {
 
 FlightFile::ParseException::ParseException(const std::string& name, int line,
                                            const std::string& problem)
-    : LineException(line, "Flight file '" + name + "', line " + Text(line) + ": " + problem) {}
+    : LineException(line, "Flight file '" + name + "', line " + NumberText(line) + ": " + problem) {
+}
 
 FlightFile FlightFile::Parse(std::istream& in, const std::string& name) {
     FlightReader reader(in, name);
@@ -204,8 +122,8 @@ void FlightFile::CheckWorld(const std::string& worldPath, std::uint64_t digest) 
 
 std::string FlightFile::HeaderText(unsigned seed, const std::string& worldName,
                                    std::uint64_t worldDigest) {
-    return std::string(VersionLine) + "\nseed " + Text(seed) + "\nworld " + Printable(worldName) +
-           "\ndigest " + DigestText(worldDigest) + "\n";
+    return std::string(VersionLine) + "\nseed " + NumberText(seed) + "\nworld " +
+           Printable(worldName) + "\ndigest " + DigestText(worldDigest) + "\n";
 }
 
 std::string FlightFile::FrameLine(const FrameStep& step) {
@@ -220,8 +138,9 @@ std::string FlightFile::FrameLine(const FrameStep& step) {
     if (keys.empty()) {
         keys.append(NoKeys);
     }
-    return "frame " + Text(step.dt) + " " + keys + " " + Text(step.input.mouseX) + " " +
-           Text(step.input.mouseY) + " " + Text(step.width) + " " + Text(step.height) + "\n";
+    return "frame " + NumberText(step.dt) + " " + keys + " " + NumberText(step.input.mouseX) + " " +
+           NumberText(step.input.mouseY) + " " + NumberText(step.width) + " " +
+           NumberText(step.height) + "\n";
 }
 
 std::string FlightFile::DigestText(std::uint64_t digest) {

@@ -1,6 +1,7 @@
 #include "exploration/PathFile.h"
 
 #include "exploration/FlightFile.h"
+#include "exploration/detail/TextLineReader.h"
 #include "foundation/Exceptions.h"
 #include "foundation/SafeFileWriter.h"
 
@@ -20,31 +21,6 @@ constexpr std::string_view Mirrored = "mirrored";
 // Far more than any world holds; a number beyond it is damage, not a production or child.
 constexpr std::int32_t LargestIndex = 1 << 24;
 constexpr double ShortestTurn = 1e-6;
-
-template <class Number>
-std::string NumberText(Number value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    while (start < line.size()) {
-        if (line[start] == ' ' || line[start] == '\t') {
-            ++start;
-            continue;
-        }
-        std::size_t end = start;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t') {
-            ++end;
-        }
-        words.push_back(line.substr(start, end - start));
-        start = end;
-    }
-    return words;
-}
 
 bool Escaped(unsigned char c) {
     return c <= ' ' || c == '%' || c == 0x7f;
@@ -68,58 +44,9 @@ std::string EscapeName(const std::string& name) {
 
 // Reads the path line by line, each with its number, and turns faults into exceptions that
 // name the file and the line.
-class PathReader {
+class PathReader : public TextLineReader<PathFile::ParseException> {
 public:
-    PathReader(std::istream& in, const std::string& name) : in(in), name(name) {}
-
-    [[noreturn]] void Fail(const std::string& problem) const {
-        throw PathFile::ParseException(name, lineNumber, problem);
-    }
-
-    bool NextLine() {
-        ++lineNumber;
-        if (!std::getline(in, line)) {
-            return false;
-        }
-        if (in.eof()) {
-            Fail("the line is cut short: the file ends before its line break");
-        }
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        return true;
-    }
-
-    std::string_view Field(std::string_view keyword) {
-        if (!NextLine()) {
-            Fail("the file ends where its \"" + std::string(keyword) + "\" line belongs");
-        }
-        const std::string_view text = line;
-        if (text.substr(0, keyword.size()) != keyword || text.size() <= keyword.size() + 1 ||
-            text[keyword.size()] != ' ') {
-            Fail("expected \"" + std::string(keyword) + "\" and a value, found '" + line + "'");
-        }
-        return text.substr(keyword.size() + 1);
-    }
-
-    template <class Number>
-    Number ReadNumber(std::string_view what, std::string_view text, Number smallest, Number largest,
-                      int base = 10) const {
-        Number value{};
-        const char* end = text.data() + text.size();
-        std::from_chars_result result;
-        if constexpr (std::is_floating_point_v<Number>) {
-            result = std::from_chars(text.data(), end, value);
-        } else {
-            result = std::from_chars(text.data(), end, value, base);
-        }
-        if (result.ec != std::errc() || result.ptr != end || !(value >= smallest) ||
-            !(value <= largest)) {
-            Fail("the " + std::string(what) + " '" + std::string(text) + "' is not a number from " +
-                 NumberText(smallest) + " to " + NumberText(largest));
-        }
-        return value;
-    }
+    using TextLineReader::TextLineReader;
 
     std::string ReadName(std::string_view text) const {
         std::string name;
@@ -143,7 +70,7 @@ public:
     }
 
     PathFile::Key ReadKey() {
-        const std::vector<std::string_view> words = Words(line);
+        const std::vector<std::string_view> words = Words();
         const std::size_t mirrored = words.size() > 11 && words[11] == Mirrored ? 1 : 0;
         const std::size_t in = 11 + mirrored;
         const std::size_t steps = words.size() > in ? words.size() - in - 1 : 0;
@@ -153,10 +80,10 @@ public:
                 "expected \"key\", a time, \"at\" and a position x y z, \"turn\" and a quaternion "
                 "w x y z, then \"in\" and the node (name, production and child for each step "
                 "down, the node's own name and production), found '" +
-                line + "'");
+                Line() + "'");
         }
         PathFile::Key key;
-        key.line = lineNumber;
+        key.line = LineNumber();
         key.time = ReadNumber<double>("time", words[1], 0.0, PathFile::LongestTime);
         constexpr double far = PathFile::FarthestPosition;
         for (int i = 0; i < 3; ++i) {
@@ -193,14 +120,6 @@ public:
         }
         return key;
     }
-
-    const std::string& Line() const { return line; }
-
-private:
-    std::istream& in;
-    const std::string& name;
-    std::string line;
-    int lineNumber = 0;
 };
 
 std::string DigestText(std::uint64_t digest) {
@@ -211,7 +130,7 @@ std::string DigestText(std::uint64_t digest) {
 
 PathFile::ParseException::ParseException(const std::string& name, int line,
                                          const std::string& problem)
-    : line(line), message("Path file '" + name + "', line " + NumberText(line) + ": " + problem) {}
+    : LineException(line, "Path file '" + name + "', line " + NumberText(line) + ": " + problem) {}
 
 PathFile PathFile::Parse(std::istream& in, const std::string& name) {
     PathReader reader(in, name);

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "foundation/Exceptions.h"
 #include "math/AffineMap.h"
 
 #include <array>
 #include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -33,15 +33,9 @@ struct PathFile {
     static constexpr double FarthestPosition = 1e3;
 
     // Bad content: says which file and which line, and what is wrong there.
-    class ParseException : public std::exception {
+    class ParseException : public LineException {
     public:
         ParseException(const std::string& name, int line, const std::string& problem);
-        const char* what() const noexcept override { return message.c_str(); }
-        int Line() const { return line; }
-
-    private:
-        int line;
-        std::string message;
     };
 
     struct Step {
