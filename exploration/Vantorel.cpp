@@ -142,6 +142,7 @@ void Vantorel::RunFrames() {
         }
         TakeUpSwap(flight);
         flight.SetOcclusionCulling(occlusionCulling);
+        flight.SetLook(look);
         flight.Advance(step, *graphics);
         retiredWorld.reset();
     }

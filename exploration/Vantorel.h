@@ -8,6 +8,7 @@
 #include "foundation/Mutex.h"
 #include "platform/KeyboardInput.h"
 #include "platform/MouseInput.h"
+#include "rendering/Look.h"
 
 #include <atomic>
 #include <cstdint>
@@ -57,6 +58,9 @@ public:
     // Whether the frames leave out what is certainly hidden (on at the start); taken up from
     // the next frame. The pictures are the same either way.
     void SetOcclusionCulling(bool on) { occlusionCulling = on; }
+    // How the frames are drawn (Look::ExplorerDefault() at the start); taken up from the next
+    // frame.
+    void SetLook(const Look& chosen) { look = chosen; }
 
 private:
     // The frame thread's body.
@@ -87,4 +91,5 @@ private:
     // The world flown before the last swap, until no frame in drawing holds its models.
     std::shared_ptr<WorldDefinition> retiredWorld;
     std::atomic<bool> occlusionCulling = true;
+    std::atomic<Look> look = Look::ExplorerDefault();
 };

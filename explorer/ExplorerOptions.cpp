@@ -101,7 +101,7 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
         }
         static const char* const withValue[] = {"--seed",   "--frames", "--screenshot",
                                                 "--export", "--record", "--frames-out",
-                                                "--replay", "--size"};
+                                                "--replay", "--size",   "--look"};
         if (std::find(std::begin(withValue), std::end(withValue), argument) ==
             std::end(withValue)) {
             throw GeneralException("Unknown option " + argument);
@@ -118,6 +118,12 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.screenshotPath = value;
         } else if (argument == "--size") {
             options.frameSize = ParseSize(argument, value);
+        } else if (argument == "--look") {
+            const std::optional<Look::Style> look = Look::StyleNamed(value);
+            if (!look) {
+                throw GeneralException("--look needs studio or classic, not '" + value + "'");
+            }
+            options.look = *look;
         } else if (value.empty()) {
             throw GeneralException(argument + " needs a value");
         } else if (argument == "--export") {
@@ -136,6 +142,11 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
     }
     CheckCombinations(options);
     return options;
+}
+
+Look ExplorerOptions::ChosenLook() const {
+    const bool files = !screenshotPath.empty() || !framesFolder.empty();
+    return Look{look, files ? Look::Output::File : Look::Output::Window};
 }
 
 std::string ExplorerOptions::HelpText() {
@@ -181,6 +192,10 @@ std::string ExplorerOptions::HelpText() {
            "  --no-occlusion\n"
            "                draw everything in each frame, also what nearer things certainly\n"
            "                hide; the pictures are the same, only slower\n"
+           "  --look STYLE  studio (the default): a sky, soft light from it, contact shadows,\n"
+           "                depth haze and smoothed edges; classic: one light on a white\n"
+           "                background, as the explorer has always drawn. Frames written to\n"
+           "                files get finer edges and shadows than the window\n"
            "  --help        show this text\n"
            "\n"
            "While you fly, each save of the world file (or of symbols.txt and the production\n"

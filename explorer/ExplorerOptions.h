@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rendering/Look.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,10 +34,14 @@ struct ExplorerOptions {
     // Draw every item of every frame, also what is certainly hidden: the pictures are the
     // same, only slower; for comparing.
     bool noOcclusion = false;
+    // How the pictures are drawn, in the window and in the files written.
+    Look::Style look = Look::ExplorerDefault().style;
     bool help = false;
 
     // Whether the world is reloaded as its files are saved.
     bool Watches() const { return !noWatch && recordPath.empty() && replayPath.empty(); }
+    // The look of the frames: for files, finer than a window's, where the run writes pictures.
+    Look ChosenLook() const;
 
     // Throws GeneralException with a message that names the faulty argument.
     static ExplorerOptions Parse(const std::vector<std::string>& arguments);

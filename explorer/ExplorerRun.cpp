@@ -59,6 +59,7 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
     Vantorel explorer(&World(), graphics, keyboard, mouse, Vantorel::Clock::Steady(), std::cout,
                       std::cerr, steps, seed);
     explorer.SetOcclusionCulling(!options.noOcclusion);
+    explorer.SetLook(options.ChosenLook());
     std::optional<LiveWorld> live;
     if (options.Watches()) {
         live.emplace(

@@ -1,0 +1,246 @@
+#include "rendering/StudioShaders.h"
+
+namespace StudioShaders {
+
+// The eye-space ray to the vertex, undoing the perspective division's focal lengths: for a
+// symmetric perspective projection the clip coordinates' x and y over the focal lengths and w
+// are the eye position's x, y and -z. Interpolated with perspective correction it stays the
+// eye position across the triangle.
+const char* const sceneVertex = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in mat4 modelViewProjection;
+layout(location = 6) in mat3 normalMatrix;
+layout(location = 9) in float instanceAlpha;
+uniform vec2 inverseFocal;
+out vec3 eyeNormal;
+out vec3 eyeRay;
+flat out float alpha;
+
+void main() {
+    alpha = instanceAlpha;
+    gl_Position = modelViewProjection * vec4(position, 1.0);
+    eyeNormal = normalMatrix * normal;
+    eyeRay = vec3(gl_Position.xy * inverseFocal, gl_Position.w);
+}
+)";
+
+// levelScale turns a scale level's shrunk eye coordinates into those all levels share, so
+// haze and occlusion see true distances.
+const char* const sceneFragment = R"(#version 330 core
+in vec3 eyeNormal;
+in vec3 eyeRay;
+flat in float alpha;
+uniform bool lit;
+uniform vec3 toLight;
+uniform vec3 halfway;
+uniform vec4 unlitColour;
+uniform vec4 baseColour;
+uniform vec3 diffuseProduct;
+uniform vec3 specularProduct;
+uniform float shininess;
+uniform vec3 diffuseColour;
+uniform vec3 up;
+uniform vec3 skyLight;
+uniform vec3 groundLight;
+uniform vec3 hazeColour;
+uniform float hazeDensity;
+uniform float levelScale;
+layout(location = 0) out vec4 fragment;
+layout(location = 1) out float viewDistance;
+
+void main() {
+    vec3 rgb;
+    if (lit) {
+        vec3 n = normalize(eyeNormal);
+        float toLightness = dot(n, toLight);
+        float upness = 0.5 + 0.5 * dot(n, up);
+        vec3 hemisphere = mix(groundLight, skyLight, upness) * diffuseColour;
+        rgb = baseColour.rgb + hemisphere + max(toLightness, 0.0) * diffuseProduct;
+        float towardsHalfway = dot(n, halfway);
+        if (toLightness > 0.0 && towardsHalfway > 0.0) {
+            rgb += pow(towardsHalfway, shininess) * specularProduct;
+        }
+        rgb = clamp(rgb, 0.0, 1.0);
+    } else {
+        rgb = clamp(unlitColour.rgb, 0.0, 1.0);
+    }
+    float d = length(eyeRay) * levelScale;
+    float haze = 1.0 - exp(-d * hazeDensity);
+    fragment = vec4(mix(rgb, hazeColour, haze), alpha);
+    viewDistance = d;
+}
+)";
+
+const char* const screenVertex = R"(#version 330 core
+out vec2 ndc;
+
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    ndc = corner;
+    gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+
+// Zenith to horizon above, the horizon darkening a little below it, and a glow around the
+// light's direction.
+const char* const skyFragment = R"(#version 330 core
+in vec2 ndc;
+uniform vec2 inverseFocal;
+uniform vec3 up;
+uniform vec3 toLight;
+uniform vec3 zenithColour;
+uniform vec3 horizonColour;
+uniform vec3 belowColour;
+uniform vec3 glowColour;
+uniform float nothingDistance;
+layout(location = 0) out vec4 fragment;
+layout(location = 1) out float viewDistance;
+
+void main() {
+    vec3 direction = normalize(vec3(ndc * inverseFocal, -1.0));
+    float elevation = dot(direction, up);
+    vec3 rgb = elevation >= 0.0 ? mix(horizonColour, zenithColour, pow(elevation, 0.7))
+                                : mix(horizonColour, belowColour, sqrt(-elevation));
+    float towardsLight = max(dot(direction, toLight), 0.0);
+    rgb += glowColour * pow(towardsLight, 6.0);
+    fragment = vec4(rgb, 1.0);
+    viewDistance = nothingDistance;
+}
+)";
+
+// The obscurance of each pixel by the surface around it: samples on a spiral of a fixed size on
+// screen, so that the radius in the world grows with the distance, which in a world whose
+// instances are drawn at about one size on screen is the size of the detail the pixel shows.
+// The spiral turns by a per-pixel angle that the blur then averages out. A pixel lost in the
+// haze keeps no shadow, so that the far world fades to the horizon's colour evenly.
+const char* const occlusionFragment = R"(#version 330 core
+in vec2 ndc;
+uniform sampler2D distances;
+uniform vec2 inverseFocal;
+uniform vec2 texel;
+uniform float radiusPixels;
+uniform float worldRadiusPerDistance;
+uniform int sampleCount;
+uniform float strength;
+uniform float hazeDensity;
+uniform float nothingDistance;
+layout(location = 0) out float occlusion;
+
+vec3 EyeAt(vec2 uv) {
+    float d = texture(distances, uv).r;
+    vec3 direction = normalize(vec3((uv * 2.0 - 1.0) * inverseFocal, -1.0));
+    return direction * d;
+}
+
+void main() {
+    vec2 uv = ndc * 0.5 + 0.5;
+    float d = texture(distances, uv).r;
+    if (d >= nothingDistance) {
+        occlusion = 1.0;
+        return;
+    }
+    vec3 p = EyeAt(uv);
+    // The normal from the nearer neighbour on each axis, so that an edge does not tilt it.
+    vec3 right = EyeAt(uv + vec2(texel.x, 0.0)) - p;
+    vec3 left = p - EyeAt(uv - vec2(texel.x, 0.0));
+    vec3 above = EyeAt(uv + vec2(0.0, texel.y)) - p;
+    vec3 below = p - EyeAt(uv - vec2(0.0, texel.y));
+    vec3 dx = dot(right, right) < dot(left, left) ? right : left;
+    vec3 dy = dot(above, above) < dot(below, below) ? above : below;
+    vec3 n = normalize(cross(dx, dy));
+    float worldRadius = d * worldRadiusPerDistance;
+    float spin =
+        6.2831853 * fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    float sum = 0.0;
+    for (int i = 0; i < sampleCount; ++i) {
+        float t = (float(i) + 0.5) / float(sampleCount);
+        float angle = spin + t * 7.0 * 6.2831853;
+        vec2 offset = vec2(cos(angle), sin(angle)) * t * radiusPixels * texel;
+        vec3 v = EyeAt(uv + offset) - p;
+        float vv = dot(v, v);
+        float reach = max(0.0, 1.0 - vv / (worldRadius * worldRadius));
+        sum += reach * max(0.0, dot(v, n) - 0.01 * d) / (vv + 0.0001 * d * d);
+    }
+    float obscured = clamp(strength * 2.0 * sum / float(sampleCount), 0.0, 1.0);
+    float haze = 1.0 - exp(-d * hazeDensity);
+    occlusion = 1.0 - obscured * (1.0 - haze);
+}
+)";
+
+// A 4 by 4 box around the pixel, each sample weighed by how near its distance is to the
+// pixel's own, so a shadow does not bleed from a near edge onto the far world behind it.
+const char* const blurFragment = R"(#version 330 core
+in vec2 ndc;
+uniform sampler2D occlusions;
+uniform sampler2D distances;
+uniform vec2 texel;
+layout(location = 0) out float occlusion;
+
+void main() {
+    vec2 uv = ndc * 0.5 + 0.5;
+    float d = texture(distances, uv).r;
+    float sum = 0.0;
+    float weights = 0.0;
+    for (int y = -2; y < 2; ++y) {
+        for (int x = -2; x < 2; ++x) {
+            vec2 at = uv + (vec2(x, y) + 0.5) * texel;
+            float other = texture(distances, at).r;
+            float w = 1.0 / (1.0 + 64.0 * abs(other - d) / max(d, 1e-6));
+            sum += w * texture(occlusions, at).r;
+            weights += w;
+        }
+    }
+    occlusion = sum / weights;
+}
+)";
+
+// The edge smoothing follows the luma of the four diagonal neighbours: across an edge it
+// blends along it, up to a few pixels, and leaves flat areas untouched.
+const char* const compositeFragment = R"(#version 330 core
+in vec2 ndc;
+uniform sampler2D colours;
+uniform sampler2D occlusions;
+uniform vec2 texel;
+uniform bool smoothEdges;
+out vec4 fragment;
+
+float Luma(vec3 rgb) {
+    return dot(rgb, vec3(0.299, 0.587, 0.114));
+}
+
+vec3 SmoothedColour(vec2 uv) {
+    vec3 m = texture(colours, uv).rgb;
+    vec3 nw = texture(colours, uv + vec2(-1.0, 1.0) * texel).rgb;
+    vec3 ne = texture(colours, uv + vec2(1.0, 1.0) * texel).rgb;
+    vec3 sw = texture(colours, uv + vec2(-1.0, -1.0) * texel).rgb;
+    vec3 se = texture(colours, uv + vec2(1.0, -1.0) * texel).rgb;
+    float lm = Luma(m);
+    float lnw = Luma(nw);
+    float lne = Luma(ne);
+    float lsw = Luma(sw);
+    float lse = Luma(se);
+    float lowest = min(lm, min(min(lnw, lne), min(lsw, lse)));
+    float highest = max(lm, max(max(lnw, lne), max(lsw, lse)));
+    if (highest - lowest < max(0.0312, highest * 0.125)) {
+        return m;
+    }
+    vec2 along = vec2(-((lnw + lne) - (lsw + lse)), (lnw + lsw) - (lne + lse));
+    float reduce = max((lnw + lne + lsw + lse) * 0.03125, 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(along.x), abs(along.y)) + reduce);
+    along = clamp(along * scale, vec2(-8.0), vec2(8.0)) * texel;
+    vec3 a = 0.5 * (texture(colours, uv - along / 6.0).rgb + texture(colours, uv + along / 6.0).rgb);
+    vec3 b = 0.5 * a + 0.25 * (texture(colours, uv - along * 0.5).rgb +
+                               texture(colours, uv + along * 0.5).rgb);
+    float lb = Luma(b);
+    return (lb < lowest || lb > highest) ? a : b;
+}
+
+void main() {
+    vec2 uv = ndc * 0.5 + 0.5;
+    vec3 rgb = smoothEdges ? SmoothedColour(uv) : texture(colours, uv).rgb;
+    fragment = vec4(rgb * texture(occlusions, uv).r, 1.0);
+}
+)";
+
+}  // namespace StudioShaders
