@@ -423,8 +423,9 @@ WorldFigures DrawWorld(const std::filesystem::path& world, ResourceManager& reso
                        ItemVisibility& visibility) {
     constexpr int firstKept = 60;
     constexpr int keepEvery = 15;
+    // The classic look, which the item-by-item drawing it is compared with reproduces.
     ExampleFrames recorded(world, resources, firstKept + keepEvery * frameCount, firstKept,
-                           keepEvery);
+                           keepEvery, Look{Look::Style::Classic, Look::Output::Window});
     FrameRenderer renderer;
     OneDraw oneDraw;
     OcclusionCulling culling;

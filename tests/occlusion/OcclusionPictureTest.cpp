@@ -23,6 +23,8 @@ constexpr int width = ExampleFrames::width;
 constexpr int height = ExampleFrames::height;
 constexpr std::int64_t fetcherBudget = 10000000;
 constexpr std::size_t resourceBudget = 100000000;
+// The pictures compared are the classic ones, drawn item by item as the reference does.
+constexpr Look classicLook{Look::Style::Classic, Look::Output::Window};
 
 // The items the measurement sees that are not kept, as text naming the first few.
 std::string SeenButCulled(const std::vector<bool>& seen, const std::vector<bool>& kept) {
@@ -54,7 +56,7 @@ TEST(OcclusionPictureTest, ExampleWorldsLookTheSameWithCullingAndKeepEverySeenIt
     FrameRenderer renderer;
     OcclusionCulling culling;
     for (const std::filesystem::path& world : ExampleWorlds()) {
-        const ExampleFrames frames(world, resources, flown, first, every);
+        const ExampleFrames frames(world, resources, flown, first, every, classicLook);
         std::uint32_t culledItems = 0;
         for (std::size_t f = 0; f < frames.Frames().size(); ++f) {
             SCOPED_TRACE(world.filename().string() + ", frame " + std::to_string(f));
