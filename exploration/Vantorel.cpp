@@ -76,6 +76,11 @@ void Vantorel::ReplaceWorld(WorldSwap swap) {
     pendingSwap = std::move(swap);
 }
 
+void Vantorel::SetLook(const Look& chosen) {
+    ScopedLock hold(lookLock);
+    look = chosen;
+}
+
 void Vantorel::TakeUpSwap(Flight& flight) {
     std::optional<WorldSwap> swap;
     {
@@ -142,7 +147,10 @@ void Vantorel::RunFrames() {
         }
         TakeUpSwap(flight);
         flight.SetOcclusionCulling(occlusionCulling);
-        flight.SetLook(look);
+        {
+            ScopedLock hold(lookLock);
+            flight.SetLook(look);
+        }
         flight.Advance(step, *graphics);
         retiredWorld.reset();
     }

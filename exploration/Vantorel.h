@@ -60,7 +60,7 @@ public:
     void SetOcclusionCulling(bool on) { occlusionCulling = on; }
     // How the frames are drawn (Look::ExplorerDefault() at the start); taken up from the next
     // frame.
-    void SetLook(const Look& chosen) { look = chosen; }
+    void SetLook(const Look& chosen);
 
 private:
     // The frame thread's body.
@@ -91,5 +91,6 @@ private:
     // The world flown before the last swap, until no frame in drawing holds its models.
     std::shared_ptr<WorldDefinition> retiredWorld;
     std::atomic<bool> occlusionCulling = true;
-    std::atomic<Look> look = Look::ExplorerDefault();
+    Mutex lookLock;
+    Look look = Look::ExplorerDefault();
 };

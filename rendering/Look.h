@@ -13,14 +13,28 @@ struct Look {
     // picture for a file takes the time for finer edges and shadows.
     enum class Output { Window, File };
 
+    // The studio style's parts that can be left out, to see what each costs or does. Without
+    // the sky the background is the horizon's colour; smoothed edges are multisampling in a
+    // picture for a file and a post-process in a window.
+    enum Element : unsigned {
+        sky = 1u << 0,
+        haze = 1u << 1,
+        occlusion = 1u << 2,
+        smoothEdges = 1u << 3,
+        allElements = sky | haze | occlusion | smoothEdges,
+    };
+
     Style style = Style::Classic;
     Output output = Output::Window;
+    unsigned elements = allElements;
+
+    bool Has(Element element) const { return (elements & element) != 0; }
 
     bool operator==(const Look&) const = default;
 
     // What the explorer draws with unless told otherwise, in its window and in the editor's
     // preview.
-    static constexpr Look ExplorerDefault() { return {Style::Studio, Output::Window}; }
+    static constexpr Look ExplorerDefault() { return {Style::Studio, Output::Window, allElements}; }
 
     // The style named "studio" or "classic", as the command line gives it.
     static std::optional<Style> StyleNamed(std::string_view name);

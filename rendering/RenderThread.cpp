@@ -197,7 +197,9 @@ void RenderThread::DrawFrame(GraphicsFrame& frame, const Matrix4& projection) {
         if (savesPicture) {
             // A picture saved from a window gets the finish of a file, the same as a frame of
             // the same flight written to a folder.
-            frame.SetLook(Look{frame.GetLook().style, Look::Output::File});
+            Look look = frame.GetLook();
+            look.output = Look::Output::File;
+            frame.SetLook(look);
         }
         drawing->Draw(frame, projection);
     }

@@ -24,8 +24,8 @@ constexpr float hazeHalfDistance = 24.0f;
 // Multisampling for files.
 constexpr int fileSamples = 4;
 // The occlusion's spiral reaches this share of the picture's height, whatever its size.
-constexpr float occlusionRadiusShare = 0.03f;
-constexpr float occlusionStrength = 0.9f;
+constexpr float occlusionRadiusShare = 0.05f;
+constexpr float occlusionStrength = 1.2f;
 constexpr int windowOcclusionSamples = 8;
 constexpr int fileOcclusionSamples = 16;
 // The window's occlusion is worked out on a quarter of the pixels to keep its frame rate.
@@ -161,7 +161,9 @@ bool StudioLook::Begin(const GraphicsFrame& frame, const Matrix4& projection) {
         return false;
     }
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &boundFramebuffer);
-    MakeTargets(viewport[2], viewport[3], frame.GetLook().output);
+    look = frame.GetLook();
+    const bool multisampled = look.output == Look::Output::File && look.Has(Look::smoothEdges);
+    MakeTargets(viewport[2], viewport[3], look.output, multisampled ? fileSamples : 1);
     if (!targets) {
         return false;
     }
@@ -177,7 +179,9 @@ bool StudioLook::Begin(const GraphicsFrame& frame, const Matrix4& projection) {
     up[0] = upward.x;
     up[1] = upward.y;
     up[2] = upward.z;
-    hazeDensity = std::log(2.0f) / (hazeHalfDistance * std::max(frame.ViewScale(), 1.0e-6f));
+    hazeDensity = look.Has(Look::haze)
+                      ? std::log(2.0f) / (hazeHalfDistance * std::max(frame.ViewScale(), 1.0e-6f))
+                      : 0.0f;
 
     glBindFramebuffer(GL_FRAMEBUFFER, targets->scene);
     glDrawBuffers(2, bothTargets);
@@ -206,8 +210,10 @@ void StudioLook::Finish() {
     glDisable(GL_CULL_FACE);
     glBindVertexArray(emptyVertexArray);
     Resolve();
-    DrawOcclusion();
-    DrawBlur();
+    if (look.Has(Look::occlusion)) {
+        DrawOcclusion();
+        DrawBlur();
+    }
     DrawComposite();
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -217,9 +223,12 @@ void StudioLook::Finish() {
     glEnable(GL_CULL_FACE);
 }
 
-void StudioLook::MakeTargets(int width, int height, Look::Output output) {
+void StudioLook::MakeTargets(int width, int height, Look::Output output, int samples) {
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples = std::clamp(samples, 1, std::max(maxSamples, 1));
     if (targets && targets->width == width && targets->height == height &&
-        targets->output == output) {
+        targets->output == output && targets->samples == samples) {
         return;
     }
     if (targets) {
@@ -230,9 +239,7 @@ void StudioLook::MakeTargets(int width, int height, Look::Output output) {
     t.width = width;
     t.height = height;
     t.output = output;
-    GLint maxSamples = 1;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    t.samples = output == Look::Output::File ? std::min(fileSamples, std::max(maxSamples, 1)) : 1;
+    t.samples = samples;
     const int divisor = output == Look::Output::File ? 1 : windowOcclusionDivisor;
     t.occlusionWidth = std::max(width / divisor, 1);
     t.occlusionHeight = std::max(height / divisor, 1);
@@ -291,6 +298,7 @@ void StudioLook::DrawSky() const {
     glUniform3fv(sky->At("belowColour"), 1, below);
     glUniform3fv(sky->At("glowColour"), 1, glow);
     glUniform1f(sky->At("nothingDistance"), nothingDistance);
+    glUniform1i(sky->At("gradient"), look.Has(Look::sky) ? 1 : 0);
     glBindVertexArray(emptyVertexArray);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glEnable(GL_DEPTH_TEST);
@@ -369,6 +377,8 @@ void StudioLook::DrawComposite() const {
     glUniform1i(composite->At("occlusions"), 1);
     glUniform2f(composite->At("texel"), 1.0f / static_cast<float>(t.width),
                 1.0f / static_cast<float>(t.height));
-    glUniform1i(composite->At("smoothEdges"), t.output == Look::Output::Window ? 1 : 0);
+    const bool postProcessEdges = t.output == Look::Output::Window && look.Has(Look::smoothEdges);
+    glUniform1i(composite->At("smoothEdges"), postProcessEdges ? 1 : 0);
+    glUniform1i(composite->At("occluded"), look.Has(Look::occlusion) ? 1 : 0);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }

@@ -46,7 +46,7 @@ private:
     class Pass;
     struct Targets;
 
-    void MakeTargets(int width, int height, Look::Output output);
+    void MakeTargets(int width, int height, Look::Output output, int samples);
     void DrawSky() const;
     void Resolve() const;
     void DrawOcclusion() const;
@@ -61,6 +61,7 @@ private:
     unsigned emptyVertexArray = 0;
 
     // Per frame.
+    Look look;
     int viewport[4] = {0, 0, 0, 0};
     int boundFramebuffer = 0;
     float inverseFocal[2] = {1.0f, 1.0f};

@@ -94,10 +94,16 @@ uniform vec3 horizonColour;
 uniform vec3 belowColour;
 uniform vec3 glowColour;
 uniform float nothingDistance;
+uniform bool gradient;
 layout(location = 0) out vec4 fragment;
 layout(location = 1) out float viewDistance;
 
 void main() {
+    viewDistance = nothingDistance;
+    if (!gradient) {
+        fragment = vec4(horizonColour, 1.0);
+        return;
+    }
     vec3 direction = normalize(vec3(ndc * inverseFocal, -1.0));
     float elevation = dot(direction, up);
     vec3 rgb = elevation >= 0.0 ? mix(horizonColour, zenithColour, pow(elevation, 0.7))
@@ -105,7 +111,6 @@ void main() {
     float towardsLight = max(dot(direction, toLight), 0.0);
     rgb += glowColour * pow(towardsLight, 6.0);
     fragment = vec4(rgb, 1.0);
-    viewDistance = nothingDistance;
 }
 )";
 
@@ -127,20 +132,24 @@ uniform float hazeDensity;
 uniform float nothingDistance;
 layout(location = 0) out float occlusion;
 
+// At the centre of the distance texel that holds uv, so that a surface seen at a grazing angle
+// is not made uneven by a distance taken off-centre.
 vec3 EyeAt(vec2 uv) {
-    float d = texture(distances, uv).r;
-    vec3 direction = normalize(vec3((uv * 2.0 - 1.0) * inverseFocal, -1.0));
+    ivec2 at = clamp(ivec2(uv / texel), ivec2(0), textureSize(distances, 0) - 1);
+    vec2 centre = (vec2(at) + 0.5) * texel;
+    float d = texelFetch(distances, at, 0).r;
+    vec3 direction = normalize(vec3((centre * 2.0 - 1.0) * inverseFocal, -1.0));
     return direction * d;
 }
 
 void main() {
     vec2 uv = ndc * 0.5 + 0.5;
-    float d = texture(distances, uv).r;
+    vec3 p = EyeAt(uv);
+    float d = length(p);
     if (d >= nothingDistance) {
         occlusion = 1.0;
         return;
     }
-    vec3 p = EyeAt(uv);
     // The normal from the nearer neighbour on each axis, so that an edge does not tilt it.
     vec3 right = EyeAt(uv + vec2(texel.x, 0.0)) - p;
     vec3 left = p - EyeAt(uv - vec2(texel.x, 0.0));
@@ -160,7 +169,7 @@ void main() {
         vec3 v = EyeAt(uv + offset) - p;
         float vv = dot(v, v);
         float reach = max(0.0, 1.0 - vv / (worldRadius * worldRadius));
-        sum += reach * max(0.0, dot(v, n) - 0.01 * d) / (vv + 0.0001 * d * d);
+        sum += reach * max(0.0, dot(v, n) - 0.003 * d) / (vv + 0.0001 * d * d);
     }
     float obscured = clamp(strength * 2.0 * sum / float(sampleCount), 0.0, 1.0);
     float haze = 1.0 - exp(-d * hazeDensity);
@@ -186,7 +195,8 @@ void main() {
         for (int x = -2; x < 2; ++x) {
             vec2 at = uv + (vec2(x, y) + 0.5) * texel;
             float other = texture(distances, at).r;
-            float w = 1.0 / (1.0 + 64.0 * abs(other - d) / max(d, 1e-6));
+            float apart = 200.0 * abs(other - d) / max(d, 1e-6);
+            float w = 1.0 / (1.0 + apart * apart);
             sum += w * texture(occlusions, at).r;
             weights += w;
         }
@@ -203,6 +213,7 @@ uniform sampler2D colours;
 uniform sampler2D occlusions;
 uniform vec2 texel;
 uniform bool smoothEdges;
+uniform bool occluded;
 out vec4 fragment;
 
 float Luma(vec3 rgb) {
@@ -239,7 +250,7 @@ vec3 SmoothedColour(vec2 uv) {
 void main() {
     vec2 uv = ndc * 0.5 + 0.5;
     vec3 rgb = smoothEdges ? SmoothedColour(uv) : texture(colours, uv).rgb;
-    fragment = vec4(rgb * texture(occlusions, uv).r, 1.0);
+    fragment = vec4(occluded ? rgb * texture(occlusions, uv).r : rgb, 1.0);
 }
 )";
 
