@@ -24,8 +24,10 @@ constexpr float hazeHalfDistance = 24.0f;
 // Multisampling for files.
 constexpr int fileSamples = 4;
 // The occlusion's spiral reaches this share of the picture's height, whatever its size.
-constexpr float occlusionRadiusShare = 0.05f;
-constexpr float occlusionStrength = 1.2f;
+constexpr float occlusionRadiusShare = 0.07f;
+constexpr float occlusionStrength = 5.0f;
+// The most light the occlusion takes away, so that even a deep hole keeps its colour.
+constexpr float occlusionDeepest = 0.7f;
 constexpr int windowOcclusionSamples = 8;
 constexpr int fileOcclusionSamples = 16;
 // The window's occlusion is worked out on a quarter of the pixels to keep its frame rate.
@@ -343,6 +345,7 @@ void StudioLook::DrawOcclusion() const {
     glUniform1i(occlusion->At("sampleCount"),
                 forFile ? fileOcclusionSamples : windowOcclusionSamples);
     glUniform1f(occlusion->At("strength"), occlusionStrength);
+    glUniform1f(occlusion->At("deepest"), occlusionDeepest);
     glUniform1f(occlusion->At("hazeDensity"), hazeDensity);
     glUniform1f(occlusion->At("nothingDistance"), nothingDistance);
     glDrawArrays(GL_TRIANGLES, 0, 3);

@@ -114,8 +114,9 @@ void main() {
 }
 )";
 
-// The obscurance of each pixel by the surface around it: samples on a spiral of a fixed size on
-// screen, so that the radius in the world grows with the distance, which in a world whose
+// The obscurance of each pixel by the surface around it, as the share of the samples' directions
+// that rise above the pixel's surface, weighed by nearness, and never darker than `deepest`
+// allows: samples on a spiral of a fixed size on screen, so that the radius in the world grows with the distance, which in a world whose
 // instances are drawn at about one size on screen is the size of the detail the pixel shows.
 // The spiral turns by a per-pixel angle that the blur then averages out. A pixel lost in the
 // haze keeps no shadow, so that the far world fades to the horizon's colour evenly.
@@ -128,14 +129,15 @@ uniform float radiusPixels;
 uniform float worldRadiusPerDistance;
 uniform int sampleCount;
 uniform float strength;
+uniform float deepest;
 uniform float hazeDensity;
 uniform float nothingDistance;
 layout(location = 0) out float occlusion;
 
-// At the centre of the distance texel that holds uv, so that a surface seen at a grazing angle
-// is not made uneven by a distance taken off-centre.
-vec3 EyeAt(vec2 uv) {
-    ivec2 at = clamp(ivec2(uv / texel), ivec2(0), textureSize(distances, 0) - 1);
+// At the centre of a distance texel, whole texels apart from the pixel's own, so that a
+// surface seen at a grazing angle stays even.
+vec3 EyeAt(ivec2 at) {
+    at = clamp(at, ivec2(0), textureSize(distances, 0) - 1);
     vec2 centre = (vec2(at) + 0.5) * texel;
     float d = texelFetch(distances, at, 0).r;
     vec3 direction = normalize(vec3((centre * 2.0 - 1.0) * inverseFocal, -1.0));
@@ -143,18 +145,18 @@ vec3 EyeAt(vec2 uv) {
 }
 
 void main() {
-    vec2 uv = ndc * 0.5 + 0.5;
-    vec3 p = EyeAt(uv);
+    ivec2 here = ivec2((ndc * 0.5 + 0.5) / texel);
+    vec3 p = EyeAt(here);
     float d = length(p);
     if (d >= nothingDistance) {
         occlusion = 1.0;
         return;
     }
     // The normal from the nearer neighbour on each axis, so that an edge does not tilt it.
-    vec3 right = EyeAt(uv + vec2(texel.x, 0.0)) - p;
-    vec3 left = p - EyeAt(uv - vec2(texel.x, 0.0));
-    vec3 above = EyeAt(uv + vec2(0.0, texel.y)) - p;
-    vec3 below = p - EyeAt(uv - vec2(0.0, texel.y));
+    vec3 right = EyeAt(here + ivec2(1, 0)) - p;
+    vec3 left = p - EyeAt(here - ivec2(1, 0));
+    vec3 above = EyeAt(here + ivec2(0, 1)) - p;
+    vec3 below = p - EyeAt(here - ivec2(0, 1));
     vec3 dx = dot(right, right) < dot(left, left) ? right : left;
     vec3 dy = dot(above, above) < dot(below, below) ? above : below;
     vec3 n = normalize(cross(dx, dy));
@@ -165,15 +167,15 @@ void main() {
     for (int i = 0; i < sampleCount; ++i) {
         float t = (float(i) + 0.5) / float(sampleCount);
         float angle = spin + t * 7.0 * 6.2831853;
-        vec2 offset = vec2(cos(angle), sin(angle)) * t * radiusPixels * texel;
-        vec3 v = EyeAt(uv + offset) - p;
+        vec2 offset = vec2(cos(angle), sin(angle)) * t * radiusPixels;
+        vec3 v = EyeAt(here + ivec2(round(offset))) - p;
         float vv = dot(v, v);
         float reach = max(0.0, 1.0 - vv / (worldRadius * worldRadius));
-        sum += reach * max(0.0, dot(v, n) - 0.003 * d) / (vv + 0.0001 * d * d);
+        sum += reach * max(0.0, (dot(v, n) - 0.003 * d) / sqrt(vv + 0.0001 * d * d));
     }
-    float obscured = clamp(strength * 2.0 * sum / float(sampleCount), 0.0, 1.0);
+    float obscured = clamp(strength * sum / float(sampleCount), 0.0, 1.0);
     float haze = 1.0 - exp(-d * hazeDensity);
-    occlusion = 1.0 - obscured * (1.0 - haze);
+    occlusion = 1.0 - deepest * obscured * (1.0 - haze);
 }
 )";
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,8 +24,6 @@ constexpr int width = ExampleFrames::width;
 constexpr int height = ExampleFrames::height;
 constexpr std::int64_t fetcherBudget = 10000000;
 constexpr std::size_t resourceBudget = 100000000;
-// The pictures compared are the classic ones, drawn item by item as the reference does.
-constexpr Look classicLook{Look::Style::Classic, Look::Output::Window};
 
 // The items the measurement sees that are not kept, as text naming the first few.
 std::string SeenButCulled(const std::vector<bool>& seen, const std::vector<bool>& kept) {
@@ -40,10 +39,22 @@ std::string SeenButCulled(const std::vector<bool>& seen, const std::vector<bool>
     return count == 0 ? "" : std::to_string(count) + " items, such as" + named;
 }
 
+std::vector<std::pair<std::filesystem::path, Look>> WorldsInEachLook() {
+    std::vector<std::pair<std::filesystem::path, Look>> cases;
+    for (const std::filesystem::path& world : ExampleWorlds()) {
+        for (const Look& look :
+             {Look{Look::Style::Classic, Look::Output::Window}, Look::ExplorerDefault()}) {
+            cases.emplace_back(world, look);
+        }
+    }
+    return cases;
+}
+
 }  // namespace
 
-// Each recorded frame is drawn as it is and culled; the pictures agree within rounding on all
-// but a few pixels, and every item that puts a pixel on the picture without culling is kept.
+// Each recorded frame is drawn as it is and culled, in each look; the pictures agree within
+// rounding on all but a few pixels, and every item that puts a pixel on the picture without
+// culling is kept. The studio look's occlusion, haze and edge smoothing see the same buffers.
 TEST(OcclusionPictureTest, ExampleWorldsLookTheSameWithCullingAndKeepEverySeenItem) {
     constexpr int flown = 151;
     constexpr int first = 30;
@@ -55,8 +66,9 @@ TEST(OcclusionPictureTest, ExampleWorldsLookTheSameWithCullingAndKeepEverySeenIt
     ItemVisibility visibility(width, height);
     FrameRenderer renderer;
     OcclusionCulling culling;
-    for (const std::filesystem::path& world : ExampleWorlds()) {
-        const ExampleFrames frames(world, resources, flown, first, every, classicLook);
+    for (const auto& [world, look] : WorldsInEachLook()) {
+        SCOPED_TRACE(Look::NameOf(look.style));
+        const ExampleFrames frames(world, resources, flown, first, every, look);
         std::uint32_t culledItems = 0;
         for (std::size_t f = 0; f < frames.Frames().size(); ++f) {
             SCOPED_TRACE(world.filename().string() + ", frame " + std::to_string(f));
