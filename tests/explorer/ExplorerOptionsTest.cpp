@@ -53,6 +53,33 @@ TEST(ExplorerOptionsTest, SavedChangesAreFollowedUnlessTurnedOffOrAFlightIsRecor
     }
 }
 
+// Studio unless classic is asked for; finer, for files, where the run writes pictures.
+TEST(ExplorerOptionsTest, TheLookIsStudioUnlessAskedForAndFinerWherePicturesAreWritten) {
+    using Style = Look::Style;
+    using Output = Look::Output;
+    const struct {
+        std::vector<std::string> arguments;
+        Style style;
+        Output output;
+    } cases[] = {
+        {{"w.tsy"}, Style::Studio, Output::Window},
+        {{"--look", "classic", "w.tsy"}, Style::Classic, Output::Window},
+        {{"--look", "studio", "--frames", "3", "w.tsy"}, Style::Studio, Output::Window},
+        {{"--frames", "3", "--screenshot", "a.png", "w.tsy"}, Style::Studio, Output::File},
+        {{"--replay", "f.txt", "--frames-out", "out", "w.tsy"}, Style::Studio, Output::File},
+        {{"--replay", "f.txt", "--look", "classic", "--frames-out", "out", "w.tsy"},
+         Style::Classic,
+         Output::File},
+    };
+    for (const auto& [arguments, style, output] : cases) {
+        SCOPED_TRACE(arguments.front());
+        const Look look = ExplorerOptions::Parse(arguments).ChosenLook();
+        EXPECT_EQ(look.style, style);
+        EXPECT_EQ(look.output, output);
+        EXPECT_EQ(look.elements, Look::allElements);
+    }
+}
+
 TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
     const struct {
         std::vector<std::string> arguments;
@@ -84,6 +111,9 @@ TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
         {{"--frames", "2", "--export", "a.png", "w.tsy"},
          "--export needs a file ending in .glb, .gltf or .obj, not 'a.png'"},
         {{"--frames", "2", "--export", "", "w.tsy"}, "--export needs a value"},
+        {{"--look", "Studio", "w.tsy"}, "--look needs studio or classic, not 'Studio'"},
+        {{"--look", "", "w.tsy"}, "--look needs studio or classic, not ''"},
+        {{"w.tsy", "--look"}, "--look needs a value"},
     };
     for (const auto& [arguments, message] : cases) {
         try {
@@ -129,7 +159,7 @@ TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotAndExportKeys) {
     const std::string help = ExplorerOptions::HelpText();
     for (const char* word :
          {"--seed", "--frames", "--screenshot", "--record", "--replay", "--frames-out", "--size",
-          "--export", "--no-watch", "--no-occlusion", "--help", "F12", "F9", "Escape"}) {
+          "--export", "--no-watch", "--no-occlusion", "--look", "--help", "F12", "F9", "Escape"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }
