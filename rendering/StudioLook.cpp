@@ -267,7 +267,7 @@ void StudioLook::MakeTargets(int width, int height, Look::Output output, int sam
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 
     t.occlusion =
-        NewTexture(GL_R8, GL_RED, GL_UNSIGNED_BYTE, t.occlusionWidth, t.occlusionHeight, GL_LINEAR);
+        NewTexture(GL_RG32F, GL_RG, GL_FLOAT, t.occlusionWidth, t.occlusionHeight, GL_LINEAR);
     t.occlusionTarget = NewFramebuffer();
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.occlusion, 0);
     complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -358,10 +358,7 @@ void StudioLook::DrawBlur() const {
     blur->Use();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.occlusion);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, t.distance);
     glUniform1i(blur->At("occlusions"), 0);
-    glUniform1i(blur->At("distances"), 1);
     glUniform2f(blur->At("texel"), 1.0f / static_cast<float>(t.occlusionWidth),
                 1.0f / static_cast<float>(t.occlusionHeight));
     glDrawArrays(GL_TRIANGLES, 0, 3);

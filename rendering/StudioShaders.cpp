@@ -52,7 +52,8 @@ layout(location = 1) out float viewDistance;
 void main() {
     vec3 rgb;
     if (lit) {
-        vec3 n = normalize(eyeNormal);
+        // A mesh's zero normal lights as one facing the viewer, not as no colour at all.
+        vec3 n = dot(eyeNormal, eyeNormal) > 0.0 ? normalize(eyeNormal) : vec3(0.0, 0.0, 1.0);
         float toLightness = dot(n, toLight);
         float upness = 0.5 + 0.5 * dot(n, up);
         vec3 hemisphere = mix(groundLight, skyLight, upness) * diffuseColour;
@@ -116,10 +117,11 @@ void main() {
 
 // The obscurance of each pixel by the surface around it, as the share of the samples' directions
 // that rise above the pixel's surface, weighed by nearness, and never darker than `deepest`
-// allows: samples on a spiral of a fixed size on screen, so that the radius in the world grows with the distance, which in a world whose
-// instances are drawn at about one size on screen is the size of the detail the pixel shows.
-// The spiral turns by a per-pixel angle that the blur then averages out. A pixel lost in the
-// haze keeps no shadow, so that the far world fades to the horizon's colour evenly.
+// allows: samples on a spiral of a fixed size on screen, so that the radius in the world grows with
+// the distance, which in a world whose instances are drawn at about one size on screen is the size
+// of the detail the pixel shows. The spiral turns by a per-pixel angle that the blur then averages
+// out. A pixel lost in the haze keeps no shadow, so that the far world fades to the horizon's
+// colour evenly.
 const char* const occlusionFragment = R"(#version 330 core
 in vec2 ndc;
 uniform sampler2D distances;
@@ -132,7 +134,8 @@ uniform float strength;
 uniform float deepest;
 uniform float hazeDensity;
 uniform float nothingDistance;
-layout(location = 0) out float occlusion;
+// The occlusion, and the distance that the blur weighs its samples by.
+layout(location = 0) out vec2 occlusionAndDistance;
 
 // At the centre of a distance texel, whole texels apart from the pixel's own, so that a
 // surface seen at a grazing angle stays even.
@@ -146,12 +149,12 @@ vec3 EyeAt(ivec2 at) {
 
 void main() {
     ivec2 here = ivec2((ndc * 0.5 + 0.5) / texel);
-    vec3 p = EyeAt(here);
-    float d = length(p);
+    float d = texelFetch(distances, here, 0).r;
     if (d >= nothingDistance) {
-        occlusion = 1.0;
+        occlusionAndDistance = vec2(1.0, d);
         return;
     }
+    vec3 p = EyeAt(here);
     // The normal from the nearer neighbour on each axis, so that an edge does not tilt it.
     vec3 right = EyeAt(here + ivec2(1, 0)) - p;
     vec3 left = p - EyeAt(here - ivec2(1, 0));
@@ -159,7 +162,9 @@ void main() {
     vec3 below = p - EyeAt(here - ivec2(0, 1));
     vec3 dx = dot(right, right) < dot(left, left) ? right : left;
     vec3 dy = dot(above, above) < dot(below, below) ? above : below;
-    vec3 n = normalize(cross(dx, dy));
+    // Neighbours that coincide (a surface seen edge on) give no plane: face the viewer then.
+    vec3 across = cross(dx, dy);
+    vec3 n = dot(across, across) > 0.0 ? normalize(across) : -normalize(p);
     float worldRadius = d * worldRadiusPerDistance;
     float spin =
         6.2831853 * fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
@@ -175,35 +180,37 @@ void main() {
     }
     float obscured = clamp(strength * sum / float(sampleCount), 0.0, 1.0);
     float haze = 1.0 - exp(-d * hazeDensity);
-    occlusion = 1.0 - deepest * obscured * (1.0 - haze);
+    float lit = 1.0 - deepest * obscured * (1.0 - haze);
+    occlusionAndDistance = vec2(isnan(lit) ? 1.0 : lit, d);
 }
 )";
 
 // A 4 by 4 box around the pixel, each sample weighed by how near its distance is to the
-// pixel's own, so a shadow does not bleed from a near edge onto the far world behind it.
+// pixel's own, so a shadow does not bleed from a near edge onto the far world behind it. The
+// distances come with the occlusion, one fetch for both.
 const char* const blurFragment = R"(#version 330 core
 in vec2 ndc;
 uniform sampler2D occlusions;
-uniform sampler2D distances;
 uniform vec2 texel;
 layout(location = 0) out float occlusion;
 
 void main() {
     vec2 uv = ndc * 0.5 + 0.5;
-    float d = texture(distances, uv).r;
+    float d = texture(occlusions, uv).g;
     float sum = 0.0;
     float weights = 0.0;
     for (int y = -2; y < 2; ++y) {
         for (int x = -2; x < 2; ++x) {
             vec2 at = uv + (vec2(x, y) + 0.5) * texel;
-            float other = texture(distances, at).r;
+            vec2 sampled = texture(occlusions, at).rg;
+            float other = sampled.g;
             float apart = 200.0 * abs(other - d) / max(d, 1e-6);
             float w = 1.0 / (1.0 + apart * apart);
-            sum += w * texture(occlusions, at).r;
+            sum += w * sampled.r;
             weights += w;
         }
     }
-    occlusion = sum / weights;
+    occlusion = weights > 0.0 ? sum / weights : 1.0;
 }
 )";
 
