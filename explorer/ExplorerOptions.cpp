@@ -146,7 +146,7 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
 
 Look ExplorerOptions::ChosenLook() const {
     const bool files = !screenshotPath.empty() || !framesFolder.empty();
-    return Look{look, files ? Look::Output::File : Look::Output::Window};
+    return Look::For(look, files ? Look::Output::File : Look::Output::Window);
 }
 
 std::string ExplorerOptions::HelpText() {

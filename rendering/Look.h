@@ -32,9 +32,19 @@ struct Look {
 
     bool operator==(const Look&) const = default;
 
+    // What a window draws of the studio look. The occlusion and the smoothed edges need the
+    // scene drawn into targets of its own and read back by further passes, which on the
+    // software renderer costs more than a fifth of the frame rate (benchmarks look-render and
+    // explorer-frame-rate); pictures for files always get every part.
+    static constexpr unsigned windowElements = sky | haze;
+
+    // A style with the parts its output gets.
+    static constexpr Look For(Style style, Output output) {
+        return {style, output, output == Output::File ? allElements : windowElements};
+    }
     // What the explorer draws with unless told otherwise, in its window and in the editor's
     // preview.
-    static constexpr Look ExplorerDefault() { return {Style::Studio, Output::Window, allElements}; }
+    static constexpr Look ExplorerDefault() { return For(Style::Studio, Output::Window); }
 
     // The style named "studio" or "classic", as the command line gives it.
     static std::optional<Style> StyleNamed(std::string_view name);

@@ -197,9 +197,7 @@ void RenderThread::DrawFrame(GraphicsFrame& frame, const Matrix4& projection) {
         if (savesPicture) {
             // A picture saved from a window gets the finish of a file, the same as a frame of
             // the same flight written to a folder.
-            Look look = frame.GetLook();
-            look.output = Look::Output::File;
-            frame.SetLook(look);
+            frame.SetLook(Look::For(frame.GetLook().style, Look::Output::File));
         }
         drawing->Draw(frame, projection);
     }

@@ -21,6 +21,8 @@ constexpr float groundLight[3] = {0.20f, 0.18f, 0.16f};
 // Half of a surface's colour is lost to the haze at this many view scales away.
 constexpr float hazeHalfDistance = 24.0f;
 
+// The grid the sky's colours are worked out on.
+constexpr int skyCells[2] = {32, 24};
 // Multisampling for files.
 constexpr int fileSamples = 4;
 // The occlusion's spiral reaches this share of the picture's height, whatever its size.
@@ -74,7 +76,9 @@ constexpr GLenum bothTargets[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
 class StudioLook::Pass {
 public:
     Pass(const char* fragmentSource, std::string& problem)
-        : name(LinkShaderProgram(StudioShaders::screenVertex, fragmentSource, problem)) {}
+        : Pass(StudioShaders::screenVertex, fragmentSource, problem) {}
+    Pass(const char* vertexSource, const char* fragmentSource, std::string& problem)
+        : name(LinkShaderProgram(vertexSource, fragmentSource, problem)) {}
     ~Pass() = default;
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
@@ -131,7 +135,7 @@ StudioLook::~StudioLook() = default;
 
 std::string StudioLook::Build() {
     std::string problem;
-    sky = std::make_unique<Pass>(StudioShaders::skyFragment, problem);
+    sky = std::make_unique<Pass>(StudioShaders::skyVertex, StudioShaders::skyFragment, problem);
     occlusion = std::make_unique<Pass>(StudioShaders::occlusionFragment, problem);
     blur = std::make_unique<Pass>(StudioShaders::blurFragment, problem);
     composite = std::make_unique<Pass>(StudioShaders::compositeFragment, problem);
@@ -164,10 +168,15 @@ bool StudioLook::Begin(const GraphicsFrame& frame, const Matrix4& projection) {
     }
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &boundFramebuffer);
     look = frame.GetLook();
-    const bool multisampled = look.output == Look::Output::File && look.Has(Look::smoothEdges);
-    MakeTargets(viewport[2], viewport[3], look.output, multisampled ? fileSamples : 1);
-    if (!targets) {
-        return false;
+    // Without occlusion and smoothing nothing reads the scene back: it is drawn straight into
+    // the framebuffer, which saves the targets' writes and the final pass.
+    direct = !look.Has(Look::occlusion) && !look.Has(Look::smoothEdges);
+    if (!direct) {
+        const bool multisampled = look.output == Look::Output::File && look.Has(Look::smoothEdges);
+        MakeTargets(viewport[2], viewport[3], look.output, multisampled ? fileSamples : 1);
+        if (!targets) {
+            return false;
+        }
     }
     const float* p = projection.Data();
     inverseFocal[0] = 1.0f / p[0];
@@ -185,9 +194,11 @@ bool StudioLook::Begin(const GraphicsFrame& frame, const Matrix4& projection) {
                       ? std::log(2.0f) / (hazeHalfDistance * std::max(frame.ViewScale(), 1.0e-6f))
                       : 0.0f;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, targets->scene);
-    glDrawBuffers(2, bothTargets);
-    glViewport(0, 0, targets->width, targets->height);
+    if (!direct) {
+        glBindFramebuffer(GL_FRAMEBUFFER, targets->scene);
+        glDrawBuffers(2, bothTargets);
+        glViewport(0, 0, targets->width, targets->height);
+    }
     DrawSky();
     return true;
 }
@@ -211,12 +222,14 @@ void StudioLook::Finish() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(emptyVertexArray);
-    Resolve();
-    if (look.Has(Look::occlusion)) {
-        DrawOcclusion();
-        DrawBlur();
+    if (!direct) {
+        Resolve();
+        if (look.Has(Look::occlusion)) {
+            DrawOcclusion();
+            DrawBlur();
+        }
+        DrawComposite();
     }
-    DrawComposite();
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
@@ -301,8 +314,9 @@ void StudioLook::DrawSky() const {
     glUniform3fv(sky->At("glowColour"), 1, glow);
     glUniform1f(sky->At("nothingDistance"), nothingDistance);
     glUniform1i(sky->At("gradient"), look.Has(Look::sky) ? 1 : 0);
+    glUniform2i(sky->At("cells"), skyCells[0], skyCells[1]);
     glBindVertexArray(emptyVertexArray);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, 6 * skyCells[0] * skyCells[1]);
     glEnable(GL_DEPTH_TEST);
 }
 

@@ -62,6 +62,7 @@ private:
 
     // Per frame.
     Look look;
+    bool direct = false;
     int viewport[4] = {0, 0, 0, 0};
     int boundFramebuffer = 0;
     float inverseFocal[2] = {1.0f, 1.0f};

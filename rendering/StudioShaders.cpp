@@ -84,9 +84,11 @@ void main() {
 )";
 
 // Zenith to horizon above, the horizon darkening a little below it, and a glow around the
-// light's direction.
-const char* const skyFragment = R"(#version 330 core
-in vec2 ndc;
+// light's direction. Worked out at the corners of a grid over the viewport and blended across
+// its cells, since a gradient this smooth needs no more, and a pass over every pixel with
+// powers and roots in it costs a software renderer as much as a world's drawing.
+const char* const skyVertex = R"(#version 330 core
+uniform ivec2 cells;
 uniform vec2 inverseFocal;
 uniform vec3 up;
 uniform vec3 toLight;
@@ -94,15 +96,18 @@ uniform vec3 zenithColour;
 uniform vec3 horizonColour;
 uniform vec3 belowColour;
 uniform vec3 glowColour;
-uniform float nothingDistance;
 uniform bool gradient;
-layout(location = 0) out vec4 fragment;
-layout(location = 1) out float viewDistance;
+out vec3 skyColour;
 
 void main() {
-    viewDistance = nothingDistance;
+    const ivec2 corners[6] =
+        ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
+    int cell = gl_VertexID / 6;
+    ivec2 at = ivec2(cell % cells.x, cell / cells.x) + corners[gl_VertexID % 6];
+    vec2 ndc = vec2(at) / vec2(cells) * 2.0 - 1.0;
+    gl_Position = vec4(ndc, 0.0, 1.0);
     if (!gradient) {
-        fragment = vec4(horizonColour, 1.0);
+        skyColour = horizonColour;
         return;
     }
     vec3 direction = normalize(vec3(ndc * inverseFocal, -1.0));
@@ -111,7 +116,19 @@ void main() {
                                 : mix(horizonColour, belowColour, sqrt(-elevation));
     float towardsLight = max(dot(direction, toLight), 0.0);
     rgb += glowColour * pow(towardsLight, 6.0);
-    fragment = vec4(rgb, 1.0);
+    skyColour = rgb;
+}
+)";
+
+const char* const skyFragment = R"(#version 330 core
+in vec3 skyColour;
+uniform float nothingDistance;
+layout(location = 0) out vec4 fragment;
+layout(location = 1) out float viewDistance;
+
+void main() {
+    fragment = vec4(skyColour, 1.0);
+    viewDistance = nothingDistance;
 }
 )";
 

@@ -12,8 +12,9 @@ extern const char* const sceneFragment;
 
 // A triangle over the whole viewport, passing on the normalized device coordinates.
 extern const char* const screenVertex;
-// The sky behind the world, or the horizon's colour alone, with the distance target set to
-// "nothing here".
+// The sky behind the world, or the horizon's colour alone, over a grid of cells covering the
+// viewport, with the distance target set to "nothing here".
+extern const char* const skyVertex;
 extern const char* const skyFragment;
 // Ambient occlusion from the distance target.
 extern const char* const occlusionFragment;

@@ -3,9 +3,9 @@
 // render thread issues the drawing and presents. The frame thread's own cost is what the
 // exploration benchmark measures headless.
 //
-// Then the looks side by side, with the culling on: classic, studio with everything, studio
-// without each of its parts in turn (what a part costs is the frame time it saves), and studio
-// as frames written to files are drawn, in the same window.
+// Then the looks side by side, with the culling on: classic, studio as the window draws it,
+// studio with every part and without each of them in turn (what a part costs is the frame
+// time it saves), and studio as frames written to files are drawn, in the same window.
 #include "exploration/Vantorel.h"
 #include "foundation/StandardAllocator.h"
 #include "platform/sdl/OSWindow.h"
@@ -107,7 +107,8 @@ int main() {
     const std::vector<Setting> settings = {
         {"classic, with culling", classic, true},
         {"classic, without culling", classic, false},
-        {"studio", Studio(Output::Window), true},
+        {"studio as the window draws it", Look::ExplorerDefault(), true},
+        {"studio with every part", Studio(Output::Window), true},
         {"studio without sky", Studio(Output::Window, Look::sky), true},
         {"studio without haze", Studio(Output::Window, Look::haze), true},
         {"studio without occlusion", Studio(Output::Window, Look::occlusion), true},
@@ -132,14 +133,16 @@ int main() {
             selfSimilarRatio = cullingRatio;
         }
         std::ostringstream line;
-        line << name << ": studio " << rates[2] << " frames/s against classic " << rates[0]
-             << ", ratio " << ratio(rates[2], rates[0]) << "; ms per frame each part costs:";
-        for (std::size_t part = 3; part <= 6; ++part) {
+        line << name << ": studio as the window draws it " << rates[2]
+             << " frames/s against classic " << rates[0] << ", ratio " << ratio(rates[2], rates[0])
+             << "; with every part " << rates[3] << " frames/s, ratio " << ratio(rates[3], rates[0])
+             << "; ms per frame each part costs:";
+        for (std::size_t part = 4; part <= 7; ++part) {
             const std::string& setting = settings[part].name;
             line << " " << setting.substr(setting.find("without ") + 8) << " "
-                 << msPerFrame(rates[2]) - msPerFrame(rates[part]);
+                 << msPerFrame(rates[3]) - msPerFrame(rates[part]);
         }
-        line << "; as for files " << rates[7] << " frames/s (" << msPerFrame(rates[7])
+        line << "; as for files " << rates[8] << " frames/s (" << msPerFrame(rates[8])
              << " ms per frame)";
         summary.push_back(line.str());
     }

@@ -1,10 +1,11 @@
 // look-render [world...] [--repeats N] [--frames N]: draws frames recorded along a flight into
 // each example world (or the worlds named), culled as the explorer culls them, off-screen at
 // 1024x768 on the software renderer in each look side by side: classic, studio, studio without
-// each of its parts in turn, and studio as frames written to files are drawn. Each frame's
+// each of its parts in turn, studio as frames written to files are drawn, and studio as the
+// explorer's window draws it. Each frame's
 // time is its best over the repeats, the settings taking turns within each repeat so that a
 // busy machine slows them alike. A part's cost is the time the studio frame saves without it.
-// The last lines give, over all worlds, studio's frame rate as a share of classic's.
+// The last line gives, over all worlds, studio's frame rate as a share of classic's.
 
 #include "ExampleFrames.h"
 #include "OffscreenContext.h"
@@ -54,6 +55,7 @@ const std::vector<Setting>& Settings() {
         {"occlusion", Studio(Output::Window, Look::occlusion)},
         {"smoothed edges", Studio(Output::Window, Look::smoothEdges)},
         {"studio for files", Studio(Output::File)},
+        {"studio as the window draws it", Look::ExplorerDefault()},
     };
     return settings;
 }
@@ -104,8 +106,10 @@ std::vector<double> DrawWorld(const std::filesystem::path& world, ResourceManage
         std::printf(" %s %.1f ms", Settings()[s].name, 1e3 * (sums[1] - sums[s]));
         parts += sums[1] - sums[s];
     }
-    std::printf("; the lighting per pixel under the sky, without any of them, %.1f ms\n",
-                1e3 * (sums[1] - sums[0] - parts));
+    std::printf(
+        "; the lighting per pixel under the sky, without any of them, %.1f ms; studio as the "
+        "window draws it %.1f ms (ratio %.2f)\n",
+        1e3 * (sums[1] - sums[0] - parts), 1e3 * sums[7], sums[0] / std::max(sums[7], 1e-12));
     std::fflush(stdout);
     return sums;
 }
@@ -135,12 +139,16 @@ int main(int argc, char** argv) {
     ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
     double classic = 0.0;
     double studio = 0.0;
+    double window = 0.0;
     for (const auto& world : worlds) {
         const std::vector<double> sums = DrawWorld(world, resources, frameCount, repeats, context);
         classic += sums[0];
         studio += sums[1];
+        window += sums[7];
     }
-    std::printf("studio's frame rate over classic's, all worlds: %.2f\n",
-                classic / std::max(studio, 1e-12));
+    std::printf(
+        "studio's frame rate over classic's, all worlds: with every part %.2f, as the "
+        "window draws it %.2f\n",
+        classic / std::max(studio, 1e-12), classic / std::max(window, 1e-12));
     return 0;
 }

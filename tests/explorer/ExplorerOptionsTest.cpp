@@ -76,7 +76,7 @@ TEST(ExplorerOptionsTest, TheLookIsStudioUnlessAskedForAndFinerWherePicturesAreW
         const Look look = ExplorerOptions::Parse(arguments).ChosenLook();
         EXPECT_EQ(look.style, style);
         EXPECT_EQ(look.output, output);
-        EXPECT_EQ(look.elements, Look::allElements);
+        EXPECT_EQ(look, Look::For(style, output));
     }
 }
 

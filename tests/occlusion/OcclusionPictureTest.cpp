@@ -43,7 +43,8 @@ std::vector<std::pair<std::filesystem::path, Look>> WorldsInEachLook() {
     std::vector<std::pair<std::filesystem::path, Look>> cases;
     for (const std::filesystem::path& world : ExampleWorlds()) {
         for (const Look& look :
-             {Look{Look::Style::Classic, Look::Output::Window}, Look::ExplorerDefault()}) {
+             {Look{Look::Style::Classic, Look::Output::Window},
+              Look{Look::Style::Studio, Look::Output::Window, Look::allElements}}) {
             cases.emplace_back(world, look);
         }
     }
