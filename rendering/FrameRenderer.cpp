@@ -145,10 +145,10 @@ void main() {
 // The shaders and where their uniforms are.
 class FrameRenderer::Program {
 public:
-    // Returns what went wrong, or an empty string.
     Program(const char* vertexSource, const char* fragmentSource, const LightTerms& terms)
         : vertexSource(vertexSource), fragmentSource(fragmentSource), terms(terms) {}
 
+    // Returns what went wrong, or an empty string.
     std::string Build() {
         std::string problem;
         name = LinkShaderProgram(vertexSource, fragmentSource, problem);
