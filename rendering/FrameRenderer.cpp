@@ -165,6 +165,7 @@ public:
         shininess = glGetUniformLocation(name, "shininess");
         // Only in the studio's scene program; a location of -1 makes its calls no-ops.
         diffuseColour = glGetUniformLocation(name, "diffuseColour");
+        shiny = glGetUniformLocation(name, "shiny");
         levelScale = glGetUniformLocation(name, "levelScale");
         return "";
     }
@@ -204,6 +205,7 @@ public:
         glUniform3f(diffuseProduct, diffuse[0] * lightDiffuse, diffuse[1] * lightDiffuse,
                     diffuse[2] * lightDiffuse);
         glUniform3f(diffuseColour, diffuse[0], diffuse[1], diffuse[2]);
+        glUniform1i(shiny, material.specularLighting ? 1 : 0);
         if (material.specularLighting) {
             const auto& specular = material.specular;
             glUniform3f(specularProduct, specular[0] * lightSpecular, specular[1] * lightSpecular,
@@ -230,6 +232,7 @@ private:
     GLint specularProduct = -1;
     GLint shininess = -1;
     GLint diffuseColour = -1;
+    GLint shiny = -1;
     GLint levelScale = -1;
 };
 

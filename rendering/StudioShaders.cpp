@@ -39,6 +39,8 @@ uniform vec4 baseColour;
 uniform vec3 diffuseProduct;
 uniform vec3 specularProduct;
 uniform float shininess;
+// Whether the material has highlights: without, the power is not worked out at all.
+uniform bool shiny;
 uniform vec3 diffuseColour;
 uniform vec3 up;
 uniform vec3 skyLight;
@@ -59,7 +61,7 @@ void main() {
         vec3 hemisphere = mix(groundLight, skyLight, upness) * diffuseColour;
         rgb = baseColour.rgb + hemisphere + max(toLightness, 0.0) * diffuseProduct;
         float towardsHalfway = dot(n, halfway);
-        if (toLightness > 0.0 && towardsHalfway > 0.0) {
+        if (shiny && toLightness > 0.0 && towardsHalfway > 0.0) {
             rgb += pow(towardsHalfway, shininess) * specularProduct;
         }
         rgb = clamp(rgb, 0.0, 1.0);
