@@ -16,6 +16,9 @@ namespace {
 constexpr float StartPosition = 3.1415927f;
 // The speed factor's gap to 1 shrinks by this factor per second (the double nearest the float).
 constexpr double RelaxPerSecond = static_cast<double>(0.6f);
+// The view scale settles faster than the speed: the haze should follow the viewer's new
+// surroundings within a second or so, without a jump as the reference instance changes.
+constexpr double ViewScaleRelaxPerSecond = 0.25;
 
 }  // namespace
 
@@ -33,14 +36,19 @@ bool Flight::ReplaceWorld(WorldDefinition* world, const Counterpart& counterpart
     playing = false;
     if (const std::optional<Matrix4> r = tree.Regrow(world, counterpart)) {
         light = Normalize4(*r * light);
+        up = Normalize4(*r * up);
         camera = Camera(Multiply(*r, camera.CameraToNode()));
-        speed *= static_cast<float>(std::abs(CharacteristicRoots(*r)[0]));
+        const float m = static_cast<float>(std::abs(CharacteristicRoots(*r)[0]));
+        speed *= m;
+        viewScale *= m;
         return true;
     }
     tree.Replant(world, world->Symbols().front());
     camera = Camera(Matrix4::Translation(StartPosition, StartPosition, StartPosition));
     light = StartLight;
+    up = StartUp;
     speed = 1.0f;
+    viewScale = 1.0f;
     return false;
 }
 
@@ -129,6 +137,12 @@ float Flight::Relax(float dt, float speed) {
     return 1.0f + remaining * (speed - 1.0f);
 }
 
+float Flight::RelaxViewScale(float dt, float viewScale) {
+    const float remaining =
+        static_cast<float>(std::pow(ViewScaleRelaxPerSecond, static_cast<double>(dt)));
+    return 1.0f + remaining * (viewScale - 1.0f);
+}
+
 FrameStep Flight::LiveStep(float dt, Controls& controls, const GraphicsContext& graphics) {
     // A size of 0 (a window shrunk away) would give no projection at all.
     return FrameStep{dt, controls.Take(), std::max(graphics.GetWidth(), 1),
@@ -180,6 +194,10 @@ void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
     GraphicsFrame* frame = frameSlots[slot].get();
     const Matrix4 view = camera.View();
     frame->SetLight(view * light);
+    frame->SetUp(view * up);
+    frame->SetLook(look);
+    viewScale = RelaxViewScale(dt, viewScale);
+    frame->SetViewScale(viewScale);
 
     const float aspect = static_cast<float>(step.width) / static_cast<float>(step.height);
     const Matrix4 projection =
@@ -204,9 +222,12 @@ void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
 
     const Matrix4 r = tree.Reroot(candidate.node);
     light = Normalize4(r * light);
+    up = Normalize4(r * up);
     camera = Camera(Multiply(r, camera.CameraToNode()));
     const float m = static_cast<float>(std::abs(CharacteristicRoots(r)[0]));
     speed = Relax(dt, speed * m);
+    // The surroundings keep their size in the new units, then settle to the new instance's.
+    viewScale *= m;
 
     // Waits until the render thread has drawn the frame handed over last iteration, as deleting
     // it would, so the loop stays at most one frame ahead.

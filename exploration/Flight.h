@@ -6,6 +6,7 @@
 #include "exploration/SymbolReach.h"
 #include "math/Matrix.h"
 #include "occlusion/OcclusionCulling.h"
+#include "rendering/Look.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -65,6 +66,9 @@ public:
     // Whether each frame leaves out what certainly cannot be seen (on at the start): the
     // pictures are the same either way, the renderer's work is not.
     void SetOcclusionCulling(bool on) { occlusionCulling = on; }
+    // How the frames are drawn (Look::ExplorerDefault() at the start); taken up from the
+    // next frame.
+    void SetLook(const Look& chosen) { look = chosen; }
     // What the culling did to the last frame; all zero while it is off.
     const OcclusionCulling::Figures& LastCulling() const { return lastCulling; }
 
@@ -86,9 +90,13 @@ public:
 
     // The speed factor's return towards 1 after a change of scale.
     static float Relax(float dt, float speed);
+    // The view scale's return towards 1 after a change of scale (GraphicsFrame::ViewScale).
+    static float RelaxViewScale(float dt, float viewScale);
 
     const Camera& GetCamera() const { return camera; }
     const Vector4& Light() const { return light; }
+    // The up direction of the world the flight started in, carried across as the light is.
+    const Vector4& Up() const { return up; }
     float Speed() const { return speed; }
     const InstanceTree& Tree() const { return tree; }
 
@@ -102,10 +110,15 @@ private:
     InstanceTree tree;
     static constexpr Vector4 StartLight{1.0f, 3.0f, 0.25f, 0.0f};
 
+    static constexpr Vector4 StartUp{0.0f, 1.0f, 0.0f, 0.0f};
+
     Vector4 light = StartLight;
+    Vector4 up = StartUp;
+    Look look = Look::ExplorerDefault();
     std::unique_ptr<GraphicsFrame> frameSlots[2];
     int slot = 0;
     float speed = 1.0f;
+    float viewScale = 1.0f;
     Camera camera;
     std::ostream* notices;
     bool nodeLimitNoticed = false;

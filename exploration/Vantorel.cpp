@@ -80,6 +80,11 @@ void Vantorel::ReplaceWorld(WorldSwap swap) {
     pendingSwap = std::move(swap);
 }
 
+void Vantorel::SetLook(const Look& chosen) {
+    ScopedLock hold(lookLock);
+    look = chosen;
+}
+
 void Vantorel::TakeUpSwap(Flight& flight) {
     std::optional<WorldSwap> swap;
     {
@@ -204,6 +209,10 @@ void Vantorel::RunFrames() {
             TakeUpPathKeys(flight);
         }
         flight.SetOcclusionCulling(occlusionCulling);
+        {
+            ScopedLock hold(lookLock);
+            flight.SetLook(look);
+        }
         flight.Advance(step, *graphics);
         if (pathFlying && pathFlying->framed) {
             pathFlying->framed(flight);

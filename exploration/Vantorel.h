@@ -8,6 +8,7 @@
 #include "foundation/Mutex.h"
 #include "platform/KeyboardInput.h"
 #include "platform/MouseInput.h"
+#include "rendering/Look.h"
 
 #include <atomic>
 #include <cstdint>
@@ -74,6 +75,9 @@ public:
     // Whether the frames leave out what is certainly hidden (on at the start); taken up from
     // the next frame. The pictures are the same either way.
     void SetOcclusionCulling(bool on) { occlusionCulling = on; }
+    // How the frames are drawn (Look::ExplorerDefault() at the start); taken up from the next
+    // frame.
+    void SetLook(const Look& chosen);
 
 private:
     // The frame thread's body.
@@ -110,4 +114,6 @@ private:
     // Path keys pressed on the input thread, for the frame thread to act on in order.
     Mutex pathKeyLock;
     std::vector<std::int32_t> pathKeys;
+    Mutex lookLock;
+    Look look = Look::ExplorerDefault();
 };

@@ -195,7 +195,7 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
         static const char* const withValue[] = {
             "--seed",       "--frames", "--screenshot", "--export", "--record",
             "--frames-out", "--replay", "--size",       "--path",   "--fps",
-            "--camera-out", "--range",  "--video"};
+            "--camera-out", "--range",  "--video",      "--look"};
         if (std::find(std::begin(withValue), std::end(withValue), argument) ==
             std::end(withValue)) {
             throw GeneralException("Unknown option " + argument);
@@ -223,6 +223,12 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.fpsGiven = true;
         } else if (argument == "--range") {
             options.range = ParseRange(argument, value);
+        } else if (argument == "--look") {
+            const std::optional<Look::Style> look = Look::StyleNamed(value);
+            if (!look) {
+                throw GeneralException("--look needs studio or classic, not '" + value + "'");
+            }
+            options.look = *look;
         } else if (value.empty()) {
             throw GeneralException(argument + " needs a value");
         } else if (argument == "--export") {
@@ -247,6 +253,11 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
     }
     CheckCombinations(options);
     return options;
+}
+
+Look ExplorerOptions::ChosenLook() const {
+    const bool files = !screenshotPath.empty() || !framesFolder.empty() || !videoPath.empty();
+    return Look::For(look, files ? Look::Output::File : Look::Output::Window);
 }
 
 std::string ExplorerOptions::HelpText() {
@@ -325,6 +336,11 @@ std::string ExplorerOptions::HelpText() {
            "  --no-occlusion\n"
            "                draw everything in each frame, also what nearer things certainly\n"
            "                hide; the pictures are the same, only slower\n"
+           "  --look STYLE  studio (the default): a sky, soft light from it, contact shadows,\n"
+           "                depth haze and smoothed edges; classic: one light on a white\n"
+           "                background, as the explorer has always drawn. Contact shadows and\n"
+           "                smoothed edges go into pictures written to files (F12's too),\n"
+           "                not into the window, which keeps its frame rate\n"
            "  --example     without a world: fly through the example self-similar.tsy\n"
            "                installed with the program\n"
            "  --            take what follows as the world, even when it starts with \"-\"\n"

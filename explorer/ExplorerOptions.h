@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rendering/Look.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +56,8 @@ struct ExplorerOptions {
     // Without a world: fly through the example world installed with the program, as the
     // menu entry asks.
     bool example = false;
+    // How the pictures are drawn, in the window and in the files written.
+    Look::Style look = Look::ExplorerDefault().style;
     bool help = false;
     bool version = false;
 
@@ -61,6 +65,8 @@ struct ExplorerOptions {
     bool Watches() const {
         return !noWatch && recordPath.empty() && replayPath.empty() && pathPath.empty();
     }
+    // The look of the frames: for files, finer than a window's, where the run writes pictures.
+    Look ChosenLook() const;
 
     // Throws GeneralException with a message that names the faulty argument.
     static ExplorerOptions Parse(const std::vector<std::string>& arguments);

@@ -106,6 +106,7 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
     if (job && !options.noOcclusion) {
         job->CullFor(explorer);
     }
+    explorer.SetLook(options.ChosenLook());
     std::optional<LiveWorld> live;
     if (options.Watches()) {
         live.emplace(

@@ -13,14 +13,26 @@
 #include "rendering/IndexedMesh.h"
 #include "rendering/InstanceAttributes.h"
 #include "rendering/ShaderProgram.h"
+#include "rendering/StudioLook.h"
+#include "rendering/StudioShaders.h"
 
 namespace {
 
 constexpr int neededGLVersion = 33;
-constexpr float lightDiffuse = 0.9f;
-constexpr float lightAmbient = 0.3f;
-// The fixed-function pipeline's own ambient light of the scene, which the pictures include.
-constexpr float sceneAmbient = 0.2f;
+
+// How strongly the light and the ambient light act on a material's colours.
+struct LightTerms {
+    // The scene's own ambient light and the light's ambient part, times the ambient colour.
+    float sceneAmbient;
+    float lightAmbient;
+    float lightDiffuse;
+};
+// The fixed-function pipeline's: light 0's ambient and diffuse parts and the scene's ambient
+// light, which the pictures include.
+constexpr LightTerms classicTerms{0.2f, 0.3f, 0.9f};
+// Under a sky, most of the ambient light comes from the hemisphere (StudioLook), weighed by
+// the diffuse colour; the sun is a little weaker so that lit faces keep their colour.
+constexpr LightTerms studioTerms{0.1f, 0.1f, 0.7f};
 // Light 0's specular colour, which the pictures have always kept at its initial white.
 constexpr float lightSpecular = 1.0f;
 constexpr float maxShininess = 128.0f;
@@ -135,6 +147,9 @@ void main() {
 // The shaders and where their uniforms are.
 class FrameRenderer::Program {
 public:
+    Program(const char* vertexSource, const char* fragmentSource, const LightTerms& terms)
+        : vertexSource(vertexSource), fragmentSource(fragmentSource), terms(terms) {}
+
     // Returns what went wrong, or an empty string.
     std::string Build() {
         std::string problem;
@@ -150,6 +165,10 @@ public:
         diffuseProduct = glGetUniformLocation(name, "diffuseProduct");
         specularProduct = glGetUniformLocation(name, "specularProduct");
         shininess = glGetUniformLocation(name, "shininess");
+        // Only in the studio's scene program; a location of -1 makes its calls no-ops.
+        diffuseColour = glGetUniformLocation(name, "diffuseColour");
+        shiny = glGetUniformLocation(name, "shiny");
+        levelScale = glGetUniformLocation(name, "levelScale");
         return "";
     }
 
@@ -157,6 +176,8 @@ public:
         glDeleteProgram(name);
         name = 0;
     }
+
+    unsigned Name() const { return name; }
 
     // The light given as a direction in eye coordinates, w = 0.
     void SetFrame(const Vector4& light) const {
@@ -177,11 +198,16 @@ public:
         }
         const auto& ambient = material.ambient;
         const auto& diffuse = material.diffuse;
+        const float sceneAmbient = terms.sceneAmbient;
+        const float lightAmbient = terms.lightAmbient;
+        const float lightDiffuse = terms.lightDiffuse;
         glUniform4f(baseColour, ambient[0] * sceneAmbient + ambient[0] * lightAmbient,
                     ambient[1] * sceneAmbient + ambient[1] * lightAmbient,
                     ambient[2] * sceneAmbient + ambient[2] * lightAmbient, diffuse[3]);
         glUniform3f(diffuseProduct, diffuse[0] * lightDiffuse, diffuse[1] * lightDiffuse,
                     diffuse[2] * lightDiffuse);
+        glUniform3f(diffuseColour, diffuse[0], diffuse[1], diffuse[2]);
+        glUniform1i(shiny, material.specularLighting ? 1 : 0);
         if (material.specularLighting) {
             const auto& specular = material.specular;
             glUniform3f(specularProduct, specular[0] * lightSpecular, specular[1] * lightSpecular,
@@ -192,7 +218,12 @@ public:
         }
     }
 
+    void SetLevelScale(double scale) const { glUniform1f(levelScale, static_cast<float>(scale)); }
+
 private:
+    const char* vertexSource;
+    const char* fragmentSource;
+    LightTerms terms;
     GLuint name = 0;
     GLint lit = -1;
     GLint toLight = -1;
@@ -202,6 +233,9 @@ private:
     GLint diffuseProduct = -1;
     GLint specularProduct = -1;
     GLint shininess = -1;
+    GLint diffuseColour = -1;
+    GLint shiny = -1;
+    GLint levelScale = -1;
 };
 
 FrameRenderer::FrameRenderer(std::uint64_t idleFrames) : meshes(idleFrames) {}
@@ -228,15 +262,28 @@ void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
     }
     ++frameNumber;
     batches.Plan(frame);
-    const auto& clearColour = frame.ClearColour();
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    drawnFrame = &frame;
+    inStudio =
+        frame.GetLook().style == Look::Style::Studio && studio && studio->Begin(frame, projection);
+    program = inStudio ? studioProgram.get() : classicProgram.get();
+    if (!inStudio) {
+        const auto& clearColour = frame.ClearColour();
+        glClearColor(clearColour[0], clearColour[1], clearColour[2], 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     SetUpState(frame);
+    if (inStudio) {
+        studio->SetSceneUniforms(program->Name());
+    }
     StreamInstances(frame, projection);
     StreamLines();
     for (const DrawBatches::Batch& batch : batches.Batches()) {
         Draw(batch);
     }
+    if (inStudio) {
+        studio->Finish();
+    }
+    drawnFrame = nullptr;
     glBindVertexArray(0);
     glUseProgram(0);
     glFlush();
@@ -253,8 +300,30 @@ void FrameRenderer::ReleaseBuffers() {
     const GLuint buffers[] = {instanceBuffer, lineBuffer};
     glDeleteBuffers(2, buffers);
     glDeleteVertexArrays(1, &vertexArray);
-    program->Release();
+    classicProgram->Release();
+    if (studio) {
+        studioProgram->Release();
+        studio->Release();
+        studio.reset();
+    }
     readiness = Readiness::Unchecked;
+}
+
+// Without the studio's shaders its frames are drawn in the classic look.
+void FrameRenderer::PrepareStudio() {
+    studioProgram = std::make_unique<Program>(StudioShaders::sceneVertex,
+                                              StudioShaders::sceneFragment, studioTerms);
+    studio = std::make_unique<StudioLook>();
+    std::string problem = studioProgram->Build();
+    if (problem.empty()) {
+        problem = studio->Build();
+    }
+    if (!problem.empty()) {
+        studioProgram->Release();
+        studio->Release();
+        studio.reset();
+        std::cerr << "Error: the studio look is drawn as the classic one: " << problem << std::endl;
+    }
 }
 
 bool FrameRenderer::Ready() {
@@ -268,13 +337,14 @@ bool FrameRenderer::Ready() {
                   << version / 10 << '.' << version % 10 << "; nothing is drawn" << std::endl;
         return false;
     }
-    program = std::make_unique<Program>();
-    const std::string problem = program->Build();
+    classicProgram = std::make_unique<Program>(vertexSource, fragmentSource, classicTerms);
+    const std::string problem = classicProgram->Build();
     if (!problem.empty()) {
-        program->Release();
+        classicProgram->Release();
         std::cerr << "Error: nothing is drawn: " << problem << std::endl;
         return false;
     }
+    PrepareStudio();
     glGenVertexArrays(1, &vertexArray);
     glGenBuffers(1, &instanceBuffer);
     glGenBuffers(1, &lineBuffer);
@@ -373,6 +443,10 @@ void FrameRenderer::StartScaleLevel(int scaleLevel) {
     glClear(GL_DEPTH_BUFFER_BIT);
     levelStarted = true;
     currentScaleLevel = scaleLevel;
+    if (inStudio) {
+        glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        program->SetLevelScale(drawnFrame->LevelScale(scaleLevel));
+    }
 }
 
 void FrameRenderer::ApplyMaterial(const ModelMaterial* material, bool itemLighting) {
@@ -394,6 +468,12 @@ void FrameRenderer::SetBlending(float alpha) {
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    if (inStudio && blending != !opaque) {
+        // A transparent item leaves the distances to what is behind it, so the occlusion
+        // shades it as the surface it lies over and draws no halo around it.
+        const GLboolean write = opaque ? GL_TRUE : GL_FALSE;
+        glColorMaski(1, write, write, write, write);
     }
     blending = !opaque;
 }

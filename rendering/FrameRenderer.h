@@ -10,6 +10,7 @@
 #include "rendering/MeshBuffers.h"
 
 class GraphicsFrame;
+class StudioLook;
 struct DrawItem;
 struct ModelMaterial;
 
@@ -19,7 +20,8 @@ struct ModelMaterial;
 // one instanced call. The pictures are those of drawing item by item with the fixed-function
 // pipeline: one directional light in eye space, per-vertex lighting with the material's
 // colours, transparent items blended by their alpha without depth writes, a depth clear at
-// each new scale level, and unlit lines in the material's ambient colour.
+// each new scale level, and unlit lines in the material's ambient colour. That is the classic
+// look; a frame in the studio look is lit per pixel under a sky and finished by StudioLook.
 //
 // A context that cannot give OpenGL 3.3 draws nothing; the renderer says so once on standard
 // error and the program runs on, as without a context.
@@ -59,6 +61,7 @@ private:
 
     void CheckOwningThread();
     bool Ready();
+    void PrepareStudio();
     void SetUpState(const GraphicsFrame& frame);
     void StreamInstances(const GraphicsFrame& frame, const Matrix4& projection);
     void StreamLines();
@@ -75,7 +78,14 @@ private:
     // once they are released.
     std::thread::id owningThread;
     Readiness readiness = Readiness::Unchecked;
-    std::unique_ptr<Program> program;
+    std::unique_ptr<Program> classicProgram;
+    // Null where the studio's shaders cannot be built.
+    std::unique_ptr<Program> studioProgram;
+    std::unique_ptr<StudioLook> studio;
+    // The program of the frame being drawn, and whether it is drawn in the studio look.
+    Program* program = nullptr;
+    bool inStudio = false;
+    const GraphicsFrame* drawnFrame = nullptr;
     MeshBuffers meshes;
     DrawBatches batches;
     unsigned vertexArray = 0;

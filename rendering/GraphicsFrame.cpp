@@ -78,6 +78,9 @@ void GraphicsFrame::Clear() {
     orderedCount = 0;
     light = Vector4{1.0f, 0.0f, 0.0f, 0.0f};
     clearColour = {1.0f, 1.0f, 1.0f};
+    up = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
+    viewScale = 1.0f;
+    look = Look{};
     levelScales.clear();
 }
 

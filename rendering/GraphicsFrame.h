@@ -14,6 +14,7 @@
 #include "math/Matrix.h"
 #include "rendering/DrawItem.h"
 #include "rendering/DrawOrder.h"
+#include "rendering/Look.h"
 
 // Everything one picture needs, collected without OpenGL: model-view matrices, draw items,
 // the light direction and the clear colour. Filled by one or more threads, handed to a render
@@ -161,6 +162,18 @@ public:
     void SetLight(const Vector4& direction) { light = direction; }
     const std::array<float, 3>& ClearColour() const { return clearColour; }
     void SetClearColour(const std::array<float, 3>& colour) { clearColour = colour; }
+    // The world's up direction in eye coordinates (w = 0), where the studio look puts its
+    // zenith and takes its sky light from.
+    const Vector4& Up() const { return up; }
+    void SetUp(const Vector4& direction) { up = direction; }
+    // The size, in eye units, of the surroundings the viewer is in: 1 for the instance the
+    // viewer is in, more just after stepping into a smaller one. The studio look's haze
+    // thickens over a number of them, so it looks the same at every depth of a world.
+    float ViewScale() const { return viewScale; }
+    void SetViewScale(float scale) { viewScale = scale; }
+    // Classic unless set.
+    const Look& GetLook() const { return look; }
+    void SetLook(const Look& chosen) { look = chosen; }
 
     // The matrices of a scale level above 0 are shrunk towards the eye, which keeps their
     // numbers small and leaves the picture as it is; multiplying a level's eye coordinates by
@@ -234,6 +247,9 @@ private:
     Mutex renderLock;
     Vector4 light{1.0f, 0.0f, 0.0f, 0.0f};
     std::array<float, 3> clearColour{1.0f, 1.0f, 1.0f};
+    Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
+    float viewScale = 1.0f;
+    Look look;
     // Indexed by scale level.
     std::vector<double> levelScales;
 };

@@ -11,6 +11,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <iostream>
@@ -196,12 +197,22 @@ bool RenderThread::TakeContext() {
 void RenderThread::DrawFrame(GraphicsFrame& frame, const Matrix4& projection) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
+    // Taken before drawing, so that what is saved is drawn for it; asked for later, it waits
+    // for the next frame.
+    std::vector<CaptureRequest> due = TakeDueCaptures(framesDrawn + 1);
+    const bool savesPicture = std::any_of(due.begin(), due.end(),
+                                          [](const CaptureRequest& r) { return !r.path.empty(); });
     if (hasContext) {
+        if (savesPicture) {
+            // A picture saved from a window gets the finish of a file, the same as a frame of
+            // the same flight written to a folder.
+            frame.SetLook(Look::For(frame.GetLook().style, Look::Output::File));
+        }
         drawing->Draw(frame, projection);
     }
     const Clock::time_point drawn = Clock::now();
     ++framesDrawn;
-    ServeCaptures(frame, projection);
+    ServeCaptures(due, frame, projection);
     const Clock::time_point presenting = Clock::now();
     if (hasContext) {
         surface.Present();
@@ -218,19 +229,22 @@ void RenderThread::SetViewport(int newWidth, int newHeight) {
     }
 }
 
-void RenderThread::ServeCaptures(const GraphicsFrame& frame, const Matrix4& projection) {
+std::vector<RenderThread::CaptureRequest> RenderThread::TakeDueCaptures(std::uint64_t frameNumber) {
     std::vector<CaptureRequest> due;
-    {
-        ScopedLock hold(captureLock);
-        for (auto request = captures.begin(); request != captures.end();) {
-            if (request->frameNumber <= framesDrawn) {
-                due.push_back(std::move(*request));
-                request = captures.erase(request);
-            } else {
-                ++request;
-            }
+    ScopedLock hold(captureLock);
+    for (auto request = captures.begin(); request != captures.end();) {
+        if (request->frameNumber <= frameNumber) {
+            due.push_back(std::move(*request));
+            request = captures.erase(request);
+        } else {
+            ++request;
         }
     }
+    return due;
+}
+
+void RenderThread::ServeCaptures(std::vector<CaptureRequest>& due, const GraphicsFrame& frame,
+                                 const Matrix4& projection) {
     for (CaptureRequest& request : due) {
         if (request.visit) {
             request.visit(frame, projection);

@@ -91,8 +91,9 @@ public:
     std::uint64_t FramesDrawn() const { return framesDrawn; }
     // After frame `frameNumber` (counted from 1; a number already passed means the next frame)
     // has been drawn, writes it as a PNG file to `path` (nothing is written for an empty path),
-    // then calls `done`. The picture is read before it is presented. Captures due at the same
-    // frame are served in the order asked for.
+    // then calls `done`. A frame saved so is drawn as for a file (Look::Output::File). The picture
+    // is read before it is presented. Captures due at the same frame are served in the order asked
+    // for.
     void Capture(std::uint64_t frameNumber, std::string path, CaptureDone done);
     // Like a capture without a picture: once frame `frameNumber` (or, for a number already
     // passed, the next) has been drawn, calls `visit` with it, in turn with the captures due.
@@ -118,7 +119,10 @@ private:
     bool TakeContext();
     void DrawFrame(GraphicsFrame& frame, const Matrix4& projection);
     void SetViewport(int newWidth, int newHeight);
-    void ServeCaptures(const GraphicsFrame& frame, const Matrix4& projection);
+    // The captures due at frame `frameNumber`, in the order asked for, out of the list.
+    std::vector<CaptureRequest> TakeDueCaptures(std::uint64_t frameNumber);
+    void ServeCaptures(std::vector<CaptureRequest>& due, const GraphicsFrame& frame,
+                       const Matrix4& projection);
     std::string SavePicture(const std::string& path);
     void HandPicture(const PictureTaken& taken);
     std::string PictureMissing(const std::string& path) const;

@@ -2,9 +2,14 @@
 // and off side by side, and where the time goes: the frame thread builds frames while the
 // render thread issues the drawing and presents. The frame thread's own cost is what the
 // exploration benchmark measures headless.
+//
+// Then the looks side by side, with the culling on: classic, studio as the window draws it,
+// studio with every part and without each of them in turn (what a part costs is the frame
+// time it saves), and studio as frames written to files are drawn, in the same window.
 #include "exploration/Vantorel.h"
 #include "foundation/StandardAllocator.h"
 #include "platform/sdl/OSWindow.h"
+#include "rendering/Look.h"
 #include "rendering/RenderThread.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
@@ -17,6 +22,7 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,7 +35,19 @@ constexpr std::size_t resourceBudget = 100000000;
 constexpr auto warmUp = std::chrono::seconds(1);
 constexpr auto measured = std::chrono::seconds(8);
 
-double Measure(const std::filesystem::path& worldPath, OSWindow& window, bool culling) {
+struct Setting {
+    std::string name;
+    Look look;
+    bool culling;
+};
+
+Look Studio(Look::Output output, unsigned leftOut = 0) {
+    return Look{Look::Style::Studio, output, Look::allElements & ~leftOut};
+}
+
+const Look classic{Look::Style::Classic, Look::Output::Window, Look::allElements};
+
+double Measure(const std::filesystem::path& worldPath, OSWindow& window, const Setting& setting) {
     FileFetcher fetcher(fetcherBufferBudget);
     ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
     WorldSource world(worldPath, &resources);
@@ -42,7 +60,8 @@ double Measure(const std::filesystem::path& worldPath, OSWindow& window, bool cu
     {
         Vantorel explorer(&world.World(), &context, window.GetKeyboardInput(),
                           window.GetMouseInput(), Vantorel::Clock::Steady(), fpsLines, errors);
-        explorer.SetOcclusionCulling(culling);
+        explorer.SetOcclusionCulling(setting.culling);
+        explorer.SetLook(setting.look);
         std::this_thread::sleep_for(warmUp);
         before = context.GetTimeSpent();
         const auto start = std::chrono::steady_clock::now();
@@ -54,11 +73,10 @@ double Measure(const std::filesystem::path& worldPath, OSWindow& window, bool cu
         const double renderMs = 1000.0 * (after.renderSeconds - before.renderSeconds) / frames;
         const double presentMs = 1000.0 * (after.presentSeconds - before.presentSeconds) / frames;
         framesPerSecond = frames / seconds;
-        std::cout << "  " << (culling ? "with" : "without") << " culling: " << framesPerSecond
-                  << " frames/s; per frame " << 1000.0 * seconds / frames
-                  << " ms, of which the render thread issues drawing " << renderMs
-                  << " ms and presents " << presentMs << " ms (the rest it waits for frames)"
-                  << std::endl;
+        std::cout << "  " << setting.name << ": " << framesPerSecond << " frames/s; per frame "
+                  << 1000.0 * seconds / frames << " ms, of which the render thread issues drawing "
+                  << renderMs << " ms and presents " << presentMs
+                  << " ms (the rest it waits for frames)" << std::endl;
     }
     std::cout << "    the explorer's own FPS lines:";
     std::istringstream lines(fpsLines.str());
@@ -85,19 +103,54 @@ int main() {
         }
     }
     std::sort(worlds.begin(), worlds.end());
+    using Output = Look::Output;
+    const std::vector<Setting> settings = {
+        {"classic, with culling", classic, true},
+        {"classic, without culling", classic, false},
+        {"studio as the window draws it", Look::ExplorerDefault(), true},
+        {"studio with every part", Studio(Output::Window), true},
+        {"studio without sky", Studio(Output::Window, Look::sky), true},
+        {"studio without haze", Studio(Output::Window, Look::haze), true},
+        {"studio without occlusion", Studio(Output::Window, Look::occlusion), true},
+        {"studio without smoothed edges", Studio(Output::Window, Look::smoothEdges), true},
+        {"studio as for files", Studio(Output::File), true},
+    };
     double selfSimilarRatio = 0.0;
+    std::vector<std::string> summary;
     for (const auto& world : worlds) {
         const std::string name = world.filename().string();
         std::cout << name << ":" << std::endl;
-        const double with = Measure(world, window, true);
-        const double without = Measure(world, window, false);
-        const double ratio = without > 0.0 ? with / without : 0.0;
-        std::cout << name << ": " << with << " frames/s with culling, " << without
-                  << " without, ratio " << ratio << std::endl;
-        if (name == "self-similar.tsy") {
-            selfSimilarRatio = ratio;
+        std::vector<double> rates;
+        for (const Setting& setting : settings) {
+            rates.push_back(Measure(world, window, setting));
         }
+        const auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
+        const auto msPerFrame = [](double rate) { return rate > 0.0 ? 1000.0 / rate : 0.0; };
+        const double cullingRatio = ratio(rates[0], rates[1]);
+        std::cout << name << ": " << rates[0] << " frames/s with culling, " << rates[1]
+                  << " without, ratio " << cullingRatio << std::endl;
+        if (name == "self-similar.tsy") {
+            selfSimilarRatio = cullingRatio;
+        }
+        std::ostringstream line;
+        line << name << ": studio as the window draws it " << rates[2]
+             << " frames/s against classic " << rates[0] << ", ratio " << ratio(rates[2], rates[0])
+             << "; with every part " << rates[3] << " frames/s, ratio " << ratio(rates[3], rates[0])
+             << "; ms per frame each part costs:";
+        for (std::size_t part = 4; part <= 7; ++part) {
+            const std::string& setting = settings[part].name;
+            line << " " << setting.substr(setting.find("without ") + 8) << " "
+                 << msPerFrame(rates[3]) - msPerFrame(rates[part]);
+        }
+        line << "; as for files " << rates[8] << " frames/s (" << msPerFrame(rates[8])
+             << " ms per frame)";
+        summary.push_back(line.str());
     }
     std::cout << "ratio with occlusion culling: " << selfSimilarRatio << std::endl;
+    std::cout << "the looks (studio keeps at least 0.8 of the classic frame rate in a window):"
+              << std::endl;
+    for (const std::string& line : summary) {
+        std::cout << "  " << line << std::endl;
+    }
     return 0;
 }

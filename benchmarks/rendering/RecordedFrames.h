@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/StandardAllocator.h"
+#include "rendering/Look.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
 #include "tests/support/ExampleFrames.h"
@@ -46,12 +47,13 @@ public:
     }
 
     // `frameCount` frames of the world's flight, once it has settled, a quarter of a second
-    // apart.
+    // apart, in the classic look, which the item-by-item drawing they are compared with
+    // reproduces.
     ExampleFrames Record(const std::filesystem::path& world) {
         constexpr int firstKept = 60;
         constexpr int keepEvery = 15;
         return ExampleFrames(world, resources, firstKept + keepEvery * frameCount, firstKept,
-                             keepEvery);
+                             keepEvery, Look{Look::Style::Classic, Look::Output::Window});
     }
 
     int repeats = 3;

@@ -60,6 +60,33 @@ TEST(ExplorerOptionsTest, SavedChangesAreFollowedUnlessTurnedOffOrAFlightIsRecor
     }
 }
 
+// Studio unless classic is asked for; finer, for files, where the run writes pictures.
+TEST(ExplorerOptionsTest, TheLookIsStudioUnlessAskedForAndFinerWherePicturesAreWritten) {
+    using Style = Look::Style;
+    using Output = Look::Output;
+    const struct {
+        std::vector<std::string> arguments;
+        Style style;
+        Output output;
+    } cases[] = {
+        {{"w.tsy"}, Style::Studio, Output::Window},
+        {{"--look", "classic", "w.tsy"}, Style::Classic, Output::Window},
+        {{"--look", "studio", "--frames", "3", "w.tsy"}, Style::Studio, Output::Window},
+        {{"--frames", "3", "--screenshot", "a.png", "w.tsy"}, Style::Studio, Output::File},
+        {{"--replay", "f.txt", "--frames-out", "out", "w.tsy"}, Style::Studio, Output::File},
+        {{"--replay", "f.txt", "--look", "classic", "--frames-out", "out", "w.tsy"},
+         Style::Classic,
+         Output::File},
+    };
+    for (const auto& [arguments, style, output] : cases) {
+        SCOPED_TRACE(arguments.front());
+        const Look look = ExplorerOptions::Parse(arguments).ChosenLook();
+        EXPECT_EQ(look.style, style);
+        EXPECT_EQ(look.output, output);
+        EXPECT_EQ(look, Look::For(style, output));
+    }
+}
+
 TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
     const struct {
         std::vector<std::string> arguments;
@@ -116,6 +143,9 @@ TEST(ExplorerOptionsTest, FaultyArgumentsAreNamedInTheError) {
         {{"--frames", "2", "--export", "a.obj", "--export-instancing", "w.tsy"},
          "--export-instancing needs --export with a .glb or .gltf file: only glTF has "
          "instancing"},
+        {{"--look", "Studio", "w.tsy"}, "--look needs studio or classic, not 'Studio'"},
+        {{"--look", "", "w.tsy"}, "--look needs studio or classic, not ''"},
+        {{"w.tsy", "--look"}, "--look needs a value"},
     };
     for (const auto& [arguments, message] : cases) {
         try {
@@ -191,6 +221,7 @@ TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotAndExportKeys) {
                              "--video",
                              "--range",
                              "--skip-existing",
+                             "--look",
                              "--help",
                              "--path",
                              "--fps",

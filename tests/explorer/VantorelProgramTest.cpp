@@ -442,7 +442,7 @@ TEST_F(VantorelProgramTest, BatchModeFailsWhenThePictureCannotBeWritten) {
 TEST_F(VantorelProgramTest, ARecordedFlightReplaysToTheSamePicturesEveryTime) {
     const std::string world = ExampleWorld("surroundings.tsy");
     const std::string flight = FlightFolder() + "/flown.flight";
-    auto program = Start({"--record", flight, world});
+    auto program = Start({"--record", flight, "--look", "classic", world});
     const Window window = client->WaitForWindow("Vantorel");
     ASSERT_NE(window, 0u) << program->Errors();
     Focus(window);
@@ -481,7 +481,8 @@ TEST_F(VantorelProgramTest, ARecordedFlightReplaysToTheSamePicturesEveryTime) {
     for (int replay = 1; replay <= 2; ++replay) {
         const std::string folder = FlightFolder() + "/frames-" + std::to_string(replay);
         std::filesystem::remove_all(folder);
-        ProgramRun run({"--replay", flight, "--frames", frame, "--frames-out", folder, world},
+        ProgramRun run({"--replay", flight, "--frames", frame, "--frames-out", folder, "--look",
+                        "classic", world},
                        server.Name());
         ASSERT_TRUE(run.WaitForExit(programSeconds * 3)) << run.Errors();
         EXPECT_EQ(run.ExitCode(), 0) << run.Errors();
@@ -505,7 +506,7 @@ TEST_F(VantorelProgramTest, ARecordedFlightReplaysToTheSamePicturesEveryTime) {
     const std::string large = FlightFolder() + "/frames-large";
     std::filesystem::remove_all(large);
     ProgramRun offscreen({"--replay", flight, "--frames", frame, "--frames-out", large, "--size",
-                          "2048x1536", world},
+                          "2048x1536", "--look", "classic", world},
                          "");
     ASSERT_TRUE(offscreen.WaitForExit(programSeconds * 3)) << offscreen.Errors();
     EXPECT_EQ(offscreen.ExitCode(), 0) << offscreen.Errors();

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,10 +39,23 @@ std::string SeenButCulled(const std::vector<bool>& seen, const std::vector<bool>
     return count == 0 ? "" : std::to_string(count) + " items, such as" + named;
 }
 
+std::vector<std::pair<std::filesystem::path, Look>> WorldsInEachLook() {
+    std::vector<std::pair<std::filesystem::path, Look>> cases;
+    for (const std::filesystem::path& world : ExampleWorlds()) {
+        for (const Look& look :
+             {Look{Look::Style::Classic, Look::Output::Window},
+              Look{Look::Style::Studio, Look::Output::Window, Look::allElements}}) {
+            cases.emplace_back(world, look);
+        }
+    }
+    return cases;
+}
+
 }  // namespace
 
-// Each recorded frame is drawn as it is and culled; the pictures agree within rounding on all
-// but a few pixels, and every item that puts a pixel on the picture without culling is kept.
+// Each recorded frame is drawn as it is and culled, in each look; the pictures agree within
+// rounding on all but a few pixels, and every item that puts a pixel on the picture without
+// culling is kept. The studio look's occlusion, haze and edge smoothing see the same buffers.
 TEST(OcclusionPictureTest, ExampleWorldsLookTheSameWithCullingAndKeepEverySeenItem) {
     constexpr int flown = 151;
     constexpr int first = 30;
@@ -53,8 +67,9 @@ TEST(OcclusionPictureTest, ExampleWorldsLookTheSameWithCullingAndKeepEverySeenIt
     ItemVisibility visibility(width, height);
     FrameRenderer renderer;
     OcclusionCulling culling;
-    for (const std::filesystem::path& world : ExampleWorlds()) {
-        const ExampleFrames frames(world, resources, flown, first, every);
+    for (const auto& [world, look] : WorldsInEachLook()) {
+        SCOPED_TRACE(Look::NameOf(look.style));
+        const ExampleFrames frames(world, resources, flown, first, every, look);
         std::uint32_t culledItems = 0;
         for (std::size_t f = 0; f < frames.Frames().size(); ++f) {
             SCOPED_TRACE(world.filename().string() + ", frame " + std::to_string(f));

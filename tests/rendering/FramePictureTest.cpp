@@ -26,6 +26,8 @@ constexpr int width = ExampleFrames::width;
 constexpr int height = ExampleFrames::height;
 constexpr std::int64_t fetcherBudget = 10000000;
 constexpr std::size_t resourceBudget = 100000000;
+// The pictures compared are the classic ones, drawn item by item as the reference does.
+constexpr Look classicLook{Look::Style::Classic, Look::Output::Window};
 
 // Pixels not of the clear colour: how much of the picture the frame covers.
 std::size_t DrawnPixels(const Picture& picture, const GraphicsFrame& frame) {
@@ -59,7 +61,7 @@ TEST_F(FramePictureTest, ExampleWorldsLookAsWhenDrawnItemByItem) {
     ReferenceFrameRenderer reference;
     FrameRenderer renderer;
     for (const std::filesystem::path& world : ExampleWorlds()) {
-        const ExampleFrames frames(world, resources, flown, first, every);
+        const ExampleFrames frames(world, resources, flown, first, every, classicLook);
         ASSERT_EQ(frames.Frames().size(), 3u) << world;
         for (std::size_t f = 0; f < frames.Frames().size(); ++f) {
             SCOPED_TRACE(world.filename().string() + ", frame " + std::to_string(f));
@@ -87,7 +89,7 @@ TEST_F(FramePictureTest, ExampleWorldsLookTheSameWithOnlyTheItemsSeen) {
     ItemVisibility visibility(width, height);
     FrameRenderer renderer;
     for (const std::filesystem::path& world : ExampleWorlds()) {
-        const ExampleFrames frames(world, resources, flown, first, every);
+        const ExampleFrames frames(world, resources, flown, first, every, classicLook);
         for (std::size_t f = 0; f < frames.Frames().size(); ++f) {
             SCOPED_TRACE(world.filename().string() + ", frame " + std::to_string(f));
             GraphicsFrame& frame = *frames.Frames()[f].frame;
@@ -118,7 +120,7 @@ TEST_F(FramePictureTest, LiveMeshBuffersStayWithinTheMeshesDrawnLately) {
     std::size_t mostLive = 0;
     for (const std::filesystem::path& world : ExampleWorlds()) {
         SCOPED_TRACE(world.filename().string());
-        const ExampleFrames frames(world, resources, framesPerWorld, 0, 1);
+        const ExampleFrames frames(world, resources, framesPerWorld, 0, 1, classicLook);
         for (const ExampleFrames::Recorded& recorded : frames.Frames()) {
             ++frameNumber;
             for (std::uint32_t i = 0; i < recorded.frame->ItemCount(); ++i) {

@@ -61,6 +61,7 @@ public:
         void Draw(GraphicsFrame& frame, const Matrix4&) override {
             std::lock_guard<std::mutex> hold(surface.lock);
             surface.lastFrame = &frame;
+            surface.outputsDrawn.push_back(frame.GetLook().output);
             surface.journal.push_back(std::string("draw ") +
                                       (frame.RenderLock().IsLocked() ? "locked" : "unlocked"));
         }
@@ -81,6 +82,11 @@ public:
     std::vector<std::string> Journal() {
         std::lock_guard<std::mutex> hold(lock);
         return journal;
+    }
+    // For each frame drawn, whether it was drawn for a window or a file.
+    std::vector<Look::Output> OutputsDrawn() {
+        std::lock_guard<std::mutex> hold(lock);
+        return outputsDrawn;
     }
     std::size_t Count(const std::string& entry) {
         const std::vector<std::string> entries = Journal();
@@ -114,6 +120,7 @@ private:
     std::condition_variable changed;
     std::vector<std::string> journal;
     GraphicsFrame* lastFrame = nullptr;
+    std::vector<Look::Output> outputsDrawn;
     bool presenting = false;
     bool presentOpen = true;
 };
@@ -238,6 +245,29 @@ TEST(RenderThreadTest, CapturesAndFrameVisitsAreServedBeforePresentingInOrder) {
               (std::vector<std::string>{"current", "interval 1", "viewport 32x24", "draw locked",
                                         "read", "read", "present locked", "draw locked",
                                         "present locked", "release"}));
+}
+
+// A picture saved from a window is drawn with a file's finish, whatever look the frame asked
+// for; frames only visited, or saved without a file, are drawn as they are.
+TEST(RenderThreadTest, AFrameSavedAsAPictureIsDrawnForAFile) {
+    FakeSurface surface;
+    CaptureLog captures;
+    const std::filesystem::path picture = TemporaryPath("studio.png");
+    auto context = surface.Start(RenderThread::Start::Now);
+    GraphicsFrame frames[3] = {{4, 4}, {4, 4}, {4, 4}};
+    context->VisitFrame(1, [](const GraphicsFrame&, const Matrix4&) {});
+    context->Capture(2, picture.string(), captures.Record("saved"));
+    context->Capture(3, "", captures.Record("not saved"));
+    for (GraphicsFrame& frame : frames) {
+        frame.SetLook(Look::ExplorerDefault());
+        context->RenderFrame(&frame, Matrix4::Identity());
+    }
+    context.reset();
+    EXPECT_EQ(captures.Calls(), (std::vector<std::string>{"saved", "not saved"}));
+    EXPECT_EQ(surface.OutputsDrawn(),
+              (std::vector<Look::Output>{Look::Output::Window, Look::Output::File,
+                                         Look::Output::Window}));
+    std::filesystem::remove(picture);
 }
 
 TEST(RenderThreadTest, DestroyingItDrawsEveryQueuedFrameAndReleasesEachOne) {

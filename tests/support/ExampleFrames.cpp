@@ -53,6 +53,16 @@ std::unique_ptr<GraphicsFrame> CopyFrame(const GraphicsFrame& source,
     }
     copy->SetLight(source.Light());
     copy->SetClearColour(source.ClearColour());
+    copy->SetUp(source.Up());
+    copy->SetViewScale(source.ViewScale());
+    copy->SetLook(source.GetLook());
+    std::int32_t deepest = 0;
+    for (std::uint32_t i = 0; i < source.ItemCount(); ++i) {
+        deepest = std::max(deepest, source.GetItem(i).scaleLevel);
+    }
+    for (std::int32_t level = 1; level <= deepest; ++level) {
+        copy->SetLevelScale(level, source.LevelScale(level));
+    }
     copy->OrderedItems();
     return copy;
 }
@@ -78,7 +88,7 @@ std::vector<bool> ItemsKept(const GraphicsFrame& before, const GraphicsFrame& af
 }
 
 ExampleFrames::ExampleFrames(const std::filesystem::path& path, ResourceManager& resources,
-                             int flown, int first, int every)
+                             int flown, int first, int every, const Look& look)
     : world(LoadWorld(path, &resources)) {
     bool keepNext = false;
     RecordingGraphicsContext keeping([&](GraphicsFrame& frame, const Matrix4& projection) {
@@ -90,6 +100,7 @@ ExampleFrames::ExampleFrames(const std::filesystem::path& path, ResourceManager&
     Flight flight(&world->World());
     // Every item the instance tree draws, so that tests and benchmarks can cull for themselves.
     flight.SetOcclusionCulling(false);
+    flight.SetLook(look);
     FrameStep step;
     step.dt = frameSeconds;
     step.input.forward = true;

@@ -2,6 +2,7 @@
 
 #include "math/Matrix.h"
 #include "rendering/GraphicsFrame.h"
+#include "rendering/Look.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -27,9 +28,10 @@ public:
         Matrix4 projection;
     };
 
-    // Flies `flown` frames of 1/60 s and keeps every `every`-th from `first` on.
+    // Flies `flown` frames of 1/60 s and keeps every `every`-th from `first` on, to be drawn in
+    // `look`.
     ExampleFrames(const std::filesystem::path& world, ResourceManager& resources, int flown,
-                  int first, int every);
+                  int first, int every, const Look& look);
     ~ExampleFrames();
     ExampleFrames(const ExampleFrames&) = delete;
     ExampleFrames& operator=(const ExampleFrames&) = delete;
@@ -42,7 +44,8 @@ private:
 };
 
 // A copy of `source` no larger than its contents, ordered, with the same matrices at the same
-// indices, the items for which `keep` is true and the groups around them.
+// indices, the items for which `keep` is true and the groups around them, and the same light,
+// look and level scales.
 std::unique_ptr<GraphicsFrame> CopyFrame(
     const GraphicsFrame& source,
     const std::function<bool(std::uint32_t item)>& keep = [](std::uint32_t) { return true; });
