@@ -1,12 +1,12 @@
 #include "rendering/StudioLook.h"
 
 #include "ComparedPictures.h"
-#include "OffscreenContext.h"
 #include "math/Matrix.h"
 #include "models/Model.h"
 #include "rendering/FrameRenderer.h"
 #include "rendering/GraphicsFrame.h"
 #include "rendering/Look.h"
+#include "tests/support/OffscreenContext.h"
 
 #include <gtest/gtest.h>
 

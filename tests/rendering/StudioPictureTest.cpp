@@ -6,9 +6,9 @@
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
 #include "tests/rendering/ComparedPictures.h"
-#include "tests/rendering/ExampleFrames.h"
-#include "tests/rendering/OffscreenContext.h"
-#include "tests/world/ExampleWorlds.h"
+#include "tests/support/ExampleFrames.h"
+#include "tests/support/ExampleWorlds.h"
+#include "tests/support/OffscreenContext.h"
 
 #include <gtest/gtest.h>
 
