@@ -1,22 +1,25 @@
 #include "resources/FileFetcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/RegularFile.h"
 #include "foundation/Thread.h"
 
 namespace {
 
-// Most resource files are smaller than this: their first read comes short, and its count is
-// their size, so that they cost no size query.
-constexpr std::size_t firstReadLength = 16 * 1024;
+// A model or material file above this is refused rather than read: the bytes and the model
+// built from them would not fit beside everything else the programs hold.
+constexpr std::int64_t largestFile = std::int64_t{1} << 30;
 
 }  // namespace
 
@@ -25,8 +28,10 @@ struct FileFetcher::ReadJob {
     std::string path;
     Buffer buffer;
     std::int64_t size = -1;
-    // The loader's own, reused for every file; not charged to the budget.
-    std::unique_ptr<char[]> firstBlock = std::make_unique<char[]>(firstReadLength);
+    std::string failure;
+    // Set, under the queue lock, when a resource holding a buffer waits for this file; read
+    // under the buffer lock while the loader waits for room.
+    std::atomic<bool> hurried{false};
 };
 
 // Owns one loader thread and the one read it works on at a time, which it reuses: taking a
@@ -55,38 +60,9 @@ private:
 
 namespace {
 
-// Closes the descriptor on every path out of a read.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor) : descriptor(descriptor) {}
-    ~FileDescriptor() {
-        if (descriptor >= 0) {
-            close(descriptor);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return descriptor; }
-    bool IsOpen() const { return descriptor >= 0; }
-
-private:
-    int descriptor;
-};
-
 std::size_t PageSize() {
     static const std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     return pageSize;
-}
-
-// Not blocking: a named pipe or a terminal given as a file name must not hold a loader for
-// ever. Regular files ignore the flag.
-int OpenForReading(const std::string& path) {
-    int descriptor;
-    do {
-        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (descriptor < 0 && errno == EINTR);
-    return descriptor;
 }
 
 ssize_t ReadOnce(int descriptor, char* buffer, std::size_t length) {
@@ -176,6 +152,14 @@ void FileFetcher::PushBack(FileLoad* load) {
     load->queued = true;
 }
 
+void FileFetcher::PushFront(FileLoad* load) {
+    load->previous = nullptr;
+    load->next = queueFront;
+    (queueFront != nullptr ? queueFront->previous : queueBack) = load;
+    queueFront = load;
+    load->queued = true;
+}
+
 void FileFetcher::Unlink(FileLoad* load) {
     (load->previous != nullptr ? load->previous->next : queueFront) = load->next;
     (load->next != nullptr ? load->next->previous : queueBack) = load->previous;
@@ -227,65 +211,40 @@ FileFetcher::FileLoad* FileFetcher::TakeNextLoad(FileFetcherLoadWorker& worker, 
     read.path.assign(load->path);
     read.buffer = Buffer{};
     read.size = -1;
+    read.failure.clear();
+    read.hurried = load->hurried;
     load->read = &read;
     return load;
 }
 
 void FileFetcher::ReadWholeFile(ReadJob& read) {
-    FileDescriptor file(OpenForReading(read.path));
-    if (!file.IsOpen()) {
+    std::optional<RegularFile> file;
+    try {
+        file.emplace(read.path, largestFile, "resource file");
+    } catch (const RegularFile::OpenException& error) {
+        read.failure = error.Reason();
         return;
     }
-    // A read comes short only at the end of the file.
-    const ssize_t first = ReadOnce(file.Get(), read.firstBlock.get(), firstReadLength);
-    if (first < 0) {
-        return;
-    }
-    if (static_cast<std::size_t>(first) < firstReadLength) {
-        KeepWholeFile(read, read.firstBlock.get(), first);
-        return;
-    }
-    ReadLargeFile(read, file.Get(), first);
-}
-
-void FileFetcher::KeepWholeFile(ReadJob& read, const char* bytes, std::int64_t size) {
-    const std::size_t length = BufferLength(size);
-    const Buffer buffer = AcquireBuffer(size, length);
-    if (buffer.data == nullptr) {
-        return;
-    }
-    std::memcpy(buffer.data, bytes, static_cast<std::size_t>(size));
-    std::memset(buffer.data + size, 0, length - static_cast<std::size_t>(size));
-    read.buffer = buffer;
-    read.size = size;
-}
-
-void FileFetcher::ReadLargeFile(ReadJob& read, int descriptor, std::int64_t alreadyRead) {
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return;
-    }
-    const std::int64_t size = std::max<std::int64_t>(status.st_size, alreadyRead);
+    const std::int64_t size = file->Size();
     if (size > readAheadWindow) {
-        posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+        posix_fadvise(file->Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-
     const std::size_t length = BufferLength(size);
-    const Buffer buffer = AcquireBuffer(size, length);
+    const Buffer buffer = AcquireBuffer(size, length, read.hurried);
     if (buffer.data == nullptr) {
+        read.failure = std::strerror(ENOMEM);
         return;
     }
-    std::memcpy(buffer.data, read.firstBlock.get(), static_cast<std::size_t>(alreadyRead));
-    const std::int64_t rest = ReadFully(descriptor, buffer.data + alreadyRead,
-                                        static_cast<std::size_t>(size - alreadyRead),
-                                        length - static_cast<std::size_t>(alreadyRead));
-    if (rest < 0) {
+    const std::int64_t got =
+        ReadFully(file->Descriptor(), buffer.data, static_cast<std::size_t>(size), length);
+    if (got < 0) {
+        read.failure = std::strerror(errno);
         ReleaseBuffer(buffer);
         return;
     }
     // A file that changed size since it was measured: keep what was measured, and keep the
     // terminating zero even if more arrived.
-    const std::int64_t kept = std::min(alreadyRead + rest, size);
+    const std::int64_t kept = std::min(got, size);
     std::memset(buffer.data + kept, 0, length - static_cast<std::size_t>(kept));
     read.buffer = buffer;
     read.size = kept;
@@ -307,6 +266,7 @@ void FileFetcher::CompleteRead(ReadJob& read) {
             load->size = read.size;
         } else {
             load->failed = true;
+            load->failure = std::move(read.failure);
         }
         load->read = nullptr;
     }
@@ -315,11 +275,13 @@ void FileFetcher::CompleteRead(ReadJob& read) {
     }
 }
 
-FileFetcher::Buffer FileFetcher::AcquireBuffer(std::int64_t size, std::size_t length) {
+FileFetcher::Buffer FileFetcher::AcquireBuffer(std::int64_t size, std::size_t length,
+                                               const std::atomic<bool>& hurried) {
     ScopedLock hold(bufferLock);
     // A file larger than the whole budget is admitted once no other buffer is held; waiting
-    // for more room would never end.
-    while (bufferBytesInUse > 0 && size > bufferBudget - bufferBytesInUse) {
+    // for more room would never end. A hurried file is admitted at once: the buffer that
+    // would make room belongs to a resource that waits for this file.
+    while (bufferBytesInUse > 0 && size > bufferBudget - bufferBytesInUse && !hurried) {
         bufferReleased.Wait(bufferLock);
     }
     Buffer buffer = TakeSpareBuffer(length);
@@ -412,4 +374,27 @@ std::int64_t FileFetcher::FileLoad::GetSize() {
 
 void FileFetcher::FileLoad::Cancel() {
     fetcher->Withdraw(this, false);
+}
+
+std::string FileFetcher::FileLoad::Failure() {
+    ScopedLock hold(lock);
+    return failure;
+}
+
+void FileFetcher::FileLoad::Hurry() {
+    fetcher->Hurry(this);
+}
+
+void FileFetcher::Hurry(FileLoad* load) {
+    ScopedLock holdQueue(queueLock);
+    load->hurried = true;
+    if (load->queued) {
+        Unlink(load);
+        PushFront(load);
+    }
+    if (load->read != nullptr) {
+        load->read->hurried = true;
+        ScopedLock holdBuffers(bufferLock);
+        bufferReleased.NotifyAll();
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,16 +52,12 @@ private:
 
     void Enqueue(FileLoad* load);
     void Withdraw(FileLoad* load, bool releaseBuffer);
+    void Hurry(FileLoad* load);
     // Null once the fetcher is stopping and no load is left.
     FileLoad* TakeNextLoad(FileFetcherLoadWorker& worker, ReadJob& read);
     void ReadWholeFile(ReadJob& read);
-    // Hands over the `size` bytes of a file read whole in one go.
-    void KeepWholeFile(ReadJob& read, const char* bytes, std::int64_t size);
-    // Measures a file whose first `alreadyRead` bytes filled the loader's first read, and
-    // reads the rest.
-    void ReadLargeFile(ReadJob& read, int descriptor, std::int64_t alreadyRead);
     void CompleteRead(ReadJob& read);
-    Buffer AcquireBuffer(std::int64_t size, std::size_t length);
+    Buffer AcquireBuffer(std::int64_t size, std::size_t length, const std::atomic<bool>& hurried);
     void ReleaseBuffer(const Buffer& buffer);
     // Takes a spare of at least `length` bytes; an empty Buffer if none fits.
     Buffer TakeSpareBuffer(std::size_t length);
@@ -69,6 +66,7 @@ private:
     // Loads in request order, linked through the loads themselves: queueing costs no
     // allocation.
     void PushBack(FileLoad* load);
+    void PushFront(FileLoad* load);
     void Unlink(FileLoad* load);
 
     std::int64_t bufferBudget;
@@ -111,8 +109,17 @@ public:
     // The file size once loaded, -1 before.
     std::int64_t GetSize();
 
+    // Why the load failed: what is wrong with the file, or the system's reason.
+    std::string Failure();
+
     // Withdraws the load from the fetcher; a buffer already delivered stays with the load.
     void Cancel();
+
+    // For a requester that holds a buffer of this fetcher and now waits for this file (a model
+    // being built that needs its material library): the file is read before the loads queued
+    // and given its buffer whatever the budget says. Waiting for room instead could wait for
+    // ever, since the room held is released only once this file has arrived.
+    void Hurry();
 
 private:
     friend class FileFetcher;
@@ -123,7 +130,9 @@ private:
     Buffer buffer;
     std::int64_t size = -1;
     bool failed = false;
+    std::string failure;
     ReadJob* read = nullptr;
+    bool hurried = false;  // guarded by the fetcher's queue lock
     // The queue's links, guarded by the fetcher's queue lock.
     bool queued = false;
     FileLoad* previous = nullptr;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // Models, OBJ files and libraries made by their factories through a real resource manager.
 namespace {
@@ -80,6 +81,39 @@ TEST_F(ModelResourceTest, FileThatCannotBecomeAModelFailsWithItsMessage) {
         EXPECT_EQ(model.Get(), nullptr) << text;
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_NE(printed.find(message), std::string::npos) << printed;
+    }
+}
+
+// Each model holds its file's buffer while it waits for its library. Models that fill the
+// fetcher's budget between them, or one larger than all of it, must still get their library.
+TEST(ModelResourceBudgetTest, ModelsFillingTheFileBudgetStillGetTheirLibrary) {
+    // Room for two of the models below but not for their library too.
+    constexpr std::int64_t smallBudget = 11000;
+    ScratchDirectory files;
+    files.Write("materials/stone.mtl", "newmtl stone\nKd 0.5 0.4 0.3\n" + std::string(2000, '#'));
+    const std::string padding = "#" + std::string(5000, ' ') + "\n";
+    const struct {
+        const char* label;
+        std::vector<std::string> models;
+    } cases[] = {
+        {"two models filling the budget", {"a.obj", "b.obj"}},
+        {"one model larger than the budget", {"large.obj"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FileFetcher fetcher{smallBudget};
+        ResourceManager manager{&StandardAllocator::Instance(), managerBudget, fetcher};
+        const std::string text = c.models.size() == 1
+                                     ? padding + padding + padding + quadWithMaterial
+                                     : padding + quadWithMaterial;
+        std::vector<ResourceHandle<Model>> models;
+        for (const std::string& name : c.models) {
+            models.emplace_back(&manager, files.Write(name, text));
+        }
+        for (const ResourceHandle<Model>& model : models) {
+            ASSERT_NE(model.Get(), nullptr);
+            ASSERT_NE(model.Get()->Meshes().at(0).material, nullptr);
+        }
     }
 }
 
