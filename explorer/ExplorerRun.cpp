@@ -3,11 +3,11 @@
 #include "exploration/Vantorel.h"
 #include "explorer/BatchMode.h"
 #include "explorer/LiveWorld.h"
-#include "foundation/ScopedFStream.h"
+#include "foundation/RegularFile.h"
 #include "foundation/StandardAllocator.h"
+#include "world/WorldFileLimits.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 namespace {
@@ -18,7 +18,7 @@ constexpr std::size_t resourceBudget = 100000000;
 // Opens a world file once to check it, then says what is loaded; the flight is read after.
 std::optional<ReplayPlan> AnnounceAndPlanReplay(const ExplorerOptions& options) {
     if (!std::filesystem::is_directory(options.worldPath)) {
-        ScopedFStream<std::ifstream> probe(options.worldPath);
+        const RegularFile probe(options.worldPath, WorldFileLimits::WorldFile, "world file");
     }
     std::cout << "Loading '" << options.worldPath << "'" << std::endl;
     return PlanReplay(options);

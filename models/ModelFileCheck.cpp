@@ -1,33 +1,34 @@
 #include "models/ModelFileCheck.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/RegularFile.h"
 #include "models/MTLFile.h"
 #include "models/Model.h"
 #include "models/OBJFile.h"
+#include "resources/FileFetcher.h"
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 namespace {
 
-std::optional<std::string> ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+// Bounded as the resource loading is, which would refuse a larger file.
+std::string ReadExisting(const std::filesystem::path& path, const char* what) {
+    try {
+        return RegularFile::Read(path, FileFetcher::largestFile, what);
+    } catch (const RegularFile::OpenException& error) {
+        throw MessageException(error.Message());
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
 }
 
-std::string ReadExisting(const std::filesystem::path& path) {
-    std::optional<std::string> text = ReadText(path);
-    if (!text) {
-        throw MessageException("'" + path.string() + "' cannot be opened");
+// None for a library that cannot be read, which leaves the model without its materials, as
+// loading it does.
+std::optional<std::string> ReadLibrary(const std::filesystem::path& path) {
+    try {
+        return ReadExisting(path, "material library");
+    } catch (const MessageException&) {
+        return std::nullopt;
     }
-    return std::move(*text);
 }
 
 [[noreturn]] void ThrowAtLine(const std::filesystem::path& path, const ParseException& error) {
@@ -48,13 +49,13 @@ MTLFile ReadMtl(const std::filesystem::path& path, const std::string& text) {
 namespace ModelFileCheck {
 
 std::vector<std::filesystem::path> CheckModel(const std::filesystem::path& path) {
-    const std::string text = ReadExisting(path);
+    const std::string text = ReadExisting(path, "model file");
     std::vector<std::filesystem::path> libraries;
     const OBJFile::LibrarySource readLibrary = [&](const std::string& name,
                                                    const std::function<void(const MTLFile&)>& use) {
         const std::filesystem::path library = path.parent_path() / name;
         libraries.push_back(library);
-        if (const std::optional<std::string> content = ReadText(library)) {
+        if (const std::optional<std::string> content = ReadLibrary(library)) {
             use(ReadMtl(library, *content));
         }
     };

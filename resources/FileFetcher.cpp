@@ -15,14 +15,6 @@
 #include "foundation/RegularFile.h"
 #include "foundation/Thread.h"
 
-namespace {
-
-// A model or material file above this is refused rather than read: the bytes and the model
-// built from them would not fit beside everything else the programs hold.
-constexpr std::int64_t largestFile = std::int64_t{1} << 30;
-
-}  // namespace
-
 struct FileFetcher::ReadJob {
     FileLoad* load = nullptr;  // null once the requester has withdrawn
     std::string path;

@@ -27,6 +27,9 @@ public:
     class FileLoad;
 
     static constexpr int loaderCount = 4;
+    // A file above this fails rather than being read: the bytes and the model built from them
+    // would not fit beside everything else the programs hold.
+    static constexpr std::int64_t largestFile = std::int64_t{1} << 30;
 
     explicit FileFetcher(std::int64_t bufferBudget);
     // Loads queued before this runs are still read and completed. Loads must not outlive

@@ -98,7 +98,10 @@ TEST_F(VantorelProgramTest, StartFailuresPrintExactlyTheirLinesWithTheirExitCode
         int exitCode;
     } cases[] = {
         {{}, "", usageLine, 255},
-        {{missing}, "", "FATAL ERROR: Error opening file " + missing + ".\n\n", 0},
+        {{missing},
+         "",
+         "FATAL ERROR: Cannot read the world file '" + missing + "': No such file or directory\n",
+         0},
         {{empty},
          "Loading '" + empty + "'\n",
          "FATAL ERROR: WorldDefinition must have at least 1 symbol in it.\n",
@@ -144,17 +147,18 @@ TEST_F(VantorelProgramTest, ABadFolderWorldEndsWithOneFatalErrorLineNamingTheFil
         const char* children;
         std::string error;
     } cases[] = {
-        {nullptr, nullptr, "Error opening file " + folder + "/symbols.txt.\n\n"},
+        {nullptr, nullptr,
+         "Cannot read the symbols file '" + folder + "/symbols.txt': No such file or directory\n"},
         {"A =\nA -> a.obj\n", nullptr,
          folder + "/symbols.txt, line 2: Expected fadein or fadeout\n"},
         {"A =\nA -> nofade a.obj\n", "o A\nv 0 0 0\n",
-         "Error: Object 'A' in " + folder +
+         "Object 'A' in " + folder +
              "/a.obj has 1 vertices; placing a child takes at "
              "least 7\n"},
         {"A =\nA -> nofade a.obj\n", "o B\nv 0 0 0\n",
-         "Error: Symbol 'B' was not defined, referenced in " + folder + "/a.obj\n"},
+         "Symbol 'B' was not defined, referenced in " + folder + "/a.obj\n"},
         {"A = M:missing.obj\n", nullptr,
-         "Error: Model '" + folder + "/missing.obj' of symbol 'A' could not be loaded\n"},
+         "Model '" + folder + "/missing.obj' of symbol 'A' could not be loaded\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -555,7 +559,8 @@ TEST_F(VantorelProgramTest, FlightsOfAnotherWorldOrDamagedOnesEndWithOneFatalErr
         {damaged, world,
          "Flight file '" + damaged +
              "', line 6: the line is cut short: the file ends before its line break\n"},
-        {missing, world, "Cannot open the flight file '" + missing + "'\n"},
+        {missing, world,
+         "Cannot read the flight file '" + missing + "': No such file or directory\n"},
         {square,
          world,
          "--size 640x640 does not have the shape of the flight's pictures (1024x768): choose one "

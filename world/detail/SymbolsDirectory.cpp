@@ -1,11 +1,12 @@
 #include "world/detail/SymbolsDirectory.h"
 
-#include "foundation/ScopedFStream.h"
+#include "foundation/RegularFile.h"
 #include "world/PlacementBox.h"
 #include "world/WorldDefinition.h"
+#include "world/WorldFileLimits.h"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
 
 namespace SymbolsDirectory {
 
@@ -25,9 +26,9 @@ std::string FilePath(const std::string& directory, const std::string& name) {
 
 std::unique_ptr<SymbolsFile> ReadSymbolsFile(const std::string& directory) {
     const std::string path = directory + "/symbols.txt";
-    ScopedFStream<std::ifstream> file(path);
+    std::istringstream file(RegularFile::Read(path, WorldFileLimits::FolderFile, "symbols file"));
     try {
-        return std::make_unique<SymbolsFile>(file.Get());
+        return std::make_unique<SymbolsFile>(file);
     } catch (const SymbolsFile::ParseException& error) {
         throw SymbolsFile::ParseException(error, path);
     }
@@ -40,13 +41,12 @@ std::vector<PlacedChild> PlacedChildren(const OBJFile& file, const SymbolsFile& 
         const SymbolDefinition* child =
             symbols.FindSymbol(object->name.substr(0, object->name.find('.')));
         if (child == nullptr) {
-            throw WorldDefinition::LoadException("Error: Symbol '" + object->name +
+            throw WorldDefinition::LoadException("Symbol '" + object->name +
                                                  "' was not defined, referenced in " + named);
         }
         if (object->vertices.size() < PlacementBox::RequiredVertices) {
-            throw WorldDefinition::LoadException("Error: Object '" + object->name + "' in " +
-                                                 named + " has " +
-                                                 std::to_string(object->vertices.size()) +
+            throw WorldDefinition::LoadException("Object '" + object->name + "' in " + named +
+                                                 " has " + std::to_string(object->vertices.size()) +
                                                  " vertices; placing a child takes at least " +
                                                  std::to_string(PlacementBox::RequiredVertices));
         }
