@@ -33,7 +33,7 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
 
 Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
                    MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors,
-                   FrameSteps* steps, unsigned seed)
+                   FrameSteps* steps, unsigned seed, FailureHandler failed)
     : world(world),
       graphics(graphics),
       keyboard(keyboard),
@@ -42,7 +42,8 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
       report(report),
       errors(errors),
       steps(steps),
-      seed(seed) {
+      seed(seed),
+      failed(std::move(failed)) {
     if (world->SymbolSet().empty()) {
         throw GeneralException(EmptyWorld);
     }
@@ -108,6 +109,9 @@ void Vantorel::Run() {
     } catch (const std::exception& e) {
         // Everything the loop owned is gone by now: listeners, tree and frames.
         errors << "Error: " << e.what() << std::endl;
+        if (failed) {
+            failed();
+        }
     }
 }
 

@@ -35,6 +35,8 @@ struct ExplorerOptions {
     bool help = false;
 
     // Whether the world is reloaded as its files are saved.
+    // Draws a number of frames, or a flight, and ends by itself.
+    bool IsBatch() const { return frames.has_value() || !replayPath.empty(); }
     bool Watches() const { return !noWatch && recordPath.empty() && replayPath.empty(); }
 
     // Throws GeneralException with a message that names the faulty argument.

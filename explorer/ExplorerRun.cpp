@@ -56,8 +56,13 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
         EndAfterFrames(tap, BatchEnd{*lastFrame, replay ? replay->pace : ""}, options, end);
     }
     FrameSteps* steps = recording ? &recording->Steps() : replay ? &replay->steps : nullptr;
+    // A frame loop that fails ends the run, in a window as in a batch: nothing more would be
+    // drawn, recorded or written.
     Vantorel explorer(&World(), graphics, keyboard, mouse, Vantorel::Clock::Steady(), std::cout,
-                      std::cerr, steps, seed);
+                      std::cerr, steps, seed, [this] {
+                          end.MarkFailed();
+                          end.Quit();
+                      });
     explorer.SetOcclusionCulling(!options.noOcclusion);
     std::optional<LiveWorld> live;
     if (options.Watches()) {

@@ -1,6 +1,7 @@
 #include "explorer/FramesOutMode.h"
 
 #include "explorer/ExplorerRun.h"
+#include "foundation/Exceptions.h"
 #include "platform/KeyboardInput.h"
 #include "platform/MouseInput.h"
 #include "platform/egl/EGLRenderSurface.h"
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 
 namespace {
 
@@ -45,7 +47,12 @@ void SaveFrom(FrameTap& tap, std::uint64_t frame, const BatchEnd& batch, const s
 }  // namespace
 
 void SaveFrames(FrameTap& tap, const BatchEnd& batch, const std::string& folder, ProgramEnd& end) {
-    std::filesystem::create_directories(folder);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        throw GeneralException("Cannot make the folder '" + folder +
+                               "' for the frames: " + error.message());
+    }
     SaveFrom(tap, 1, batch, folder, end);
 }
 

@@ -2,6 +2,7 @@
 
 #include "export/FrameContent.h"
 #include "foundation/Exceptions.h"
+#include "foundation/SafeFileWriter.h"
 #include "rendering/GraphicsFrame.h"
 
 #include <tiny_gltf.h>
@@ -11,9 +12,9 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <unordered_map>
 
 namespace {
@@ -187,11 +188,14 @@ public:
 
     void Write(const std::string& path, bool binary) {
         model.buffers.front().data = std::move(bytes);
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        std::ostringstream file(std::ios::binary);
         tinygltf::TinyGLTF writer;
-        if (!file || !writer.WriteGltfSceneToStream(&model, file, false, binary) || !file.flush()) {
-            throw GeneralException("Cannot write the glTF file '" + path + "'");
+        if (!writer.WriteGltfSceneToStream(&model, file, false, binary)) {
+            throw GeneralException("Cannot write the glTF file '" + path +
+                                   "': the scene cannot be put into the format");
         }
+        // Whole or not at all: a failure leaves an older file of that name as it was.
+        SafeFileWriter::Write(path, std::move(file).str());
     }
 
 private:

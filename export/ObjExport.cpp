@@ -1,14 +1,13 @@
 #include "export/ObjExport.h"
 
 #include "export/FrameContent.h"
-#include "foundation/Exceptions.h"
+#include "foundation/SafeFileWriter.h"
 #include "rendering/GraphicsFrame.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -21,16 +20,11 @@ using Vector3 = std::array<float, 3>;
 // Text is gathered in memory and written in pieces this large.
 constexpr std::size_t flushAt = 1 << 20;
 
-// A text file written through a buffer, numbers formatted without the stream's locale.
+// A text file written through a buffer, numbers formatted without the stream's locale. It takes
+// its name only once it is whole (Close): a failure leaves an older file of that name as it was.
 class TextFile {
 public:
-    explicit TextFile(const std::string& path)
-        : path(path), file(path, std::ios::binary | std::ios::trunc) {
-        if (!file) {
-            throw GeneralException("Cannot write '" + path + "'");
-        }
-        text.reserve(flushAt + 4096);
-    }
+    explicit TextFile(const std::string& path) : file(path) { text.reserve(flushAt + 4096); }
 
     TextFile& operator<<(std::string_view words) {
         text.append(words);
@@ -51,10 +45,7 @@ public:
 
     void Close() {
         Flush();
-        file.close();
-        if (!file) {
-            throw GeneralException("Cannot write '" + path + "'");
-        }
+        file.Commit();
     }
 
 private:
@@ -66,12 +57,11 @@ private:
         return *this;
     }
     void Flush() {
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.Append(text);
         text.clear();
     }
 
-    std::string path;
-    std::ofstream file;
+    SafeFileWriter::Output file;
     std::string text;
 };
 
@@ -189,8 +179,10 @@ public:
                 }
             }
         }
-        obj.Close();
     }
+
+    // Once the materials are written, so that the frame never names a library that is not there.
+    void Close() { obj.Close(); }
 
 private:
     void WriteLine(const DrawItem& item, const Placement& placement) {
@@ -261,6 +253,8 @@ void WriteObjFile(const GraphicsFrame& frame, const std::string& path) {
     const FrameContent content(frame);
     std::filesystem::path materials(path);
     materials.replace_extension(".mtl");
-    ObjWriter(path).Write(content, materials.filename().string());
+    ObjWriter obj(path);
+    obj.Write(content, materials.filename().string());
     WriteMaterials(content, materials.string());
+    obj.Close();
 }

@@ -381,7 +381,8 @@ TEST_F(VantorelProgramTest, BatchModeExportsTheLastFrameToGltfOrObj) {
         ASSERT_TRUE(program.WaitForExit(programSeconds)) << program.Errors();
         if (file.starts_with("/")) {
             EXPECT_EQ(program.ExitCode(), 1);
-            EXPECT_NE(program.Errors().find("Error: Cannot write the glTF file '" + file + "'"),
+            EXPECT_NE(program.Errors().find("Error: Cannot write '" + file +
+                                            "': No such file or directory"),
                       std::string::npos)
                 << program.Errors();
             continue;
@@ -572,7 +573,8 @@ TEST_F(VantorelProgramTest, FlightsOfAnotherWorldOrDamagedOnesEndWithOneFatalErr
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         ProgramRun program(arguments, server.Name());
         ASSERT_TRUE(program.WaitForExit(programSeconds));
-        EXPECT_EQ(program.ExitCode(), 0);
+        // A replay is a batch run, and one that cannot start has replayed nothing.
+        EXPECT_EQ(program.ExitCode(), 1);
         EXPECT_EQ(program.Output(), "Loading '" + c.world + "'\n");
         const std::string errors = program.Errors();
         EXPECT_EQ(errors.rfind("FATAL ERROR: " + c.error, 0), 0u) << errors;

@@ -51,7 +51,8 @@ const Command Commands[] = {
      2, Pack},
     {"unpack", "tsy unpack WORLD.tsy FOLDER",
      "Writes the world file WORLD.tsy as a folder world in FOLDER: symbols.txt and one OBJ\n"
-     "file per production with a box for each child. Files of the same names are replaced.\n"
+     "file per production with a box for each child. Files of the same names are replaced,\n"
+     "all at once when every one has been written.\n"
      "Names, fades and numbers the text cannot hold are listed and nothing is written.\n",
      2, Unpack},
 };
