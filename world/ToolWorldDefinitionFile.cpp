@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 #include <system_error>
@@ -182,7 +183,12 @@ void ToolWorldDefinition::ReadWorld(const std::filesystem::path& file) {
             const std::string model = reader.ReadString("model path");
             symbol->SetModel(resources, directory / WithForwardSlashes(model));
         }
-        symbol->symbol->SetThreshold(reader.ReadFloat("threshold"));
+        const std::size_t thresholdStart = reader.Offset();
+        const float threshold = reader.ReadFloat("threshold");
+        if (!std::isfinite(threshold)) {
+            reader.Fail(thresholdStart, "the threshold is not a finite number");
+        }
+        symbol->symbol->SetThreshold(threshold);
         InsertSymbol(symbols.size(), std::move(symbol));
     }
 
@@ -204,8 +210,12 @@ void ToolWorldDefinition::ReadWorld(const std::filesystem::path& file) {
             if (symbol == nullptr) {
                 reader.Fail(childStart, "child names unknown symbol '" + childName + "'");
             }
+            const Transform transform = ReadTransform(reader);
+            if (const char* flaw = transform.Flaw()) {
+                reader.Fail(childStart, "child '" + childName + "' has " + flaw);
+            }
             AddChild(production, symbol);
-            production->SetTransform(child, ReadTransform(reader));
+            production->SetTransform(child, transform);
         }
     }
 }

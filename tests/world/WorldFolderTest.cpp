@@ -236,6 +236,12 @@ TEST_F(WorldFolderTest, ErrorsNameTheFileAndTheLine) {
                           "declared yet"},
         {"o Tree\nv 0 0 0\n", "Object 'Tree' in " + directory.string() +
                                   "/grove.obj has 1 vertices; placing a child takes at least 7"},
+        {"o Tree\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\n",
+         "Object 'Tree' in " + directory.string() +
+             "/grove.obj places its child with a box that is flat or too small to place a child"},
+        {"o Tree\nv 3e38 0 0\nv 3e38 0 0\nv -3e38 0 0\nv 0 1 0\nv 0 0 0\nv 0 0 0\nv 0 0 1\n",
+         "Object 'Tree' in " + directory.string() +
+             "/grove.obj places its child with a box too large for its placement to hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
