@@ -1,6 +1,7 @@
 #include "tools/tsy/TsyCommands.h"
 
 #include "foundation/FloatText.h"
+#include "foundation/RegularFile.h"
 #include "foundation/StandardAllocator.h"
 #include "models/ModelFromObjFactory.h"
 #include "resources/FileFetcher.h"
@@ -9,6 +10,8 @@
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldFolder.h"
 #include "world/WorldFolderWriter.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <exception>
@@ -109,11 +112,17 @@ void Report(const std::string& message, std::ostream& errors) {
 // them away from the listing.
 std::string CheckModel(const WorldSummary::SymbolEntry& symbol, ResourceManager& resources,
                        std::ostream& errors) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(symbol.modelPath, error)) {
+    struct stat status {};
+    if (stat(symbol.modelPath.c_str(), &status) != 0) {
         errors << "Model '" << symbol.modelPath.string() << "' of symbol '" << symbol.name
                << "' is missing\n";
         return "missing";
+    }
+    // Nor are files that are not regular files: the loader would refuse them.
+    if (!S_ISREG(status.st_mode)) {
+        errors << "Model '" << symbol.modelPath.string() << "' of symbol '" << symbol.name
+               << "' is " << RegularFile::KindOf(status.st_mode) << ", not a regular file\n";
+        return "not a regular file";
     }
     const ResourceHandle<Model> model(&resources, symbol.modelPath.string());
     if (model.Get() == nullptr) {
