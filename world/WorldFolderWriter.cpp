@@ -89,8 +89,8 @@ std::string ModelText(const std::filesystem::path& model, const std::filesystem:
 // that is a symbolic link is replaced as a name, never followed to the file it names.
 class StagedFiles {
 public:
-    explicit StagedFiles(const std::filesystem::path& folder) : folder(folder) {
-        std::filesystem::create_directories(folder);
+    explicit StagedFiles(const std::filesystem::path& folder)
+        : folder(folder), createdFolder(std::filesystem::create_directories(folder)) {
         for (int attempt = 0;; ++attempt) {
             staging =
                 folder / (".unpacking-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
@@ -105,6 +105,10 @@ public:
     ~StagedFiles() {
         std::error_code ignored;
         std::filesystem::remove_all(staging, ignored);
+        // A folder made for files that never arrived goes again.
+        if (createdFolder && !moved) {
+            std::filesystem::remove(folder, ignored);
+        }
     }
     StagedFiles(const StagedFiles&) = delete;
     StagedFiles& operator=(const StagedFiles&) = delete;
@@ -150,6 +154,7 @@ public:
                 FailWriting("Cannot replace", folder / name, errno);
             }
         }
+        moved = true;
         const int folderDescriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folderDescriptor >= 0) {
             fsync(folderDescriptor);
@@ -159,6 +164,8 @@ public:
 
 private:
     std::filesystem::path folder;
+    bool createdFolder;
+    bool moved = false;
     std::filesystem::path staging;
     std::vector<std::string> names;
 };
