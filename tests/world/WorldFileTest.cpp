@@ -337,6 +337,28 @@ TEST_F(WorldFileTest, UnplaceableNumbersAreRefusedWithOffset) {
     }
 }
 
+// Reading is linear in the productions: 200,000 of them load in a fraction of a second, where
+// adding each after counting those before took minutes. The world-load benchmark prints the
+// figures; this only has to finish.
+TEST_F(WorldFileTest, AWorldOfManyProductionsLoads) {
+    constexpr std::size_t productions = 200000;
+    {
+        ToolWorldDefinition chain(nullptr);
+        std::vector<ToolSymbol*> symbols;
+        for (std::size_t i = 0; i <= productions; ++i) {
+            symbols.push_back(chain.AddSymbol("S" + std::to_string(i)));
+        }
+        for (std::size_t i = 0; i < productions; ++i) {
+            chain.AddChild(chain.CreateProduction(symbols[i], NoFade), symbols[i + 1]);
+        }
+        chain.Save(File("chain.tsy"));
+    }
+    const ToolWorldDefinition world(nullptr, File("chain.tsy"));
+    ASSERT_EQ(world.Productions().size(), productions);
+    EXPECT_EQ(world.Symbols()[7]->EngineSymbol()->OwnProductions().front(),
+              world.Productions()[7]->EngineProduction());
+}
+
 TEST_F(WorldFileTest, MissingFileOrDirectoryIsRefused) {
     EXPECT_THROW(ToolWorldDefinition(nullptr, File("missing.tsy")), WorldDefinition::LoadException);
     EXPECT_THROW(ToolWorldDefinition(nullptr, directory), WorldDefinition::LoadException);
