@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 namespace {
 
@@ -44,6 +45,25 @@ ExplorerRun::ExplorerRun(const ExplorerOptions& options)
     }
 }
 
+// A world file is read once per start: what following it needs is taken from the world read.
+// A folder's names are not kept by the engine's world, and the follower reads its text again.
+std::optional<LiveWorld::Loaded> ExplorerRun::WhatWasLoaded() const {
+    if (!worldFile) {
+        return std::nullopt;
+    }
+    LiveWorld::Loaded loaded;
+    loaded.files.grammar.push_back(options.worldPath);
+    std::set<std::filesystem::path> models;
+    for (const auto& symbol : worldFile->Symbols()) {
+        loaded.names.push_back(symbol->Name());
+        const ToolSymbol::ModelInfo* model = symbol->GetModelInfo();
+        if (model != nullptr && !model->path.empty() && models.insert(model->path).second) {
+            loaded.files.models.push_back(model->path);
+        }
+    }
+    return loaded;
+}
+
 WorldDefinition& ExplorerRun::World() {
     return worldFolder ? *worldFolder : worldFile->World();
 }
@@ -69,7 +89,7 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
         live.emplace(
             options.worldPath, World(), resources,
             [&explorer](WorldSwap swap) { explorer.ReplaceWorld(std::move(swap)); },
-            [](const std::string& line) { std::cerr << line << std::endl; });
+            [](const std::string& line) { std::cerr << line << std::endl; }, WhatWasLoaded());
     }
     end.Wait();
 }

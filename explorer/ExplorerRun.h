@@ -2,6 +2,7 @@
 
 #include "explorer/ExplorerOptions.h"
 #include "explorer/FrameTap.h"
+#include "explorer/LiveWorld.h"
 #include "explorer/ProgramEnd.h"
 #include "explorer/RecordMode.h"
 #include "explorer/ReplayMode.h"
@@ -38,6 +39,7 @@ public:
 
 private:
     WorldDefinition& World();
+    std::optional<LiveWorld::Loaded> WhatWasLoaded() const;
 
     const ExplorerOptions& options;
     ProgramEnd end;

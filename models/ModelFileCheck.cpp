@@ -5,10 +5,12 @@
 #include "models/MTLFile.h"
 #include "models/Model.h"
 #include "models/OBJFile.h"
+#include "models/detail/LineScanner.h"
 #include "resources/FileFetcher.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -68,6 +70,26 @@ std::vector<std::filesystem::path> CheckModel(const std::filesystem::path& path)
         const Model model(*file.Objects().front());
     } catch (const ParseException& error) {
         ThrowAtLine(path, error);
+    }
+    return libraries;
+}
+
+std::vector<std::filesystem::path> LibrariesNamed(const std::filesystem::path& path) {
+    const std::string bytes = ReadExisting(path, "model file");
+    std::vector<std::filesystem::path> libraries;
+    std::string_view rest = bytes;
+    // The line scan the reader makes, without its checks.
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view text = rest.substr(0, end);
+        if (!text.empty() && text.back() == '\r') {
+            text.remove_suffix(1);
+        }
+        LineScanner line(text);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (line.NextWord() == "mtllib") {
+            libraries.push_back(path.parent_path() / std::string(line.RestWithoutSeparator()));
+        }
     }
     return libraries;
 }
