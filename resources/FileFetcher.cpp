@@ -30,8 +30,10 @@ struct FileFetcher::ReadJob {
 // load costs no allocation.
 class FileFetcherLoadWorker {
 public:
-    explicit FileFetcherLoadWorker(FileFetcher* fetcher)
-        : fetcher(fetcher), thread(std::make_unique<Thread>([this] { Run(); })) {}
+    FileFetcherLoadWorker(FileFetcher* fetcher, bool hurriedOnly)
+        : fetcher(fetcher),
+          hurriedOnly(hurriedOnly),
+          thread(std::make_unique<Thread>([this] { Run(); })) {}
     virtual ~FileFetcherLoadWorker() { thread->Join(); }
 
 private:
@@ -45,6 +47,7 @@ private:
     }
 
     FileFetcher* fetcher;
+    const bool hurriedOnly;
     FileFetcher::ReadJob read;
     ConditionVariable wake;          // waited on with the fetcher's queue lock while idle
     std::unique_ptr<Thread> thread;  // last: the thread uses the members above at once
@@ -110,8 +113,10 @@ void SetNextSpare(char* spare, char* next) {
 FileFetcher::FileFetcher(std::int64_t bufferBudget) : bufferBudget(bufferBudget) {
     idleLoaders.reserve(loaderCount);
     for (int i = 0; i < loaderCount; ++i) {
-        workers.push_back(std::make_unique<FileFetcherLoadWorker>(this));
+        workers.push_back(std::make_unique<FileFetcherLoadWorker>(this, false));
     }
+    // The loaders may all be waiting for budget room that only a hurried file can make.
+    workers.push_back(std::make_unique<FileFetcherLoadWorker>(this, true));
 }
 
 FileFetcher::~FileFetcher() {
@@ -122,6 +127,7 @@ FileFetcher::~FileFetcher() {
             idle->wake.NotifyAll();
         }
         idleLoaders.clear();
+        WakeHurriedLoader();
     }
     // Each loader leaves its loop only once the queue is empty.
     while (!workers.empty()) {
@@ -144,12 +150,11 @@ void FileFetcher::PushBack(FileLoad* load) {
     load->queued = true;
 }
 
-void FileFetcher::PushFront(FileLoad* load) {
-    load->previous = nullptr;
-    load->next = queueFront;
-    (queueFront != nullptr ? queueFront->previous : queueBack) = load;
-    queueFront = load;
-    load->queued = true;
+void FileFetcher::WakeHurriedLoader() {
+    if (hurriedLoaderIdle) {
+        hurriedLoaderIdle = false;
+        workers.back()->wake.NotifyAll();
+    }
 }
 
 void FileFetcher::Unlink(FileLoad* load) {
@@ -184,20 +189,38 @@ void FileFetcher::Withdraw(FileLoad* load, bool releaseBuffer) {
     if (load->queued) {
         Unlink(load);
     }
+    if (load->hurriedQueued) {
+        hurriedQueue.erase(std::find(hurriedQueue.begin(), hurriedQueue.end(), load));
+        load->hurriedQueued = false;
+    }
 }
 
 FileFetcher::FileLoad* FileFetcher::TakeNextLoad(FileFetcherLoadWorker& worker, ReadJob& read) {
     ScopedLock hold(queueLock);
-    while (queueFront == nullptr && !stopping) {
+    FileLoad* load = nullptr;
+    for (;;) {
+        if (!hurriedQueue.empty()) {
+            load = hurriedQueue.front();
+            hurriedQueue.erase(hurriedQueue.begin());
+            load->hurriedQueued = false;
+            break;
+        }
+        if (!worker.hurriedOnly && queueFront != nullptr) {
+            load = queueFront;
+            Unlink(load);
+            break;
+        }
+        if (stopping) {
+            return nullptr;
+        }
         // Whoever wakes this loader takes it off the idle list first.
-        idleLoaders.push_back(&worker);
+        if (worker.hurriedOnly) {
+            hurriedLoaderIdle = true;
+        } else {
+            idleLoaders.push_back(&worker);
+        }
         worker.wake.Wait(queueLock);
     }
-    FileLoad* load = queueFront;
-    if (load == nullptr) {
-        return nullptr;
-    }
-    Unlink(load);
     ScopedLock holdLoad(load->lock);
     read.load = load;
     read.path.assign(load->path);
@@ -382,7 +405,9 @@ void FileFetcher::Hurry(FileLoad* load) {
     load->hurried = true;
     if (load->queued) {
         Unlink(load);
-        PushFront(load);
+        hurriedQueue.push_back(load);
+        load->hurriedQueued = true;
+        WakeHurriedLoader();
     }
     if (load->read != nullptr) {
         load->read->hurried = true;

@@ -69,7 +69,7 @@ private:
     // Loads in request order, linked through the loads themselves: queueing costs no
     // allocation.
     void PushBack(FileLoad* load);
-    void PushFront(FileLoad* load);
+    void WakeHurriedLoader();
     void Unlink(FileLoad* load);
 
     std::int64_t bufferBudget;
@@ -88,6 +88,11 @@ private:
     // Loaders asleep for want of work. A new load wakes one of them rather than all: the
     // others would only find the queue empty again.
     std::vector<FileFetcherLoadWorker*> idleLoaders;
+    // Loads somebody holding a buffer waits for, taken before the queue; read by any loader,
+    // and by one of their own (the last worker) that reads nothing else, since the others may
+    // all be waiting for room that only these can make.
+    std::vector<FileLoad*> hurriedQueue;
+    bool hurriedLoaderIdle = false;
     bool stopping = false;
     std::vector<std::unique_ptr<FileFetcherLoadWorker>> workers;
 };
@@ -119,9 +124,10 @@ public:
     void Cancel();
 
     // For a requester that holds a buffer of this fetcher and now waits for this file (a model
-    // being built that needs its material library): the file is read before the loads queued
-    // and given its buffer whatever the budget says. Waiting for room instead could wait for
-    // ever, since the room held is released only once this file has arrived.
+    // being built that needs its material library): the file is read before the loads queued,
+    // by a loader kept for such files if the others are busy, and given its buffer whatever
+    // the budget says. Waiting for room instead could wait for ever, since the room held is
+    // released only once this file has arrived.
     void Hurry();
 
 private:
@@ -135,7 +141,8 @@ private:
     bool failed = false;
     std::string failure;
     ReadJob* read = nullptr;
-    bool hurried = false;  // guarded by the fetcher's queue lock
+    bool hurried = false;        // guarded by the fetcher's queue lock
+    bool hurriedQueued = false;  // in the fetcher's hurried queue; guarded likewise
     // The queue's links, guarded by the fetcher's queue lock.
     bool queued = false;
     FileLoad* previous = nullptr;

@@ -146,19 +146,29 @@ TEST_P(FileFetcherTest, FileLargerThanBudgetIsAdmittedWhenNoOtherBufferIsHeld) {
 }
 
 // A model being built holds its buffer while it waits for its material library: the library,
-// hurried, must be read although the budget is spent, or neither would ever finish.
-TEST_P(FileFetcherTest, HurriedLoadIsAdmittedWhileTheBudgetIsSpent) {
+// hurried, must be read although the budget is spent and every loader waits for room, or
+// nothing would ever finish.
+TEST_P(FileFetcherTest, HurriedLoadIsReadWhileTheBudgetIsSpentAndEveryLoaderWaits) {
     FileFetcher fetcher(1000);
     const std::string model = folder->Write("model.obj", std::string(5000, '#'));
+    const std::string other = folder->Write("other.obj", std::string(100, '#'));
     const std::string library = folder->Write("model.mtl", "newmtl m\n");
-    FileFetcher::FileLoad held(&fetcher, model);
-    ASSERT_TRUE(WaitDone(held));
+    auto held = std::make_unique<FileFetcher::FileLoad>(&fetcher, model);
+    ASSERT_TRUE(WaitDone(*held));
+    std::vector<std::unique_ptr<FileFetcher::FileLoad>> waiting;
+    for (int i = 0; i < FileFetcher::loaderCount + 1; ++i) {
+        waiting.push_back(std::make_unique<FileFetcher::FileLoad>(&fetcher, other));
+    }
     FileFetcher::FileLoad waited(&fetcher, library);
-    // Whether the loader is still to take it or already waits for room, hurrying admits it.
+    // Whether a loader is still to take it or already waits for room, hurrying admits it.
     waited.Hurry();
     ASSERT_TRUE(WaitDone(waited));
     EXPECT_EQ(std::string(waited.GetBuffer()), "newmtl m\n");
-    EXPECT_EQ(fetcher.BufferBytesInUse(), 5000 + 9);
+    EXPECT_FALSE(waiting.front()->IsDone());
+    held.reset();
+    for (const auto& load : waiting) {
+        ASSERT_TRUE(WaitDone(*load));
+    }
 }
 
 TEST_P(FileFetcherTest, WithdrawnLoadNeverCompletesAndItsBufferReturnsToBudget) {
