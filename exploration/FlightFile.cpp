@@ -2,12 +2,13 @@
 
 #include "exploration/detail/TextLineReader.h"
 #include "foundation/Exceptions.h"
+#include "foundation/RegularFile.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <istream>
 #include <limits>
+#include <sstream>
 #include <string_view>
 #include <type_traits>
 
@@ -105,10 +106,13 @@ FlightFile FlightFile::Parse(std::istream& in, const std::string& name) {
 }
 
 FlightFile FlightFile::Read(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw GeneralException("Cannot open the flight file '" + path.string() + "'");
+    std::string text;
+    try {
+        text = RegularFile::Read(path, LargestFile, "flight file");
+    } catch (const RegularFile::OpenException& error) {
+        throw GeneralException(error.Message());
     }
+    std::istringstream file(std::move(text));
     return Parse(file, path.string());
 }
 

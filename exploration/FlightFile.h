@@ -34,6 +34,10 @@ struct FlightFile {
         ParseException(const std::string& name, int line, const std::string& problem);
     };
 
+    // A flight line takes some 40 bytes: this is a day and more of flying at 60 frames a
+    // second, and a larger file is refused before it is read.
+    static constexpr std::int64_t LargestFile = std::int64_t{1} << 28;
+
     unsigned seed = 1;
     std::string worldName;
     std::uint64_t worldDigest = 0;
@@ -42,7 +46,8 @@ struct FlightFile {
     // Throws ParseException naming `name` and the line at the first fault. A file that ends
     // inside a line (without its line break) is refused: it was cut short.
     static FlightFile Parse(std::istream& in, const std::string& name);
-    // Throws GeneralException when the file cannot be opened.
+    // Throws GeneralException, with the reason, when the file cannot be opened, is not a
+    // regular file or is larger than LargestFile.
     static FlightFile Read(const std::filesystem::path& path);
 
     // Throws GeneralException when `digest` is not the digest of the world this flight was

@@ -3,6 +3,8 @@
 #include "exploration/FlightFile.h"
 #include "foundation/Exceptions.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 FlightRecorder::FlightRecorder(std::ostream& out, std::string outName, unsigned seed,
@@ -17,10 +19,14 @@ bool FlightRecorder::Next(FrameStep& step) {
 }
 
 void FlightRecorder::Write(const std::string& text) {
-    // One write of the whole text, then out to the file at once.
+    // One write of the whole text, then out to the file at once. A file stream leaves the
+    // system's reason in errno.
+    errno = 0;
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out) {
-        throw GeneralException("Cannot write the flight to '" + outName + "'");
+        const int error = errno;
+        throw GeneralException("Cannot write the flight to '" + outName + "'" +
+                               (error != 0 ? std::string(": ") + std::strerror(error) : ""));
     }
 }

@@ -36,7 +36,8 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
 
 Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
                    MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors,
-                   FrameSteps* steps, unsigned seed, std::optional<PathFlying> pathFlying)
+                   FrameSteps* steps, unsigned seed, std::optional<PathFlying> pathFlying,
+                   FailureHandler failed)
     : world(world),
       graphics(graphics),
       keyboard(keyboard),
@@ -46,6 +47,7 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
       errors(errors),
       steps(steps),
       seed(seed),
+      failed(std::move(failed)),
       pathFlying(std::move(pathFlying)) {
     if (world->SymbolSet().empty()) {
         throw GeneralException(EmptyWorld);
@@ -163,6 +165,9 @@ void Vantorel::Run() {
     } catch (const std::exception& e) {
         // Everything the loop owned is gone by now: listeners, tree and frames.
         errors << "Error: " << e.what() << std::endl;
+        if (failed) {
+            failed();
+        }
     }
 }
 

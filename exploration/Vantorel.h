@@ -52,14 +52,19 @@ public:
     // Throws GeneralException, without starting the frame thread, if the world has no symbols.
     Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
              MouseInput* mouse);
+    // Called on the frame thread once an error has ended the frame loop and its "Error: " line
+    // is written, so that the program does not go on without pictures.
+    using FailureHandler = std::function<void()>;
+
     // As above, with the clock that times frames, the streams for the "FPS: " and "Error: "
     // lines, where a flight is recorded or replayed what decides each frame's step (not owned;
-    // it must outlive this object), and the seed of the random choice of productions. Once
-    // `steps` has no more frames, the frame thread builds none and waits to be stopped.
+    // it must outlive this object), the seed of the random choice of productions and what to
+    // do when the frame loop fails. Once `steps` has no more frames, the frame thread builds
+    // none and waits to be stopped.
     Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
              MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors,
              FrameSteps* steps = nullptr, unsigned seed = RandomSequence::DefaultSeed,
-             std::optional<PathFlying> pathFlying = std::nullopt);
+             std::optional<PathFlying> pathFlying = std::nullopt, FailureHandler failed = {});
     // Stops the frame thread after its current frame and joins it.
     ~Vantorel();
     Vantorel(const Vantorel&) = delete;
@@ -103,6 +108,7 @@ private:
     std::ostream& errors;
     FrameSteps* steps;
     unsigned seed;
+    FailureHandler failed;
     Mutex swapLock;
     std::optional<WorldSwap> pendingSwap;
     // The world flown since the last swap; the first world belongs to the caller.

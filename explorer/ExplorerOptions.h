@@ -62,6 +62,11 @@ struct ExplorerOptions {
     bool version = false;
 
     // Whether the world is reloaded as its files are saved.
+    // Draws a number of frames, a flight or a camera path, and ends by itself.
+    bool IsBatch() const {
+        return frames.has_value() || !replayPath.empty() ||
+               (!pathPath.empty() && (!framesFolder.empty() || !videoPath.empty()));
+    }
     bool Watches() const {
         return !noWatch && recordPath.empty() && replayPath.empty() && pathPath.empty();
     }

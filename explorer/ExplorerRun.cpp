@@ -4,13 +4,14 @@
 #include "explorer/BatchMode.h"
 #include "explorer/FrameJob.h"
 #include "explorer/LiveWorld.h"
-#include "foundation/ScopedFStream.h"
+#include "foundation/RegularFile.h"
 #include "foundation/StandardAllocator.h"
+#include "world/WorldFileLimits.h"
 #include "world/WorldSource.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <set>
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr std::size_t resourceBudget = 100000000;
 // Opens a world file once to check it, then says what is loaded; the path is read after.
 std::unique_ptr<PathMode> AnnounceAndReadPath(const ExplorerOptions& options) {
     if (!std::filesystem::is_directory(options.worldPath)) {
-        ScopedFStream<std::ifstream> probe(options.worldPath);
+        const RegularFile probe(options.worldPath, WorldFileLimits::WorldFile, "world file");
     }
     std::cout << "Loading '" << options.worldPath << "'" << std::endl;
     if (options.pathPath.empty()) {
@@ -73,6 +74,25 @@ std::vector<std::string> ExplorerRun::SymbolNames() const {
     return names;
 }
 
+// A world file is read once per start: what following it needs is taken from the world read.
+// A folder's names are not kept by the engine's world, and the follower reads its text again.
+std::optional<LiveWorld::Loaded> ExplorerRun::WhatWasLoaded() const {
+    if (!worldFile) {
+        return std::nullopt;
+    }
+    LiveWorld::Loaded loaded;
+    loaded.files.grammar.push_back(options.worldPath);
+    std::set<std::filesystem::path> models;
+    for (const auto& symbol : worldFile->Symbols()) {
+        loaded.names.push_back(symbol->Name());
+        const ToolSymbol::ModelInfo* model = symbol->GetModelInfo();
+        if (model != nullptr && !model->path.empty() && models.insert(model->path).second) {
+            loaded.files.models.push_back(model->path);
+        }
+    }
+    return loaded;
+}
+
 WorldDefinition& ExplorerRun::World() {
     return worldFolder ? *worldFolder : worldFile->World();
 }
@@ -99,9 +119,14 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
     if (path) {
         flying = path->Flying();
     }
+    // A frame loop that fails ends the run, in a window as in a batch: nothing more would be
+    // drawn, recorded or written.
     Vantorel explorer(&World(), job ? &job->Context() : graphics, keyboard, mouse,
                       Vantorel::Clock::Steady(), job ? quiet : std::cout, std::cerr, steps, seed,
-                      std::move(flying));
+                      std::move(flying), [this] {
+                          end.MarkFailed();
+                          end.Quit();
+                      });
     explorer.SetOcclusionCulling(!options.noOcclusion);
     if (job && !options.noOcclusion) {
         job->CullFor(explorer);
@@ -112,7 +137,7 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
         live.emplace(
             options.worldPath, World(), resources,
             [&explorer](WorldSwap swap) { explorer.ReplaceWorld(std::move(swap)); },
-            [](const std::string& line) { std::cerr << line << std::endl; });
+            [](const std::string& line) { std::cerr << line << std::endl; }, WhatWasLoaded());
     }
     end.Wait();
 }

@@ -2,6 +2,7 @@
 
 #include "explorer/ExplorerOptions.h"
 #include "explorer/FrameTap.h"
+#include "explorer/LiveWorld.h"
 #include "explorer/PathMode.h"
 #include "explorer/ProgramEnd.h"
 #include "explorer/RecordMode.h"
@@ -42,6 +43,7 @@ public:
 private:
     WorldDefinition& World();
     std::vector<std::string> SymbolNames() const;
+    std::optional<LiveWorld::Loaded> WhatWasLoaded() const;
 
     const ExplorerOptions& options;
     ProgramEnd end;

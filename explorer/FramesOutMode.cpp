@@ -74,7 +74,8 @@ std::unique_ptr<FrameOutput> FrameFolder(const std::string& folder, const FrameP
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) {
-        throw GeneralException("Cannot make the folder '" + folder + "': " + error.message());
+        throw GeneralException("Cannot make the folder '" + folder +
+                               "' for the frames: " + error.message());
     }
     return std::make_unique<FolderOfFrames>(folder, plan, skipExisting);
 }

@@ -15,8 +15,12 @@ std::filesystem::path Normal(const std::filesystem::path& path) {
     return std::filesystem::absolute(path).lexically_normal();
 }
 
-std::vector<std::filesystem::path> Libraries(const std::filesystem::path& model) {
-    std::vector<std::filesystem::path> libraries = ModelFileCheck::CheckModel(model);
+// A model just loaded was checked by the loading, which reported its faults: only the
+// libraries it names are wanted, and reading it whole again would double the start of a world
+// of large models.
+std::vector<std::filesystem::path> Libraries(const std::filesystem::path& model, bool loaded) {
+    std::vector<std::filesystem::path> libraries =
+        loaded ? ModelFileCheck::LibrariesNamed(model) : ModelFileCheck::CheckModel(model);
     std::transform(libraries.begin(), libraries.end(), libraries.begin(), Normal);
     return libraries;
 }
@@ -35,7 +39,8 @@ std::string OneLine(std::string message) {
 }  // namespace
 
 LiveWorld::LiveWorld(const std::filesystem::path& path, const WorldDefinition& shown,
-                     ResourceManager& resources, Replace replace, Report report)
+                     ResourceManager& resources, Replace replace, Report report,
+                     const std::optional<Loaded>& loaded)
     : path(Normal(path)),
       resources(resources),
       replace(std::move(replace)),
@@ -43,7 +48,7 @@ LiveWorld::LiveWorld(const std::filesystem::path& path, const WorldDefinition& s
       watcher(QuietTime, [this](const Paths& changed) { Reload(changed); }) {
     ScopedLock hold(reloadLock);
     try {
-        known = Describe({}, true);
+        known = loaded ? Describe(*loaded) : Describe({}, true);
     } catch (const std::exception& error) {
         this->report("Error: " + OneLine(error.what()));
     }
@@ -111,12 +116,28 @@ LiveWorld::Known LiveWorld::Describe(const Paths& changed, bool lenient) const {
             continue;
         }
         try {
-            next.models[model] = Libraries(model);
+            next.models[model] = Libraries(model, lenient);
         } catch (const std::exception&) {
             if (!lenient) {
                 throw;
             }
             next.models[model] = {};
+        }
+    }
+    return next;
+}
+
+LiveWorld::Known LiveWorld::Describe(const Loaded& loaded) const {
+    Known next;
+    next.names = loaded.names;
+    for (const std::filesystem::path& file : loaded.files.grammar) {
+        next.grammar.insert(Normal(file));
+    }
+    for (const std::filesystem::path& file : loaded.files.models) {
+        try {
+            next.models[Normal(file)] = Libraries(file, true);
+        } catch (const std::exception&) {
+            next.models[Normal(file)] = {};
         }
     }
     return next;

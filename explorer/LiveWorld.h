@@ -3,11 +3,13 @@
 #include "exploration/WorldSwap.h"
 #include "foundation/Mutex.h"
 #include "platform/inotify/FolderWatcher.h"
+#include "world/WorldSource.h"
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,10 +34,18 @@ public:
     // Writes are taken as finished after this long without another.
     static constexpr std::chrono::milliseconds QuietTime{100};
 
-    // `shown` is the world being flown, as loaded from `path` with `resources`; `replace` hands
-    // a new one to the core. Throws GeneralException when files cannot be watched.
+    // What the caller read when it loaded the world shown, so that it is not read again.
+    struct Loaded {
+        std::vector<std::string> names;  // in the order of the world's symbols
+        WorldSource::Files files;
+    };
+
+    // `shown` is the world being flown, as loaded from `path` with `resources`, and `loaded`
+    // what that loading read, if the caller knows; `replace` hands a new one to the core.
+    // Throws GeneralException when files cannot be watched.
     LiveWorld(const std::filesystem::path& path, const WorldDefinition& shown,
-              ResourceManager& resources, Replace replace, Report report);
+              ResourceManager& resources, Replace replace, Report report,
+              const std::optional<Loaded>& loaded = std::nullopt);
     // Waits for a reload under way.
     ~LiveWorld();
     LiveWorld(const LiveWorld&) = delete;
@@ -60,8 +70,11 @@ private:
     // Reads the world's names and files again without loading it and checks each model file
     // that is new or changed (or whose libraries changed): a file read through the resource
     // manager would report its faults on lines of its own. Throws with the message to report;
-    // with `lenient`, a model at fault is kept without libraries instead.
+    // with `lenient` (the world just loaded, whose loading reported its faults), models are
+    // only scanned for their libraries, and one that cannot be read is kept without them.
     Known Describe(const Paths& changed, bool lenient) const;
+    // From what the caller read, the models' libraries taken from their "mtllib" lines.
+    Known Describe(const Loaded& loaded) const;
     // The resource manager reads again what changed, and the models whose libraries did.
     void Forget(const Paths& changed, const Known& next);
     Paths Folders() const;

@@ -2,7 +2,8 @@
 
 #include "exploration/FlightRecorder.h"
 
-#include <fstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 // The flight of --record, written to its file as it is flown.
@@ -17,6 +18,28 @@ public:
     FrameSteps& Steps() { return recorder; }
 
 private:
-    std::ofstream file;
+    // Takes what the recorder writes and hands it to the file on each flush with one write.
+    // A write that fails or comes short (a full disk) is cut off again, so the file always
+    // ends with a whole line and the flight up to there stays readable and replayable.
+    class WholeLines : public std::streambuf {
+    public:
+        explicit WholeLines(const std::string& path);
+        ~WholeLines() override;
+        WholeLines(const WholeLines&) = delete;
+        WholeLines& operator=(const WholeLines&) = delete;
+
+    protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* s, std::streamsize n) override;
+        int sync() override;
+
+    private:
+        int descriptor = -1;
+        off_t written = 0;  // the bytes of whole lines in the file
+        std::string pending;
+    };
+
+    WholeLines lines;
+    std::ostream file;
     FlightRecorder recorder;
 };

@@ -4,6 +4,7 @@
 #include "explorer/InstalledExample.h"
 #include "explorer/WindowMode.h"
 #include "foundation/Exceptions.h"
+#include "foundation/SafeFileWriter.h"
 
 #include <exception>
 #include <iostream>
@@ -14,12 +15,15 @@ namespace {
 
 constexpr const char* usageLine =
     "Pass the Tessary World file (*.tsy) that you would like to explore";
-// A batch run whose picture could not be written ends with this code.
+// A batch run that fails, or whose picture or file could not be written, ends with this code.
 constexpr int batchFailed = 1;
 
 int Explore(const ExplorerOptions& options) {
     ExplorerRun run(options);
     if (options.frameSize) {
+        // A kill while a frame is written leaves no part of it behind. A window's run takes
+        // these signals as a request to quit, and its writes end as they would otherwise.
+        SafeFileWriter::RemoveTemporariesOnSignals();
         RunOffscreen(run, *options.frameSize);
     } else {
         RunInWindow(run);
@@ -57,5 +61,6 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         std::cerr << "FATAL ERROR: " << error.what() << std::endl;
     }
-    return 0;
+    // A batch run that could not even start has written nothing it was asked for.
+    return options.IsBatch() ? batchFailed : 0;
 }

@@ -3,6 +3,7 @@
 #include "export/GltfExport.h"
 #include "export/ObjExport.h"
 #include "foundation/Exceptions.h"
+#include "foundation/SafeFileWriter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,10 +36,14 @@ void ExportFrame(const GraphicsFrame& frame, const Matrix4& projection, const st
         throw GeneralException("Cannot export to '" + path + "': the frame goes to " +
                                ExportFormatsText());
     }
-    if (*format == ExportFormat::Obj) {
-        WriteObjFile(frame, path);
-    } else {
-        WriteGltfFile(frame, projection, path, *format == ExportFormat::BinaryGltf,
-                      options.instancing);
+    try {
+        if (*format == ExportFormat::Obj) {
+            WriteObjFile(frame, path);
+        } else {
+            WriteGltfFile(frame, projection, path, *format == ExportFormat::BinaryGltf,
+                          options.instancing);
+        }
+    } catch (const SafeFileWriter::WriteException& error) {
+        throw GeneralException(error.Message());
     }
 }

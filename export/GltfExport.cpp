@@ -285,13 +285,11 @@ public:
         std::ostringstream file(std::ios::binary);
         tinygltf::TinyGLTF writer;
         if (!writer.WriteGltfSceneToStream(&model, file, false, binary)) {
-            throw GeneralException("Cannot write the glTF file '" + path + "'");
+            throw GeneralException("Cannot write the glTF file '" + path +
+                                   "': the scene cannot be put into the format");
         }
-        try {
-            SafeFileWriter::Write(path, file.view());
-        } catch (const SafeFileWriter::WriteException& error) {
-            throw GeneralException("Cannot write the glTF file '" + path + "': " + error.what());
-        }
+        // Whole or not at all: a failure leaves an older file of that name as it was.
+        SafeFileWriter::Write(path, std::move(file).str());
     }
 
 private:

@@ -1,16 +1,13 @@
 #include "export/ObjExport.h"
 
 #include "export/FrameContent.h"
-#include "foundation/Exceptions.h"
+#include "foundation/SafeFileWriter.h"
 #include "rendering/GraphicsFrame.h"
-
-#include <unistd.h>
 
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -23,30 +20,11 @@ using Vector3 = std::array<float, 3>;
 // Text is gathered in memory and written in pieces this large.
 constexpr std::size_t flushAt = 1 << 20;
 
-// A text file written through a buffer, numbers formatted without the stream's locale. The
-// text goes to a temporary file beside the target, renamed over it by Close once it is whole,
-// so that a full disk leaves no half-written file under the target's name; one never closed
-// is removed.
+// A text file written through a buffer, numbers formatted without the stream's locale. It takes
+// its name only once it is whole (Close): a failure leaves an older file of that name as it was.
 class TextFile {
 public:
-    explicit TextFile(const std::string& path)
-        : path(path),
-          temporary(path + ".writing-" + std::to_string(getpid())),
-          file(temporary, std::ios::binary | std::ios::trunc) {
-        if (!file) {
-            throw GeneralException("Cannot write '" + path + "'");
-        }
-        text.reserve(flushAt + 4096);
-    }
-    TextFile(const TextFile&) = delete;
-    TextFile& operator=(const TextFile&) = delete;
-    ~TextFile() {
-        if (!closed) {
-            file.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-        }
-    }
+    explicit TextFile(const std::string& path) : file(path) { text.reserve(flushAt + 4096); }
 
     TextFile& operator<<(std::string_view words) {
         text.append(words);
@@ -67,16 +45,7 @@ public:
 
     void Close() {
         Flush();
-        file.close();
-        if (!file) {
-            throw GeneralException("Cannot write '" + path + "'");
-        }
-        std::error_code error;
-        std::filesystem::rename(temporary, path, error);
-        if (error) {
-            throw GeneralException("Cannot write '" + path + "': " + error.message());
-        }
-        closed = true;
+        file.Commit();
     }
 
 private:
@@ -88,13 +57,11 @@ private:
         return *this;
     }
     void Flush() {
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.Append(text);
         text.clear();
     }
 
-    std::string path;
-    std::string temporary;
-    std::ofstream file;
+    SafeFileWriter::Output file;
     std::string text;
     bool closed = false;
 };
@@ -218,8 +185,10 @@ public:
                 }
             }
         }
-        obj.Close();
     }
+
+    // Once the materials are written, so that the frame never names a library that is not there.
+    void Close() { obj.Close(); }
 
 private:
     void WriteLine(const DrawItem& item, const Placement& placement) {
@@ -295,6 +264,8 @@ void WriteObjFile(const GraphicsFrame& frame, const std::string& path) {
     const FrameContent content(frame);
     std::filesystem::path materials(path);
     materials.replace_extension(".mtl");
-    ObjWriter(path).Write(content, materials.filename().string());
+    ObjWriter obj(path);
+    obj.Write(content, materials.filename().string());
     WriteMaterials(content, materials.string());
+    obj.Close();
 }

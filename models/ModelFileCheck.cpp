@@ -1,33 +1,36 @@
 #include "models/ModelFileCheck.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/RegularFile.h"
 #include "models/MTLFile.h"
 #include "models/Model.h"
 #include "models/OBJFile.h"
+#include "models/detail/LineScanner.h"
+#include "resources/FileFetcher.h"
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
-std::optional<std::string> ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+// Bounded as the resource loading is, which would refuse a larger file.
+std::string ReadExisting(const std::filesystem::path& path, const char* what) {
+    try {
+        return RegularFile::Read(path, FileFetcher::largestFile, what);
+    } catch (const RegularFile::OpenException& error) {
+        throw MessageException(error.Message());
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return std::move(text).str();
 }
 
-std::string ReadExisting(const std::filesystem::path& path) {
-    std::optional<std::string> text = ReadText(path);
-    if (!text) {
-        throw MessageException("'" + path.string() + "' cannot be opened");
+// None for a library that cannot be read, which leaves the model without its materials, as
+// loading it does.
+std::optional<std::string> ReadLibrary(const std::filesystem::path& path) {
+    try {
+        return ReadExisting(path, "material library");
+    } catch (const MessageException&) {
+        return std::nullopt;
     }
-    return std::move(*text);
 }
 
 [[noreturn]] void ThrowAtLine(const std::filesystem::path& path, const ParseException& error) {
@@ -48,13 +51,13 @@ MTLFile ReadMtl(const std::filesystem::path& path, const std::string& text) {
 namespace ModelFileCheck {
 
 std::vector<std::filesystem::path> CheckModel(const std::filesystem::path& path) {
-    const std::string text = ReadExisting(path);
+    const std::string text = ReadExisting(path, "model file");
     std::vector<std::filesystem::path> libraries;
     const OBJFile::LibrarySource readLibrary = [&](const std::string& name,
                                                    const std::function<void(const MTLFile&)>& use) {
         const std::filesystem::path library = path.parent_path() / name;
         libraries.push_back(library);
-        if (const std::optional<std::string> content = ReadText(library)) {
+        if (const std::optional<std::string> content = ReadLibrary(library)) {
             use(ReadMtl(library, *content));
         }
     };
@@ -67,6 +70,26 @@ std::vector<std::filesystem::path> CheckModel(const std::filesystem::path& path)
         const Model model(*file.Objects().front());
     } catch (const ParseException& error) {
         ThrowAtLine(path, error);
+    }
+    return libraries;
+}
+
+std::vector<std::filesystem::path> LibrariesNamed(const std::filesystem::path& path) {
+    const std::string bytes = ReadExisting(path, "model file");
+    std::vector<std::filesystem::path> libraries;
+    std::string_view rest = bytes;
+    // The line scan the reader makes, without its checks.
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view text = rest.substr(0, end);
+        if (!text.empty() && text.back() == '\r') {
+            text.remove_suffix(1);
+        }
+        LineScanner line(text);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        if (line.NextWord() == "mtllib") {
+            libraries.push_back(path.parent_path() / std::string(line.RestWithoutSeparator()));
+        }
     }
     return libraries;
 }

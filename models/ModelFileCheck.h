@@ -13,4 +13,9 @@ namespace ModelFileCheck {
 // wrong. A library that cannot be opened is no fault, as in loading.
 std::vector<std::filesystem::path> CheckModel(const std::filesystem::path& path);
 
+// The paths of the material libraries the OBJ file at `path` names, read from its "mtllib"
+// lines without parsing the rest: for a model that has just been loaded, whose faults were
+// reported then. Throws MessageException when the file cannot be read.
+std::vector<std::filesystem::path> LibrariesNamed(const std::filesystem::path& path);
+
 }  // namespace ModelFileCheck

@@ -16,6 +16,10 @@ public:
 
     // Throws ParseException when the file has no object or the object cannot become a model.
     void Create(void* memory, std::istream& in) override;
+    // A model's vertices and triangles are what fills the budget.
+    std::size_t Footprint(const void* memory) const override {
+        return static_cast<const Model*>(memory)->MemoryUsed();
+    }
 
 private:
     ResourceManager* manager;

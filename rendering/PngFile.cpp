@@ -5,14 +5,18 @@
 
 #include <png.h>
 
-#include <string_view>
+#include <string>
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& path, png_image& image) {
-    const std::string reason = image.message;
-    png_image_free(&image);
-    throw GeneralException("Cannot write '" + path + "': " + reason);
+// The picture takes its name only once it is whole, so that a full disk or a kill part-way
+// leaves no cut-off picture under it.
+void WriteWhole(const std::string& path, const std::string& bytes) {
+    try {
+        SafeFileWriter::Write(path, bytes);
+    } catch (const SafeFileWriter::WriteException& error) {
+        throw GeneralException(error.Message());
+    }
 }
 
 }  // namespace
@@ -32,19 +36,14 @@ void WriteBottomUpRgbPng(const std::string& path, int width, int height,
     // A negative row stride tells the writer that the first row in memory is the bottom one.
     const png_int_32 rowStride = -width * channels;
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), rowStride, nullptr)) {
-        Refuse(path, image);
+    if (!png_image_write_get_memory_size(image, size, 0, pixels.data(), rowStride, nullptr)) {
+        throw GeneralException("Cannot write '" + path + "': " + image.message);
     }
-    std::vector<char> bytes(size);
+    std::string bytes(size, '\0');
     if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), rowStride,
                                    nullptr)) {
-        Refuse(path, image);
+        throw GeneralException("Cannot write '" + path + "': " + image.message);
     }
-    // Whole or not at all: a run killed while it writes, or a full disk, leaves no part of a
-    // picture under its name, so that a folder of frames can be trusted frame by frame.
-    try {
-        SafeFileWriter::Write(path, std::string_view(bytes.data(), size));
-    } catch (const SafeFileWriter::WriteException& error) {
-        throw GeneralException("Cannot write '" + path + "': " + error.Reason());
-    }
+    bytes.resize(size);
+    WriteWhole(path, bytes);
 }

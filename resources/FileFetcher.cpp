@@ -1,42 +1,41 @@
 #include "resources/FileFetcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/RegularFile.h"
 #include "foundation/Thread.h"
-
-namespace {
-
-// Most resource files are smaller than this: their first read comes short, and its count is
-// their size, so that they cost no size query.
-constexpr std::size_t firstReadLength = 16 * 1024;
-
-}  // namespace
 
 struct FileFetcher::ReadJob {
     FileLoad* load = nullptr;  // null once the requester has withdrawn
     std::string path;
     Buffer buffer;
     std::int64_t size = -1;
-    // The loader's own, reused for every file; not charged to the budget.
-    std::unique_ptr<char[]> firstBlock = std::make_unique<char[]>(firstReadLength);
+    std::string failure;
+    // Set, under the queue lock, when a resource holding a buffer waits for this file; read
+    // under the buffer lock while the loader waits for room.
+    std::atomic<bool> hurried{false};
 };
 
 // Owns one loader thread and the one read it works on at a time, which it reuses: taking a
 // load costs no allocation.
 class FileFetcherLoadWorker {
 public:
-    // Its thread is "fetch-N", the fetcher's loader `number` counted from 1.
-    FileFetcherLoadWorker(FileFetcher* fetcher, int number)
+    // Its thread is `name`: "fetch-N" for the fetcher's loader N counted from 1, "fetch-hurry"
+    // for the one that reads only hurried files.
+    FileFetcherLoadWorker(FileFetcher* fetcher, const std::string& name, bool hurriedOnly)
         : fetcher(fetcher),
-          thread(std::make_unique<Thread>("fetch-" + std::to_string(number), [this] { Run(); })) {}
+          hurriedOnly(hurriedOnly),
+          thread(std::make_unique<Thread>(name, [this] { Run(); })) {}
     virtual ~FileFetcherLoadWorker() { thread->Join(); }
 
 private:
@@ -50,6 +49,7 @@ private:
     }
 
     FileFetcher* fetcher;
+    const bool hurriedOnly;
     FileFetcher::ReadJob read;
     ConditionVariable wake;          // waited on with the fetcher's queue lock while idle
     std::unique_ptr<Thread> thread;  // last: the thread uses the members above at once
@@ -57,38 +57,9 @@ private:
 
 namespace {
 
-// Closes the descriptor on every path out of a read.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int descriptor) : descriptor(descriptor) {}
-    ~FileDescriptor() {
-        if (descriptor >= 0) {
-            close(descriptor);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const { return descriptor; }
-    bool IsOpen() const { return descriptor >= 0; }
-
-private:
-    int descriptor;
-};
-
 std::size_t PageSize() {
     static const std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     return pageSize;
-}
-
-// Not blocking: a named pipe or a terminal given as a file name must not hold a loader for
-// ever. Regular files ignore the flag.
-int OpenForReading(const std::string& path) {
-    int descriptor;
-    do {
-        descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (descriptor < 0 && errno == EINTR);
-    return descriptor;
 }
 
 ssize_t ReadOnce(int descriptor, char* buffer, std::size_t length) {
@@ -144,8 +115,11 @@ void SetNextSpare(char* spare, char* next) {
 FileFetcher::FileFetcher(std::int64_t bufferBudget) : bufferBudget(bufferBudget) {
     idleLoaders.reserve(loaderCount);
     for (int i = 0; i < loaderCount; ++i) {
-        workers.push_back(std::make_unique<FileFetcherLoadWorker>(this, i + 1));
+        workers.push_back(
+            std::make_unique<FileFetcherLoadWorker>(this, "fetch-" + std::to_string(i + 1), false));
     }
+    // The loaders may all be waiting for budget room that only a hurried file can make.
+    workers.push_back(std::make_unique<FileFetcherLoadWorker>(this, "fetch-hurry", true));
 }
 
 FileFetcher::~FileFetcher() {
@@ -156,6 +130,7 @@ FileFetcher::~FileFetcher() {
             idle->wake.NotifyAll();
         }
         idleLoaders.clear();
+        WakeHurriedLoader();
     }
     // Each loader leaves its loop only once the queue is empty.
     while (!workers.empty()) {
@@ -176,6 +151,13 @@ void FileFetcher::PushBack(FileLoad* load) {
     (queueBack != nullptr ? queueBack->next : queueFront) = load;
     queueBack = load;
     load->queued = true;
+}
+
+void FileFetcher::WakeHurriedLoader() {
+    if (hurriedLoaderIdle) {
+        hurriedLoaderIdle = false;
+        workers.back()->wake.NotifyAll();
+    }
 }
 
 void FileFetcher::Unlink(FileLoad* load) {
@@ -210,84 +192,77 @@ void FileFetcher::Withdraw(FileLoad* load, bool releaseBuffer) {
     if (load->queued) {
         Unlink(load);
     }
+    if (load->hurriedQueued) {
+        hurriedQueue.erase(std::find(hurriedQueue.begin(), hurriedQueue.end(), load));
+        load->hurriedQueued = false;
+    }
 }
 
 FileFetcher::FileLoad* FileFetcher::TakeNextLoad(FileFetcherLoadWorker& worker, ReadJob& read) {
     ScopedLock hold(queueLock);
-    while (queueFront == nullptr && !stopping) {
+    FileLoad* load = nullptr;
+    for (;;) {
+        if (!hurriedQueue.empty()) {
+            load = hurriedQueue.front();
+            hurriedQueue.erase(hurriedQueue.begin());
+            load->hurriedQueued = false;
+            break;
+        }
+        if (!worker.hurriedOnly && queueFront != nullptr) {
+            load = queueFront;
+            Unlink(load);
+            break;
+        }
+        if (stopping) {
+            return nullptr;
+        }
         // Whoever wakes this loader takes it off the idle list first.
-        idleLoaders.push_back(&worker);
+        if (worker.hurriedOnly) {
+            hurriedLoaderIdle = true;
+        } else {
+            idleLoaders.push_back(&worker);
+        }
         worker.wake.Wait(queueLock);
     }
-    FileLoad* load = queueFront;
-    if (load == nullptr) {
-        return nullptr;
-    }
-    Unlink(load);
     ScopedLock holdLoad(load->lock);
     read.load = load;
     read.path.assign(load->path);
     read.buffer = Buffer{};
     read.size = -1;
+    read.failure.clear();
+    read.hurried = load->hurried;
     load->read = &read;
     return load;
 }
 
 void FileFetcher::ReadWholeFile(ReadJob& read) {
-    FileDescriptor file(OpenForReading(read.path));
-    if (!file.IsOpen()) {
+    std::optional<RegularFile> file;
+    try {
+        file.emplace(read.path, largestFile, "resource file");
+    } catch (const RegularFile::OpenException& error) {
+        read.failure = error.Reason();
         return;
     }
-    // A read comes short only at the end of the file.
-    const ssize_t first = ReadOnce(file.Get(), read.firstBlock.get(), firstReadLength);
-    if (first < 0) {
-        return;
-    }
-    if (static_cast<std::size_t>(first) < firstReadLength) {
-        KeepWholeFile(read, read.firstBlock.get(), first);
-        return;
-    }
-    ReadLargeFile(read, file.Get(), first);
-}
-
-void FileFetcher::KeepWholeFile(ReadJob& read, const char* bytes, std::int64_t size) {
-    const std::size_t length = BufferLength(size);
-    const Buffer buffer = AcquireBuffer(size, length);
-    if (buffer.data == nullptr) {
-        return;
-    }
-    std::memcpy(buffer.data, bytes, static_cast<std::size_t>(size));
-    std::memset(buffer.data + size, 0, length - static_cast<std::size_t>(size));
-    read.buffer = buffer;
-    read.size = size;
-}
-
-void FileFetcher::ReadLargeFile(ReadJob& read, int descriptor, std::int64_t alreadyRead) {
-    struct stat status;
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return;
-    }
-    const std::int64_t size = std::max<std::int64_t>(status.st_size, alreadyRead);
+    const std::int64_t size = file->Size();
     if (size > readAheadWindow) {
-        posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+        posix_fadvise(file->Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-
     const std::size_t length = BufferLength(size);
-    const Buffer buffer = AcquireBuffer(size, length);
+    const Buffer buffer = AcquireBuffer(size, length, read.hurried);
     if (buffer.data == nullptr) {
+        read.failure = std::strerror(ENOMEM);
         return;
     }
-    std::memcpy(buffer.data, read.firstBlock.get(), static_cast<std::size_t>(alreadyRead));
-    const std::int64_t rest = ReadFully(descriptor, buffer.data + alreadyRead,
-                                        static_cast<std::size_t>(size - alreadyRead),
-                                        length - static_cast<std::size_t>(alreadyRead));
-    if (rest < 0) {
+    const std::int64_t got =
+        ReadFully(file->Descriptor(), buffer.data, static_cast<std::size_t>(size), length);
+    if (got < 0) {
+        read.failure = std::strerror(errno);
         ReleaseBuffer(buffer);
         return;
     }
     // A file that changed size since it was measured: keep what was measured, and keep the
     // terminating zero even if more arrived.
-    const std::int64_t kept = std::min(alreadyRead + rest, size);
+    const std::int64_t kept = std::min(got, size);
     std::memset(buffer.data + kept, 0, length - static_cast<std::size_t>(kept));
     read.buffer = buffer;
     read.size = kept;
@@ -309,6 +284,7 @@ void FileFetcher::CompleteRead(ReadJob& read) {
             load->size = read.size;
         } else {
             load->failed = true;
+            load->failure = std::move(read.failure);
         }
         load->read = nullptr;
     }
@@ -317,11 +293,13 @@ void FileFetcher::CompleteRead(ReadJob& read) {
     }
 }
 
-FileFetcher::Buffer FileFetcher::AcquireBuffer(std::int64_t size, std::size_t length) {
+FileFetcher::Buffer FileFetcher::AcquireBuffer(std::int64_t size, std::size_t length,
+                                               const std::atomic<bool>& hurried) {
     ScopedLock hold(bufferLock);
     // A file larger than the whole budget is admitted once no other buffer is held; waiting
-    // for more room would never end.
-    while (bufferBytesInUse > 0 && size > bufferBudget - bufferBytesInUse) {
+    // for more room would never end. A hurried file is admitted at once: the buffer that
+    // would make room belongs to a resource that waits for this file.
+    while (bufferBytesInUse > 0 && size > bufferBudget - bufferBytesInUse && !hurried) {
         bufferReleased.Wait(bufferLock);
     }
     Buffer buffer = TakeSpareBuffer(length);
@@ -414,4 +392,29 @@ std::int64_t FileFetcher::FileLoad::GetSize() {
 
 void FileFetcher::FileLoad::Cancel() {
     fetcher->Withdraw(this, false);
+}
+
+std::string FileFetcher::FileLoad::Failure() {
+    ScopedLock hold(lock);
+    return failure;
+}
+
+void FileFetcher::FileLoad::Hurry() {
+    fetcher->Hurry(this);
+}
+
+void FileFetcher::Hurry(FileLoad* load) {
+    ScopedLock holdQueue(queueLock);
+    load->hurried = true;
+    if (load->queued) {
+        Unlink(load);
+        hurriedQueue.push_back(load);
+        load->hurriedQueued = true;
+        WakeHurriedLoader();
+    }
+    if (load->read != nullptr) {
+        load->read->hurried = true;
+        ScopedLock holdBuffers(bufferLock);
+        bufferReleased.NotifyAll();
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,9 @@ public:
     class FileLoad;
 
     static constexpr int loaderCount = 4;
+    // A file above this fails rather than being read: the bytes and the model built from them
+    // would not fit beside everything else the programs hold.
+    static constexpr std::int64_t largestFile = std::int64_t{1} << 30;
 
     explicit FileFetcher(std::int64_t bufferBudget);
     // Loads queued before this runs are still read and completed. Loads must not outlive
@@ -51,16 +55,12 @@ private:
 
     void Enqueue(FileLoad* load);
     void Withdraw(FileLoad* load, bool releaseBuffer);
+    void Hurry(FileLoad* load);
     // Null once the fetcher is stopping and no load is left.
     FileLoad* TakeNextLoad(FileFetcherLoadWorker& worker, ReadJob& read);
     void ReadWholeFile(ReadJob& read);
-    // Hands over the `size` bytes of a file read whole in one go.
-    void KeepWholeFile(ReadJob& read, const char* bytes, std::int64_t size);
-    // Measures a file whose first `alreadyRead` bytes filled the loader's first read, and
-    // reads the rest.
-    void ReadLargeFile(ReadJob& read, int descriptor, std::int64_t alreadyRead);
     void CompleteRead(ReadJob& read);
-    Buffer AcquireBuffer(std::int64_t size, std::size_t length);
+    Buffer AcquireBuffer(std::int64_t size, std::size_t length, const std::atomic<bool>& hurried);
     void ReleaseBuffer(const Buffer& buffer);
     // Takes a spare of at least `length` bytes; an empty Buffer if none fits.
     Buffer TakeSpareBuffer(std::size_t length);
@@ -69,6 +69,7 @@ private:
     // Loads in request order, linked through the loads themselves: queueing costs no
     // allocation.
     void PushBack(FileLoad* load);
+    void WakeHurriedLoader();
     void Unlink(FileLoad* load);
 
     std::int64_t bufferBudget;
@@ -87,6 +88,11 @@ private:
     // Loaders asleep for want of work. A new load wakes one of them rather than all: the
     // others would only find the queue empty again.
     std::vector<FileFetcherLoadWorker*> idleLoaders;
+    // Loads somebody holding a buffer waits for, taken before the queue; read by any loader,
+    // and by one of their own (the last worker) that reads nothing else, since the others may
+    // all be waiting for room that only these can make.
+    std::vector<FileLoad*> hurriedQueue;
+    bool hurriedLoaderIdle = false;
     bool stopping = false;
     std::vector<std::unique_ptr<FileFetcherLoadWorker>> workers;
 };
@@ -111,8 +117,18 @@ public:
     // The file size once loaded, -1 before.
     std::int64_t GetSize();
 
+    // Why the load failed: what is wrong with the file, or the system's reason.
+    std::string Failure();
+
     // Withdraws the load from the fetcher; a buffer already delivered stays with the load.
     void Cancel();
+
+    // For a requester that holds a buffer of this fetcher and now waits for this file (a model
+    // being built that needs its material library): the file is read before the loads queued,
+    // by a loader kept for such files if the others are busy, and given its buffer whatever
+    // the budget says. Waiting for room instead could wait for ever, since the room held is
+    // released only once this file has arrived.
+    void Hurry();
 
 private:
     friend class FileFetcher;
@@ -123,7 +139,10 @@ private:
     Buffer buffer;
     std::int64_t size = -1;
     bool failed = false;
+    std::string failure;
     ReadJob* read = nullptr;
+    bool hurried = false;        // guarded by the fetcher's queue lock
+    bool hurriedQueued = false;  // in the fetcher's hurried queue; guarded likewise
     // The queue's links, guarded by the fetcher's queue lock.
     bool queued = false;
     FileLoad* previous = nullptr;

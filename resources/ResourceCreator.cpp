@@ -43,8 +43,8 @@ private:
 
 namespace {
 
-void ReportOpeningFailure(const std::string& name) {
-    std::cerr << "Error opening resource \"" + name + "\".\n" << std::flush;
+void ReportOpeningFailure(const std::string& name, const std::string& reason) {
+    std::cerr << "Error opening resource \"" + name + "\": " + reason + ".\n" << std::flush;
 }
 
 void ReportCreationFailure(const std::string& name, const std::string& what) {
@@ -105,6 +105,10 @@ std::string ResourceCreator::ResolveName(const std::string& name, std::thread::i
 void ResourceCreator::BeginWait(CreationProcess* process, std::thread::id thread) {
     ScopedLock hold(lock);
     if (WorkerSlot* worker = CreatingWorker(thread)) {
+        // The waiting worker holds its own file's buffer until the wait ends.
+        if (process->load != nullptr) {
+            process->load->Hurry();
+        }
         worker->blocked = true;
         ++blockedWorkers;
         if (activeCreations - blockedWorkers <= 0) {
@@ -211,11 +215,12 @@ void ResourceCreator::Open(CreationProcess* process) {
 }
 
 void ResourceCreator::FailOpening(CreationProcess* process) {
+    const std::string reason = process->load->Failure();
     process->load.reset();
     process->done = true;
     process->onDone(process, nullptr);
     CountFinished();
-    ReportOpeningFailure(process->name);
+    ReportOpeningFailure(process->name, reason);
 }
 
 void ResourceCreator::QueueForCreation(CreationProcess* process) {

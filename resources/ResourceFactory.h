@@ -18,6 +18,9 @@ public:
     // Runs the object's destructor without freeing `memory`.
     virtual void Destroy(void* memory) = 0;
     virtual std::size_t ObjectSize() const = 0;
+    // Bytes the built object in `memory` holds, itself and what it owns: what the manager's
+    // budget is charged for it.
+    virtual std::size_t Footprint(const void*) const { return ObjectSize(); }
 };
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "resources/ResourceManager.h"
 
 #include <filesystem>
+#include <iostream>
 #include <new>
 #include <string>
 #include <string_view>
@@ -220,6 +221,26 @@ std::size_t ResourceManager::BytesInUse() {
     return bytesInUse;
 }
 
+void ResourceManager::ChargeFootprint(AllocationRecord& record, std::size_t footprint) {
+    if (footprint <= record.size) {
+        return;
+    }
+    bytesInUse += footprint - record.size;
+    record.size = footprint;
+    // Objects nobody holds make room; those in use stay, over the budget if need be, since
+    // dropping one would leave a symbol without its model.
+    while (ExceedsBudget(0) && !releaseOrder.empty()) {
+        Unload(allocations.find(releaseOrder.front()));
+    }
+    if (ExceedsBudget(0) && !overBudgetNoticed) {
+        overBudgetNoticed = true;
+        std::cerr << "Notice: the models in use take " + std::to_string(bytesInUse) +
+                         " bytes, more than the resource budget of " + std::to_string(budget) +
+                         "; they stay loaded while they are used.\n"
+                  << std::flush;
+    }
+}
+
 bool ResourceManager::ExceedsBudget(std::size_t size) const {
     return bytesInUse > budget || size > budget - bytesInUse;
 }
@@ -321,8 +342,10 @@ void ResourceManager::HandleCompletion(const Completion& completion) {
     ScopedLock hold(lock);
     ResourceEntry* entry = completion.entry;
     if (completion.object != nullptr) {
-        allocations.find(completion.object)->second.resource = entry;
+        AllocationRecord& record = allocations.find(completion.object)->second;
+        record.resource = entry;
         entry->object = completion.object;
+        ChargeFootprint(record, entry->factory->Footprint(completion.object));
         if (entry->references == 0 && entry->forgotten) {
             DropUnreferenced(entry);
             return;

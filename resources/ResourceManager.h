@@ -23,8 +23,9 @@ class Thread;
 // background and a holder that needs one waits for it. Objects nobody references stay alive
 // and are found again by name until an allocation needs their memory; they are then evicted,
 // least recently released first, and destroyed on the manager's destroy thread. The manager
-// is also the allocator in which resource objects are placed, which is how their sizes are
-// charged against the budget.
+// is also the allocator in which resource objects are placed, and each finished object is
+// charged against the budget with all it holds (its factory's Footprint). Objects in use are
+// never evicted: past the budget they stay, and one notice says so.
 //
 // Lock order: `lock`, then the destructions' mutex, then the creator's lock.
 class ResourceManager final : public ThreadSafeAllocator {
@@ -74,6 +75,7 @@ private:
     using Resources = std::map<ResourceKey, std::unique_ptr<ResourceEntry>>;
 
     bool ExceedsBudget(std::size_t size) const;
+    void ChargeFootprint(AllocationRecord& record, std::size_t footprint);
     void PutIntoReleaseOrder(void* object);
     void TakeOutOfReleaseOrder(void* object);
     void Unload(Allocations::iterator block);
@@ -96,6 +98,7 @@ private:
     Mutex lock;  // guards everything below up to the completions, every entry and record
     Allocations allocations;
     std::size_t bytesInUse = 0;
+    bool overBudgetNoticed = false;
     std::list<void*> releaseOrder;  // unreferenced objects, oldest release first
     Resources resources;
     std::size_t forgottenCount = 0;  // numbers the keys of forgotten entries apart

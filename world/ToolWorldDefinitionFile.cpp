@@ -1,13 +1,14 @@
 // Reading and writing the binary world file: a flat little-endian stream read front to back.
 #include "world/ToolWorldDefinition.h"
 
+#include "foundation/RegularFile.h"
 #include "foundation/SafeFileWriter.h"
+#include "world/WorldFileLimits.h"
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -33,7 +34,7 @@ std::filesystem::path WithForwardSlashes(const std::filesystem::path& path) {
 // was being read and the byte offset where it starts.
 class WorldFileReader {
 public:
-    WorldFileReader(std::vector<char> bytes, std::string fileName)
+    WorldFileReader(std::string bytes, std::string fileName)
         : bytes(std::move(bytes)), fileName(std::move(fileName)) {}
 
     std::size_t Offset() const { return offset; }
@@ -99,7 +100,7 @@ private:
         }
     }
 
-    std::vector<char> bytes;
+    std::string bytes;
     std::string fileName;
     std::size_t offset = 0;
 };
@@ -146,22 +147,12 @@ Transform ReadTransform(WorldFileReader& reader) {
     return transform;
 }
 
-// Non-regular files are refused because their size says nothing about what reading them gives.
-std::vector<char> ReadWholeFile(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        throw WorldDefinition::LoadException("Cannot open world file '" + file.string() +
-                                             "': it is missing or not a regular file");
+std::string ReadWholeFile(const std::filesystem::path& file) {
+    try {
+        return RegularFile::Read(file, WorldFileLimits::WorldFile, "world file");
+    } catch (const RegularFile::OpenException& error) {
+        throw WorldDefinition::LoadException(error.Message());
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw WorldDefinition::LoadException("Cannot open world file '" + file.string() + "'");
-    }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw WorldDefinition::LoadException("Cannot read world file '" + file.string() + "'");
-    }
-    return bytes;
 }
 
 std::filesystem::path Absolute(const std::filesystem::path& path) {
@@ -192,7 +183,12 @@ void ToolWorldDefinition::ReadWorld(const std::filesystem::path& file) {
             const std::string model = reader.ReadString("model path");
             symbol->SetModel(resources, directory / WithForwardSlashes(model));
         }
-        symbol->symbol->SetThreshold(reader.ReadFloat("threshold"));
+        const std::size_t thresholdStart = reader.Offset();
+        const float threshold = reader.ReadFloat("threshold");
+        if (!std::isfinite(threshold)) {
+            reader.Fail(thresholdStart, "the threshold is not a finite number");
+        }
+        symbol->symbol->SetThreshold(threshold);
         InsertSymbol(symbols.size(), std::move(symbol));
     }
 
@@ -214,8 +210,12 @@ void ToolWorldDefinition::ReadWorld(const std::filesystem::path& file) {
             if (symbol == nullptr) {
                 reader.Fail(childStart, "child names unknown symbol '" + childName + "'");
             }
+            const Transform transform = ReadTransform(reader);
+            if (const char* flaw = transform.Flaw()) {
+                reader.Fail(childStart, "child '" + childName + "' has " + flaw);
+            }
             AddChild(production, symbol);
-            production->SetTransform(child, ReadTransform(reader));
+            production->SetTransform(child, transform);
         }
     }
 }

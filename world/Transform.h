@@ -17,5 +17,12 @@ struct Transform {
     // is fixed: see the definition.
     Matrix<4, 4, 0> ToMatrix() const;
 
+    // Why the transform cannot place a child, or null when it can: a component that is not a
+    // finite number, a scale of 0 or too small for a float to invert (the child would vanish
+    // and every placement inside it divide by 0) or a rotation too large for its matrix to
+    // hold. Worlds from outside are checked
+    // with it before any child is made.
+    const char* Flaw() const;
+
     bool operator==(const Transform&) const = default;
 };

@@ -49,8 +49,13 @@ Production* WorldDefinition::InsertProduction(std::size_t index,
     Production* added = production.release();
     const auto position = productions.begin() + static_cast<std::ptrdiff_t>(index);
     Symbol* lhs = added->Lhs();
-    const auto ownBefore = std::count_if(productions.begin(), position,
-                                         [lhs](const Production* p) { return p->Lhs() == lhs; });
+    // Appending, as every reading of a world does, puts it after all of its symbol's own; only
+    // an insertion inside the list (putting a removed production back) has to count them.
+    const auto ownBefore =
+        position == productions.end()
+            ? static_cast<std::ptrdiff_t>(lhs->OwnProductions().size())
+            : std::count_if(productions.begin(), position,
+                            [lhs](const Production* p) { return p->Lhs() == lhs; });
     productionSet.insert(added);
     productions.insert(position, added);
     lhs->AddOwnProduction(added, static_cast<std::size_t>(ownBefore));

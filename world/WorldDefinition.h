@@ -41,7 +41,7 @@ public:
 
     // Adds the symbols and productions of a symbols directory: "symbols.txt" with the OBJ
     // files it names; trailing "/" after `directory` are dropped. Waits for every model and
-    // production file. Throws ScopedFStream<std::ifstream>::IOException without a readable
+    // production file. Throws RegularFile::OpenException without a readable
     // "symbols.txt", SymbolsFile::ParseException naming it for a syntax error, and
     // LoadException for a file that does not load or an object that cannot place a child; what
     // was added before the failing production stays.

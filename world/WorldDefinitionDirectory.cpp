@@ -22,7 +22,7 @@ void WorldDefinition::LoadFromDirectory(const std::string& named) {
             ResourceHandle<Model> handle(resources, path);
             const Model* model = handle.Get();
             if (model == nullptr) {
-                throw LoadException("Error: Model '" + path + "' of symbol '" + definition->name +
+                throw LoadException("Model '" + path + "' of symbol '" + definition->name +
                                     "' could not be loaded");
             }
             heldModels.push_back(std::move(handle));
@@ -44,7 +44,7 @@ void WorldDefinition::LoadFromDirectory(const std::string& named) {
             ResourceHandle<OBJFile> handle(resources, path);
             const OBJFile* file = handle.Get();
             if (file == nullptr) {
-                throw LoadException("Error: Production file '" + path + "' could not be loaded");
+                throw LoadException("Production file '" + path + "' could not be loaded");
             }
             children = SymbolsDirectory::PlacedChildren(*file, *definitions,
                                                         directory + "/" + definition->file);

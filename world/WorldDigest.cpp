@@ -2,10 +2,16 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Fnv1a.h"
+#include "foundation/RegularFile.h"
+#include "world/WorldFileLimits.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,17 +20,26 @@ namespace {
 constexpr std::size_t ReadBlock = 1 << 16;
 
 void AddFile(Fnv1a& digest, const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw GeneralException("Cannot read '" + path.string() + "' for its digest");
+    std::optional<RegularFile> file;
+    try {
+        file.emplace(path, WorldFileLimits::WorldFile, "world file");
+    } catch (const RegularFile::OpenException& error) {
+        throw GeneralException(error.Message());
     }
     std::array<char, ReadBlock> block;
-    while (file) {
-        file.read(block.data(), block.size());
-        digest.Add(block.data(), static_cast<std::size_t>(file.gcount()));
-    }
-    if (file.bad()) {
-        throw GeneralException("Cannot read '" + path.string() + "' for its digest");
+    for (;;) {
+        const ssize_t got = read(file->Descriptor(), block.data(), block.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw GeneralException("Cannot read '" + path.string() +
+                                   "' for its digest: " + std::strerror(errno));
+        }
+        if (got == 0) {
+            return;
+        }
+        digest.Add(block.data(), static_cast<std::size_t>(got));
     }
 }
 

@@ -1,15 +1,15 @@
 #include "world/WorldFolder.h"
 
 #include "foundation/Exceptions.h"
+#include "foundation/RegularFile.h"
 #include "world/PlacementBox.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldDefinition.h"
+#include "world/WorldFileLimits.h"
 #include "world/detail/PlacementNote.h"
 #include "world/detail/SymbolsDirectory.h"
 
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
@@ -18,23 +18,11 @@
 namespace {
 
 std::string ReadText(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        throw WorldDefinition::LoadException("Error: Production file '" + path +
-                                             "' could not be loaded: it is missing or not a "
-                                             "regular file");
+    try {
+        return RegularFile::Read(path, WorldFileLimits::FolderFile, "production file");
+    } catch (const RegularFile::OpenException& error) {
+        throw WorldDefinition::LoadException(error.Message());
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw WorldDefinition::LoadException("Error: Production file '" + path +
-                                             "' could not be opened");
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        throw WorldDefinition::LoadException("Error: Production file '" + path +
-                                             "' could not be read");
-    }
-    return text;
 }
 
 // The placement notes of a production file, by the number of the object they follow.
@@ -113,7 +101,7 @@ WorldFolder::ProductionFile WorldFolder::ReadProductionFile(
     try {
         file = std::make_unique<OBJFile>(std::string_view(text), noLibraries);
     } catch (const ParseException& error) {
-        throw WorldDefinition::LoadException("Error: Production file '" + production.path +
+        throw WorldDefinition::LoadException("Production file '" + production.path +
                                              "' could not be loaded: line " +
                                              std::to_string(error.Line()) + ": " + error.what());
     }

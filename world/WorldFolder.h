@@ -45,7 +45,7 @@ public:
         std::vector<Child> children;
     };
 
-    // Throws ScopedFStream<std::ifstream>::IOException without a readable "symbols.txt",
+    // Throws RegularFile::OpenException without a readable "symbols.txt",
     // SymbolsFile::ParseException naming it for a syntax error, and
     // WorldDefinition::LoadException for a production file that cannot be read or an object
     // that places no child; each message names the file.

@@ -1,18 +1,23 @@
 #include "world/WorldFolderWriter.h"
 
 #include "foundation/FloatText.h"
-#include "foundation/SafeFileWriter.h"
 #include "world/PlacementBox.h"
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldFolder.h"
 #include "world/detail/PlacementNote.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -73,6 +78,98 @@ std::string ModelText(const std::filesystem::path& model, const std::filesystem:
     return (relative.empty() ? absolute : relative).generic_string();
 }
 
+[[noreturn]] void FailWriting(const std::string& what, const std::filesystem::path& path,
+                              int error) {
+    throw ToolWorldDefinition::SaveException(what + " '" + path.string() +
+                                             "': " + std::strerror(error));
+}
+
+// The files of a folder written first into a folder of their own inside it, then moved into
+// place together: a full disk or a failed write leaves the folder as it was, and a name in it
+// that is a symbolic link is replaced as a name, never followed to the file it names.
+class StagedFiles {
+public:
+    explicit StagedFiles(const std::filesystem::path& folder)
+        : folder(folder), createdFolder(std::filesystem::create_directories(folder)) {
+        for (int attempt = 0;; ++attempt) {
+            staging =
+                folder / (".unpacking-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
+            if (mkdir(staging.c_str(), 0700) == 0) {
+                break;
+            }
+            if (errno != EEXIST) {
+                FailWriting("Cannot make a folder for the new files in", folder, errno);
+            }
+        }
+    }
+    ~StagedFiles() {
+        std::error_code ignored;
+        std::filesystem::remove_all(staging, ignored);
+        // A folder made for files that never arrived goes again.
+        if (createdFolder && !moved) {
+            std::filesystem::remove(folder, ignored);
+        }
+    }
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+
+    void Write(const std::string& name, std::string_view text) {
+        const std::filesystem::path path = staging / name;
+        const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0) {
+            FailWriting("Cannot write", folder / name, errno);
+        }
+        int error = 0;
+        while (!text.empty() && error == 0) {
+            const ssize_t written = write(descriptor, text.data(), text.size());
+            if (written > 0) {
+                text.remove_prefix(static_cast<std::size_t>(written));
+            } else if (written == 0 || errno != EINTR) {
+                error = written == 0 ? ENOSPC : errno;
+            }
+        }
+        if (close(descriptor) != 0 && error == 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            FailWriting("Cannot write", folder / name, error);
+        }
+        names.push_back(name);
+    }
+
+    // Everything reaches the disk before any name changes, so a crash leaves either the old
+    // files or the new ones under each name.
+    void MoveIntoPlace() {
+        const int descriptor = open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0 || syncfs(descriptor) != 0) {
+            const int error = errno;
+            if (descriptor >= 0) {
+                close(descriptor);
+            }
+            FailWriting("Cannot flush the new files of", folder, error);
+        }
+        close(descriptor);
+        for (const std::string& name : names) {
+            if (rename((staging / name).c_str(), (folder / name).c_str()) != 0) {
+                FailWriting("Cannot replace", folder / name, errno);
+            }
+        }
+        moved = true;
+        const int folderDescriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderDescriptor >= 0) {
+            fsync(folderDescriptor);
+            close(folderDescriptor);
+        }
+    }
+
+private:
+    std::filesystem::path folder;
+    bool createdFolder;
+    bool moved = false;
+    std::filesystem::path staging;
+    std::vector<std::string> names;
+};
+
 // What the text form cannot hold, and the names it can, checked before anything is written.
 class FolderPlan {
 public:
@@ -93,7 +190,7 @@ public:
     }
 
     void Write() const {
-        std::filesystem::create_directories(folder);
+        StagedFiles files(folder);
         std::string text = SymbolsHeader;
         for (std::size_t i = 0; i < world.Symbols().size(); ++i) {
             const ToolSymbol& symbol = *world.Symbols()[i];
@@ -110,11 +207,12 @@ public:
                     FadeWord(production.Fade());
             if (!childrenFiles[i].empty()) {
                 text += " " + childrenFiles[i];
-                WriteFile(childrenFiles[i], ChildrenText(*world.Productions()[i]));
+                files.Write(childrenFiles[i], ChildrenText(*world.Productions()[i]));
             }
             text += "\n";
         }
-        WriteFile("symbols.txt", text);
+        files.Write("symbols.txt", text);
+        files.MoveIntoPlace();
     }
 
 private:
@@ -241,14 +339,6 @@ private:
             }
         }
         return text;
-    }
-
-    void WriteFile(const std::string& name, const std::string& text) const {
-        try {
-            SafeFileWriter::Write(folder / name, text);
-        } catch (const SafeFileWriter::WriteException& error) {
-            throw ToolWorldDefinition::SaveException(error.Message());
-        }
     }
 
     const ToolWorldDefinition& world;

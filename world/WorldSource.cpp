@@ -4,8 +4,6 @@
 #include "world/WorldDefinition.h"
 #include "world/WorldFolder.h"
 
-#include <algorithm>
-
 WorldSource::WorldSource(const std::filesystem::path& path, ResourceManager* resources) {
     if (IsFolder(path)) {
         ReadFolder(path, resources);
@@ -67,8 +65,7 @@ void WorldSource::ReadWorldFile(const std::filesystem::path& file, ResourceManag
 }
 
 void WorldSource::AddModel(const std::filesystem::path& model) {
-    if (!model.empty() &&
-        std::find(files.models.begin(), files.models.end(), model) == files.models.end()) {
+    if (!model.empty() && modelsAdded.insert(model).second) {
         files.models.push_back(model);
     }
 }

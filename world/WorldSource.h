@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,4 +46,6 @@ private:
     std::unique_ptr<WorldDefinition> worldFolder;
     std::vector<std::string> names;
     Files files;
+    // The models of `files`, found without going through the list for every symbol.
+    std::set<std::filesystem::path> modelsAdded;
 };

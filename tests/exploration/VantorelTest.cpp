@@ -103,7 +103,9 @@ TEST_F(VantorelTest, ListenersAreConnectedWhileRunningAndGoneAfterDestruction) {
     EXPECT_EQ(errors.str(), "");
 }
 
-TEST_F(VantorelTest, FailureEndsTheFrameThreadWithAnErrorLineNamingIt) {
+// The failure handler is how the program learns that nothing more will be drawn: it runs once
+// the error line is out.
+TEST_F(VantorelTest, FailureEndsTheFrameThreadWithAnErrorLineNamingItThenTellsTheHandler) {
     const struct {
         std::function<void()> fail;
         std::string line;
@@ -120,9 +122,14 @@ TEST_F(VantorelTest, FailureEndsTheFrameThreadWithAnErrorLineNamingIt) {
         std::future<void> failed = failing.get_future();
         FakeClock clock(1);
         std::ostringstream lines;
-        auto explorer = std::make_unique<Vantorel>(&world, &graphics, &keyboard, &mouse,
-                                                   clock.Clock(), report, lines);
+        std::promise<std::string> handled;
+        std::future<std::string> linesWhenHandled = handled.get_future();
+        auto explorer = std::make_unique<Vantorel>(
+            &world, &graphics, &keyboard, &mouse, clock.Clock(), report, lines, nullptr,
+            RandomSequence::DefaultSeed, [&] { handled.set_value(lines.str()); });
         ASSERT_EQ(failed.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+        ASSERT_EQ(linesWhenHandled.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+        EXPECT_EQ(linesWhenHandled.get(), c.line);
         // The thread ends by itself; the destructor still joins it.
         explorer.reset();
         EXPECT_EQ(lines.str(), c.line);

@@ -133,6 +133,26 @@ protected:
     std::unique_ptr<LiveWorld> live;
 };
 
+// Told what the loading read, the follower reads nothing of the world again (a damaged file in
+// its place says nothing) and still follows the model's library.
+TEST_F(LiveWorldTest, WhatTheLoadingReadIsNotReadAgain) {
+    live.reset();
+    Write("world.tsy", "no longer a world");
+    live = std::make_unique<LiveWorld>(
+        worldFile, shown->World(), resources,
+        [this](WorldSwap swap) { explorer->ReplaceWorld(std::move(swap)); },
+        [this](const std::string& line) {
+            std::lock_guard hold(errorsLock);
+            errors.push_back(line);
+        },
+        LiveWorld::Loaded{shown->SymbolNames(), shown->FilesRead()});
+    EXPECT_TRUE(ErrorLines().empty());
+    SaveWorld("Box");
+    Write("colours.mtl", Paint("0.25 0 0"));
+    EXPECT_TRUE(Draws(0.25f));
+    EXPECT_TRUE(ErrorLines().empty());
+}
+
 TEST_F(LiveWorldTest, ASavedMaterialIsDrawnWithTheViewerKept) {
     ASSERT_TRUE(Draws(1.0f));
     Write("colours.mtl", Paint("0 0 1"));

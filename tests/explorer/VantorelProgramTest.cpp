@@ -111,7 +111,10 @@ TEST_F(VantorelProgramTest, StartFailuresPrintExactlyTheirLinesWithTheirExitCode
         int exitCode;
     } cases[] = {
         {{}, "", usageLine, 255},
-        {{missing}, "", "FATAL ERROR: Error opening file " + missing + ".\n\n", 0},
+        {{missing},
+         "",
+         "FATAL ERROR: Cannot read the world file '" + missing + "': No such file or directory\n",
+         0},
         {{empty},
          "Loading '" + empty + "'\n",
          "FATAL ERROR: WorldDefinition must have at least 1 symbol in it.\n",
@@ -157,17 +160,18 @@ TEST_F(VantorelProgramTest, ABadFolderWorldEndsWithOneFatalErrorLineNamingTheFil
         const char* children;
         std::string error;
     } cases[] = {
-        {nullptr, nullptr, "Error opening file " + folder + "/symbols.txt.\n\n"},
+        {nullptr, nullptr,
+         "Cannot read the symbols file '" + folder + "/symbols.txt': No such file or directory\n"},
         {"A =\nA -> a.obj\n", nullptr,
          folder + "/symbols.txt, line 2: Expected fadein or fadeout\n"},
         {"A =\nA -> nofade a.obj\n", "o A\nv 0 0 0\n",
-         "Error: Object 'A' in " + folder +
+         "Object 'A' in " + folder +
              "/a.obj has 1 vertices; placing a child takes at "
              "least 7\n"},
         {"A =\nA -> nofade a.obj\n", "o B\nv 0 0 0\n",
-         "Error: Symbol 'B' was not defined, referenced in " + folder + "/a.obj\n"},
+         "Symbol 'B' was not defined, referenced in " + folder + "/a.obj\n"},
         {"A = M:missing.obj\n", nullptr,
-         "Error: Model '" + folder + "/missing.obj' of symbol 'A' could not be loaded\n"},
+         "Model '" + folder + "/missing.obj' of symbol 'A' could not be loaded\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -405,7 +409,8 @@ TEST_F(VantorelProgramTest, BatchModeExportsTheLastFrameToGltfOrObj) {
         ASSERT_TRUE(program.WaitForExit(programSeconds)) << program.Errors();
         if (file.starts_with("/")) {
             EXPECT_EQ(program.ExitCode(), 1);
-            EXPECT_NE(program.Errors().find("Error: Cannot write the glTF file '" + file + "'"),
+            EXPECT_NE(program.Errors().find("Error: Cannot write '" + file +
+                                            "': No such file or directory"),
                       std::string::npos)
                 << program.Errors();
             continue;
@@ -677,7 +682,8 @@ TEST_F(VantorelProgramTest, FlightsOfAnotherWorldOrDamagedOnesEndWithOneFatalErr
         {damaged, world,
          "Flight file '" + damaged +
              "', line 6: the line is cut short: the file ends before its line break\n"},
-        {missing, world, "Cannot open the flight file '" + missing + "'\n"},
+        {missing, world,
+         "Cannot read the flight file '" + missing + "': No such file or directory\n"},
         {square,
          world,
          "--size 640x640 does not have the shape of the flight's pictures (1024x768): choose one "
@@ -693,7 +699,8 @@ TEST_F(VantorelProgramTest, FlightsOfAnotherWorldOrDamagedOnesEndWithOneFatalErr
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         ProgramRun program(arguments, server.Name());
         ASSERT_TRUE(program.WaitForExit(programSeconds));
-        EXPECT_EQ(program.ExitCode(), 0);
+        // A replay is a batch run, and one that cannot start has replayed nothing.
+        EXPECT_EQ(program.ExitCode(), 1);
         EXPECT_EQ(program.Output(), "Loading '" + c.world + "'\n");
         const std::string errors = program.Errors();
         EXPECT_EQ(errors.rfind("FATAL ERROR: " + c.error, 0), 0u) << errors;

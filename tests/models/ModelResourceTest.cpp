@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // Models, OBJ files and libraries made by their factories through a real resource manager.
 namespace {
@@ -81,6 +82,82 @@ TEST_F(ModelResourceTest, FileThatCannotBecomeAModelFailsWithItsMessage) {
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_NE(printed.find(message), std::string::npos) << printed;
     }
+}
+
+// Each model holds its file's buffer while it waits for its library. Models that fill the
+// fetcher's budget between them, or one larger than all of it, must still get their library.
+TEST(ModelResourceBudgetTest, ModelsFillingTheFileBudgetStillGetTheirLibrary) {
+    // Room for two of the models below but not for their library too.
+    constexpr std::int64_t smallBudget = 11000;
+    ScratchDirectory files;
+    files.Write("materials/stone.mtl", "newmtl stone\nKd 0.5 0.4 0.3\n" + std::string(2000, '#'));
+    const std::string padding = "#" + std::string(5000, ' ') + "\n";
+    const struct {
+        const char* label;
+        std::vector<std::string> models;
+    } cases[] = {
+        {"two models filling the budget", {"a.obj", "b.obj"}},
+        {"one model larger than the budget", {"large.obj"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FileFetcher fetcher{smallBudget};
+        ResourceManager manager{&StandardAllocator::Instance(), managerBudget, fetcher};
+        const std::string text = c.models.size() == 1
+                                     ? padding + padding + padding + quadWithMaterial
+                                     : padding + quadWithMaterial;
+        std::vector<ResourceHandle<Model>> models;
+        for (const std::string& name : c.models) {
+            models.emplace_back(&manager, files.Write(name, text));
+        }
+        for (const ResourceHandle<Model>& model : models) {
+            ASSERT_NE(model.Get(), nullptr);
+            ASSERT_NE(model.Get()->Meshes().at(0).material, nullptr);
+        }
+    }
+}
+
+// The budget is charged with what a model holds, not only its object: released models make
+// room for new ones, and models in use past the budget stay, with one notice.
+TEST(ModelResourceBudgetTest, ModelsAreChargedWhatTheyHold) {
+    ScratchDirectory files;
+    std::string text = "o strip\n";
+    for (int i = 0; i < 200; ++i) {
+        text += "v " + std::to_string(i) + " 0 0\nv " + std::to_string(i) + " 1 0\n";
+    }
+    for (int i = 1; i + 3 <= 400; i += 2) {
+        text += "f " + std::to_string(i) + " " + std::to_string(i + 2) + " " +
+                std::to_string(i + 1) + "\n";
+    }
+    const std::string first = files.Write("first.obj", text);
+    const std::string second = files.Write("second.obj", text);
+    FileFetcher fetcher{fetcherBudget};
+    std::size_t footprint;
+    {
+        ResourceManager measuring{&StandardAllocator::Instance(), managerBudget, fetcher};
+        const ResourceHandle<Model> model(&measuring, first);
+        ASSERT_NE(model.Get(), nullptr);
+        footprint = model.Get()->MemoryUsed();
+        EXPECT_EQ(measuring.BytesInUse(), footprint);
+    }
+
+    ResourceManager manager{&StandardAllocator::Instance(), footprint + footprint / 2, fetcher};
+    testing::internal::CaptureStderr();
+    {
+        const ResourceHandle<Model> released(&manager, first);
+        ASSERT_NE(released.Get(), nullptr);
+    }
+    const ResourceHandle<Model> held(&manager, second);
+    ASSERT_NE(held.Get(), nullptr);
+    EXPECT_EQ(manager.BytesInUse(), footprint);
+    const ResourceHandle<Model> both(&manager, first);
+    ASSERT_NE(both.Get(), nullptr);
+    EXPECT_EQ(manager.BytesInUse(), 2 * footprint);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Notice: the models in use take " + std::to_string(2 * footprint) +
+                  " bytes, more than the resource budget of " +
+                  std::to_string(footprint + footprint / 2) +
+                  "; they stay loaded while they are used.\n");
 }
 
 TEST_F(ModelResourceTest, ObjAndMtlFilesAreResourcesOfTheirOwn) {

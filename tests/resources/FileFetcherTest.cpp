@@ -84,29 +84,32 @@ TEST_P(FileFetcherTest, ReadsWholeFileFollowedByZeroByte) {
     EXPECT_EQ(fetcher.BufferBytesInUse(), 0);
 }
 
-TEST_P(FileFetcherTest, MissingFileOrFolderFailsAndStillCompletes) {
+// Names that are not regular files fail at once with what they are: a named pipe nobody
+// writes to would hold a loader for ever, and a device would never end.
+TEST_P(FileFetcherTest, WhatIsNotARegularFileFailsWithItsReasonAndStillCompletes) {
+    const std::string pipe = *folder / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {*folder / "absent.txt", "No such file or directory"},
+        {*folder / "", "it is a folder, not a regular file"},
+        {pipe, "it is a named pipe, not a regular file"},
+        {"/dev/zero", "it is a device, not a regular file"},
+    };
     FileFetcher fetcher(1000);
-    for (const std::string& path : {*folder / "absent.txt", *folder / ""}) {
-        SCOPED_TRACE(path);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         CallbackCount done;
-        FileFetcher::FileLoad load(&fetcher, path, done.Callback());
+        FileFetcher::FileLoad load(&fetcher, c.path, done.Callback());
         ASSERT_TRUE(WaitDone(load));
         EXPECT_TRUE(load.HasFailed());
         EXPECT_EQ(load.GetBuffer(), nullptr);
+        EXPECT_EQ(load.Failure(), c.reason);
         EXPECT_EQ(done.calls, 1);
     }
-}
-
-// A name that turns out to be a named pipe nobody writes to must not hold a loader for ever.
-TEST_P(FileFetcherTest, NamedPipeDoesNotHoldALoader) {
-    const std::string path = *folder / "pipe";
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    FileFetcher fetcher(1000);
-    FileFetcher::FileLoad load(&fetcher, path);
-    ASSERT_TRUE(WaitDone(load));
-    if (!load.HasFailed()) {
-        EXPECT_EQ(load.GetSize(), 0);
-    }
+    EXPECT_EQ(fetcher.BufferBytesInUse(), 0);
 }
 
 TEST_P(FileFetcherTest, RequestWaitsForBudgetUntilAnotherBufferIsReleased) {
@@ -140,6 +143,32 @@ TEST_P(FileFetcherTest, FileLargerThanBudgetIsAdmittedWhenNoOtherBufferIsHeld) {
     first.reset();
     ASSERT_TRUE(WaitDone(second));
     EXPECT_EQ(second.GetSize(), 5000);
+}
+
+// A model being built holds its buffer while it waits for its material library: the library,
+// hurried, must be read although the budget is spent and every loader waits for room, or
+// nothing would ever finish.
+TEST_P(FileFetcherTest, HurriedLoadIsReadWhileTheBudgetIsSpentAndEveryLoaderWaits) {
+    FileFetcher fetcher(1000);
+    const std::string model = folder->Write("model.obj", std::string(5000, '#'));
+    const std::string other = folder->Write("other.obj", std::string(100, '#'));
+    const std::string library = folder->Write("model.mtl", "newmtl m\n");
+    auto held = std::make_unique<FileFetcher::FileLoad>(&fetcher, model);
+    ASSERT_TRUE(WaitDone(*held));
+    std::vector<std::unique_ptr<FileFetcher::FileLoad>> waiting;
+    for (int i = 0; i < FileFetcher::loaderCount + 1; ++i) {
+        waiting.push_back(std::make_unique<FileFetcher::FileLoad>(&fetcher, other));
+    }
+    FileFetcher::FileLoad waited(&fetcher, library);
+    // Whether a loader is still to take it or already waits for room, hurrying admits it.
+    waited.Hurry();
+    ASSERT_TRUE(WaitDone(waited));
+    EXPECT_EQ(std::string(waited.GetBuffer()), "newmtl m\n");
+    EXPECT_FALSE(waiting.front()->IsDone());
+    held.reset();
+    for (const auto& load : waiting) {
+        ASSERT_TRUE(WaitDone(*load));
+    }
 }
 
 TEST_P(FileFetcherTest, WithdrawnLoadNeverCompletesAndItsBufferReturnsToBudget) {

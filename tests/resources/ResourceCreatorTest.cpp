@@ -189,7 +189,9 @@ TEST_F(ResourceCreatorTest, FailuresCompleteWithNullAndReport) {
                           "':\nunknown exception\n"),
               std::string::npos)
         << errors;
-    EXPECT_NE(errors.find("Error opening resource \"" + missing + "\".\n"), std::string::npos)
+    EXPECT_NE(
+        errors.find("Error opening resource \"" + missing + "\": No such file or directory.\n"),
+        std::string::npos)
         << errors;
     EXPECT_NE(
         errors.find("Exception throw creating object '" + (folder / "bad.txt") + "':\nstoi\n"),

@@ -175,7 +175,7 @@ TEST_F(ResourceManagerTest, MissingFileFailsOnceAndTheFailureIsRemembered) {
     EXPECT_TRUE(again.IsReady());
     EXPECT_EQ(again.Get(), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "Error opening resource \"" + path + "\".\n");
+              "Error opening resource \"" + path + "\": No such file or directory.\n");
 }
 
 TEST_F(ResourceManagerTest, ThrowingCreationReportsAndGivesMemoryBack) {
@@ -218,7 +218,8 @@ TEST_F(ResourceManagerTest, NestedRequestForMissingFileFailsTheRequester) {
     EXPECT_EQ(handle.Get(), nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Error opening resource \"" + (folder / "absent.txt") +
-                  "\".\nException throw creating object '" + top + "':\nmissing part absent.txt\n");
+                  "\": No such file or directory.\nException throw creating object '" + top +
+                  "':\nmissing part absent.txt\n");
 }
 
 TEST_F(ResourceManagerTest, TwoRequestersNamingOneFileShareOneCountedEntry) {

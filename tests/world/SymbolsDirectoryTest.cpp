@@ -1,6 +1,6 @@
 #include "world/WorldDefinition.h"
 
-#include "foundation/ScopedFStream.h"
+#include "foundation/RegularFile.h"
 #include "rendering/GraphicsFrame.h"
 #include "tests/world/ModelFixture.h"
 #include "world/SymbolsFile.h"
@@ -94,13 +94,12 @@ TEST_F(SymbolsDirectoryTest, BadProductionFilesAreRefused) {
     } cases[] = {
         {"undefined.obj",
          PlacementObject("Tree", 0, 0, 0, 1) + PlacementObject("Shrub.002", 0, 0, 0, 1),
-         "Error: Symbol 'Shrub.002' was not defined, referenced in " + Directory() +
-             "/undefined.obj"},
+         "Symbol 'Shrub.002' was not defined, referenced in " + Directory() + "/undefined.obj"},
         {"few.obj", "o Tree\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nv 1 1 1\nv 1 0 1\n",
-         "Error: Object 'Tree' in " + Directory() +
+         "Object 'Tree' in " + Directory() +
              "/few.obj has 6 vertices; placing a child takes at least 7"},
         {"unreadable.obj", "v 0 0 0\n",
-         "Error: Production file '" + Directory() + "/unreadable.obj' could not be loaded"},
+         "Production file '" + Directory() + "/unreadable.obj' could not be loaded"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.grove);
@@ -126,8 +125,8 @@ TEST_F(SymbolsDirectoryTest, ModelThatFailsToLoadIsRefused) {
         world.LoadFromDirectory(Directory());
         FAIL() << "accepted";
     } catch (const WorldDefinition::LoadException& error) {
-        EXPECT_EQ(error.what(), "Error: Model '" + Directory() +
-                                    "/missing.obj' of symbol 'Tree' could not be loaded");
+        EXPECT_EQ(error.what(),
+                  "Model '" + Directory() + "/missing.obj' of symbol 'Tree' could not be loaded");
     }
 }
 
@@ -135,8 +134,9 @@ TEST_F(SymbolsDirectoryTest, MissingOrMalformedSymbolsFileAddsNothing) {
     try {
         world.LoadFromDirectory(Directory());
         FAIL() << "accepted";
-    } catch (const ScopedFStream<std::ifstream>::IOException& error) {
-        EXPECT_EQ(error.what(), "Error opening file " + Directory() + "/symbols.txt.\n");
+    } catch (const RegularFile::OpenException& error) {
+        EXPECT_EQ(error.Message(), "Cannot read the symbols file '" + Directory() +
+                                       "/symbols.txt': No such file or directory");
     }
     Write("symbols.txt", "A =\nB -> nofade\n");
     try {

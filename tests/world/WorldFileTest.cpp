@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -282,6 +284,79 @@ TEST_F(WorldFileTest, DamagedFilesAreRefusedWithOffset) {
                       "World file '" + File("damaged.tsy").string() + "' is damaged: " + c.message);
         }
     }
+}
+
+// Numbers that no child can be placed with, refused before they reach the world, where they
+// would turn every placement inside them into numbers that are not numbers.
+TEST_F(WorldFileTest, UnplaceableNumbersAreRefusedWithOffset) {
+    constexpr std::size_t threshold = 23, rotation = 49, translation = 65, scale = 77;
+    auto with = [](std::initializer_list<std::pair<std::size_t, float>> values) {
+        Bytes bytes = exampleWorld;
+        for (const auto& [offset, value] : values) {
+            std::memcpy(bytes.data() + offset, &value, sizeof value);
+        }
+        return bytes;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    const std::string notFinite =
+        "child 'A' has a rotation, position or scale that is not a finite number at byte offset 44";
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::string message;
+    } cases[] = {
+        {"threshold NaN", with({{threshold, nan}}),
+         "the threshold is not a finite number at byte offset 23"},
+        {"threshold infinite", with({{threshold, -infinity}}),
+         "the threshold is not a finite number at byte offset 23"},
+        {"rotation NaN", with({{rotation, nan}}), notFinite},
+        {"translation infinite", with({{translation + 8, infinity}}), notFinite},
+        {"scale NaN", with({{scale, nan}}), notFinite},
+        {"scale 0", with({{scale, 0.0f}}), "child 'A' has a scale of 0 at byte offset 44"},
+        {"scale below the floats' range", with({{scale, -1e-42f}}),
+         "child 'A' has a scale too small to place a child at byte offset 44"},
+        {"huge rotation",
+         with({{rotation, 1e30f},
+               {rotation + 4, 1e30f},
+               {rotation + 8, 1e30f},
+               {rotation + 12, 1e30f}}),
+         "child 'A' has a rotation or scale too large for its placement to hold at byte offset "
+         "44"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(File("unplaceable.tsy"), c.bytes);
+        try {
+            ToolWorldDefinition world(nullptr, File("unplaceable.tsy"));
+            ADD_FAILURE() << "accepted";
+        } catch (const WorldDefinition::LoadException& error) {
+            EXPECT_EQ(error.what(), "World file '" + File("unplaceable.tsy").string() +
+                                        "' is damaged: " + c.message);
+        }
+    }
+}
+
+// Reading is linear in the productions: 200,000 of them load in a fraction of a second, where
+// adding each after counting those before took minutes. The world-load benchmark prints the
+// figures; this only has to finish.
+TEST_F(WorldFileTest, AWorldOfManyProductionsLoads) {
+    constexpr std::size_t productions = 200000;
+    {
+        ToolWorldDefinition chain(nullptr);
+        std::vector<ToolSymbol*> symbols;
+        for (std::size_t i = 0; i <= productions; ++i) {
+            symbols.push_back(chain.AddSymbol("S" + std::to_string(i)));
+        }
+        for (std::size_t i = 0; i < productions; ++i) {
+            chain.AddChild(chain.CreateProduction(symbols[i], NoFade), symbols[i + 1]);
+        }
+        chain.Save(File("chain.tsy"));
+    }
+    const ToolWorldDefinition world(nullptr, File("chain.tsy"));
+    ASSERT_EQ(world.Productions().size(), productions);
+    EXPECT_EQ(world.Symbols()[7]->EngineSymbol()->OwnProductions().front(),
+              world.Productions()[7]->EngineProduction());
 }
 
 TEST_F(WorldFileTest, MissingFileOrDirectoryIsRefused) {

@@ -229,13 +229,19 @@ TEST_F(WorldFolderTest, ErrorsNameTheFileAndTheLine) {
         const char* grove;
         std::string message;
     } cases[] = {
-        {"", "Error: Production file '" + directory.string() +
-                 "/grove.obj' could not be loaded: it is missing or not a regular file"},
-        {"v 1 2 3\n", "Error: Production file '" + directory.string() +
+        {"", "Cannot read the production file '" + directory.string() +
+                 "/grove.obj': No such file or directory"},
+        {"v 1 2 3\n", "Production file '" + directory.string() +
                           "/grove.obj' could not be loaded: line 1: Read vertex, but no object "
                           "declared yet"},
-        {"o Tree\nv 0 0 0\n", "Error: Object 'Tree' in " + directory.string() +
+        {"o Tree\nv 0 0 0\n", "Object 'Tree' in " + directory.string() +
                                   "/grove.obj has 1 vertices; placing a child takes at least 7"},
+        {"o Tree\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\n",
+         "Object 'Tree' in " + directory.string() +
+             "/grove.obj places its child with a box that is flat or too small to place a child"},
+        {"o Tree\nv 3e38 0 0\nv 3e38 0 0\nv -3e38 0 0\nv 0 1 0\nv 0 0 0\nv 0 0 0\nv 0 0 1\n",
+         "Object 'Tree' in " + directory.string() +
+             "/grove.obj places its child with a box too large for its placement to hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

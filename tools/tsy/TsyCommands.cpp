@@ -1,6 +1,7 @@
 #include "tools/tsy/TsyCommands.h"
 
 #include "foundation/FloatText.h"
+#include "foundation/RegularFile.h"
 #include "foundation/StandardAllocator.h"
 #include "models/ModelFromObjFactory.h"
 #include "resources/FileFetcher.h"
@@ -9,6 +10,8 @@
 #include "world/ToolWorldDefinition.h"
 #include "world/WorldFolder.h"
 #include "world/WorldFolderWriter.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <exception>
@@ -51,7 +54,8 @@ const Command Commands[] = {
      2, Pack},
     {"unpack", "tsy unpack WORLD.tsy FOLDER",
      "Writes the world file WORLD.tsy as a folder world in FOLDER: symbols.txt and one OBJ\n"
-     "file per production with a box for each child. Files of the same names are replaced.\n"
+     "file per production with a box for each child. Files of the same names are replaced,\n"
+     "all at once when every one has been written.\n"
      "Names, fades and numbers the text cannot hold are listed and nothing is written.\n",
      2, Unpack},
 };
@@ -112,11 +116,17 @@ void Report(const std::string& message, std::ostream& errors) {
 // them away from the listing.
 std::string CheckModel(const WorldSummary::SymbolEntry& symbol, ResourceManager& resources,
                        std::ostream& errors) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(symbol.modelPath, error)) {
+    struct stat status {};
+    if (stat(symbol.modelPath.c_str(), &status) != 0) {
         errors << "Model '" << symbol.modelPath.string() << "' of symbol '" << symbol.name
                << "' is missing\n";
         return "missing";
+    }
+    // Nor are files that are not regular files: the loader would refuse them.
+    if (!S_ISREG(status.st_mode)) {
+        errors << "Model '" << symbol.modelPath.string() << "' of symbol '" << symbol.name
+               << "' is " << RegularFile::KindOf(status.st_mode) << ", not a regular file\n";
+        return "not a regular file";
     }
     const ResourceHandle<Model> model(&resources, symbol.modelPath.string());
     if (model.Get() == nullptr) {

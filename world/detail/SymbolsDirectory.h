@@ -18,7 +18,7 @@ std::string WithoutTrailingSlashes(std::string directory);
 // directory + "/" + name, without trailing blanks or line breaks, backslashes made "/".
 std::string FilePath(const std::string& directory, const std::string& name);
 
-// Parses directory + "/symbols.txt". Throws ScopedFStream<std::ifstream>::IOException when it
+// Parses directory + "/symbols.txt". Throws RegularFile::OpenException when it
 // cannot be opened and SymbolsFile::ParseException naming the file for a syntax error.
 std::unique_ptr<SymbolsFile> ReadSymbolsFile(const std::string& directory);
 

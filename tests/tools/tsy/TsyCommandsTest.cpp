@@ -92,6 +92,19 @@ TEST_F(TsyCommandsTest, ExampleWorldsRoundTripByteForByte) {
     }
 }
 
+// A world file made read-only is kept so, even where its folder would let it be replaced.
+TEST_F(TsyCommandsTest, PackRefusesAReadOnlyTarget) {
+    CopyExamples();
+    const std::string target = Write("kept.tsy", "an older world");
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    const Result result = Tsy({"pack", Path("spiral"), target});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.errors, "Cannot replace '" + target + "': it is read-only\n");
+    EXPECT_EQ(Read(target), "an older world");
+}
+
 TEST_F(TsyCommandsTest, UnpackRefusesTheFadeTheTextFormHasNoWordFor) {
     CopyExamples();
     const Result result = Tsy({"unpack", Path("fades.tsy"), Path("fades")});
