@@ -126,7 +126,7 @@ TEST_F(VantorelTest, FailureEndsTheFrameThreadWithAnErrorLineNamingItThenTellsTh
         std::future<std::string> linesWhenHandled = handled.get_future();
         auto explorer = std::make_unique<Vantorel>(
             &world, &graphics, &keyboard, &mouse, clock.Clock(), report, lines, nullptr,
-            RandomSequence::DefaultSeed, [&] { handled.set_value(lines.str()); });
+            RandomSequence::DefaultSeed, std::nullopt, [&] { handled.set_value(lines.str()); });
         ASSERT_EQ(failed.wait_for(std::chrono::minutes(1)), std::future_status::ready);
         ASSERT_EQ(linesWhenHandled.wait_for(std::chrono::minutes(1)), std::future_status::ready);
         EXPECT_EQ(linesWhenHandled.get(), c.line);
