@@ -94,6 +94,12 @@ std::filesystem::path FollowLinks(const std::filesystem::path& target) {
 SafeFileWriter::Output::Output(const std::filesystem::path& target) : target(FollowLinks(target)) {
     struct stat existing {};
     const bool exists = stat(this->target.c_str(), &existing) == 0;
+    // Only a file can be replaced: a folder or a device in its place is refused before anything
+    // is written, so that the writes that go with this one are not made in vain.
+    if (exists && !S_ISREG(existing.st_mode)) {
+        throw WriteException("Cannot replace '" + this->target.string() + "': it is not a file",
+                             "it is not a file");
+    }
     // A file made read-only is kept so, even where the folder would let it be replaced.
     if (exists && ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
                    (access(this->target.c_str(), W_OK) != 0 && errno == EACCES))) {

@@ -12,8 +12,8 @@
 // write or a crash before the rename leaves the previous file whole, and readers of the folder
 // see either the old file or the new one, never a part. The temporary is removed on failure; an
 // existing target keeps its permissions, a new one gets the usual ones for a new file, and a
-// read-only one is refused. A symbolic link is followed, so the file it names is replaced and
-// the link stays.
+// read-only one, or a folder or device in the target's place, is refused. A symbolic link is
+// followed, so the file it names is replaced and the link stays.
 class SafeFileWriter {
 public:
     class WriteException : public MessageException {
