@@ -20,8 +20,8 @@ constexpr int usageExitCode = 255;
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Render threads draw with GLX on the display connection the toolkit uses: Xlib must be
-    // made thread-safe before anything opens the display.
+    // Render threads draw with GLX on display connections of their own while the GUI thread
+    // uses the toolkit's: Xlib must be made thread-safe before anything opens a display.
     XInitThreads();
     // The canvases draw with GLX, which needs the toolkit on X11 (XWayland on a Wayland
     // session); a backend the user chose is left alone.

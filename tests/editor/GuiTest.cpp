@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     if (IsListingOnly(argc, argv)) {
         return RUN_ALL_TESTS();
     }
-    // As in the editor's own main: render threads share the toolkit's display connection.
+    // As in the editor's own main: render threads open display connections of their own.
     XInitThreads();
     const std::unique_ptr<VirtualDisplay> display = std::make_unique<VirtualDisplay>();
     if (!display->IsRunning()) {
