@@ -210,7 +210,7 @@ void MainSystemFrame::OnRecoveryTimer(wxTimerEvent&) {
 }
 
 void MainSystemFrame::OfferRecovery() {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         const RecoveryCopy copy = *recovery;
         if (!copy.Exists()) {
             return;
@@ -302,7 +302,7 @@ void MainSystemFrame::OnSymbolRemoved(const ToolSymbol* symbol) {
 }
 
 void MainSystemFrame::OnNew(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         if (!MayDiscardChanges()) {
             return;
         }
@@ -315,7 +315,7 @@ void MainSystemFrame::OnNew(wxCommandEvent&) {
 }
 
 void MainSystemFrame::OnOpen(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         if (!MayDiscardChanges()) {
             return;
         }
@@ -333,11 +333,11 @@ void MainSystemFrame::OnOpen(wxCommandEvent&) {
 }
 
 void MainSystemFrame::OnSave(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] { Save(); });
+    RunOnWorld([&] { Save(); });
 }
 
 void MainSystemFrame::OnSaveAs(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] { SaveAs(); });
+    RunOnWorld([&] { SaveAs(); });
 }
 
 bool MainSystemFrame::Save() {
@@ -372,15 +372,15 @@ void MainSystemFrame::OnQuit(wxCommandEvent&) {
 }
 
 void MainSystemFrame::OnUndo(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] { history->Undo(); });
+    RunOnWorld([&] { history->Undo(); });
 }
 
 void MainSystemFrame::OnRedo(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] { history->Redo(); });
+    RunOnWorld([&] { history->Redo(); });
 }
 
 void MainSystemFrame::OnPreview(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         if (world->World().Symbols().empty()) {
             wxMessageBox(previewRefusal, previewRefusalCaption, wxOK, this);
             return;
@@ -391,7 +391,7 @@ void MainSystemFrame::OnPreview(wxCommandEvent&) {
 }
 
 void MainSystemFrame::OnAddSymbol(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         AddSymbolDialog dialog(this);
         if (dialog.ShowModal() != wxID_OK) {
             return;
@@ -407,7 +407,7 @@ void MainSystemFrame::OnAddSymbol(wxCommandEvent&) {
 }
 
 void MainSystemFrame::OnRemoveSymbol(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         if (symbolList->GetSelection() == wxNOT_FOUND) {
             return;
         }
@@ -426,7 +426,7 @@ void MainSystemFrame::OnRemoveSymbol(wxCommandEvent&) {
 }
 
 void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         const std::string name = SelectedName();
         // The symbol with the empty name shows no panel.
         ToolSymbol* symbol = name.empty() ? nullptr : world->FindSymbol(name);
@@ -444,10 +444,20 @@ void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
 }
 
 void MainSystemFrame::OnClose(wxCloseEvent& event) {
+    // A close asked for again while the first is asking its question, or after the world has
+    // gone with the first (a window manager's close queued behind Quit), has nothing to do.
+    if (closing || !world) {
+        if (event.CanVeto()) {
+            event.Veto();
+        }
+        return;
+    }
     // A close that cannot be refused (the session ends, or the program forces it) does not ask.
     if (event.CanVeto()) {
         bool mayClose = false;
+        closing = true;
         ErrorWall::Run(this, [&] { mayClose = MayDiscardChanges(); });
+        closing = false;
         if (!mayClose) {
             event.Veto();
             return;

@@ -2,6 +2,7 @@
 
 #include "editor/core/EditHistory.h"
 #include "editor/core/RecoveryCopy.h"
+#include "editor/wx/ErrorWall.h"
 #include "foundation/PotentialObject.h"
 #include "world/ToolWorldDefinition.h"
 
@@ -93,6 +94,16 @@ private:
     // False when the file could not be written, which the user has been shown.
     bool SaveTo(const std::filesystem::path& file);
     std::string SelectedName() const;
+    // Every command runs through here, behind the handler's wall: a command still queued when
+    // the world has gone with a close (a key or menu event behind Quit) finds nothing to do.
+    template <typename Action>
+    void RunOnWorld(Action&& action) {
+        ErrorWall::Run(this, [&] {
+            if (world && history) {
+                action();
+            }
+        });
+    }
 
     void OnSymbolAdded(const ToolSymbol* symbol);
     void OnSymbolRemoved(const ToolSymbol* symbol);
@@ -130,4 +141,6 @@ private:
     wxPanel* panelArea = nullptr;
     wxBoxSizer* panelSizer = nullptr;
     ::SymbolPanel* symbolPanel = nullptr;
+    // Set while a close asks whether to save, so a second close cannot ask again meanwhile.
+    bool closing = false;
 };

@@ -2,6 +2,8 @@
 
 #include "editor/AddSymbolDialog.h"
 #include "editor/MainSystemFrame.h"
+#include "editor/PreviewPanel.h"
+#include "editor/PreviewWindow.h"
 #include "editor/SymbolPanel.h"
 #include "editor/core/RecoveryCopy.h"
 #include "foundation/StandardAllocator.h"
@@ -74,6 +76,44 @@ protected:
 private:
     std::string name;
     int answer;
+};
+
+// The question before unsaved changes go, during which the window is asked to close again:
+// the second request must neither ask nor close. Answered "Don't Save".
+class ExpectSaveChangesWhileClosedAgain
+    : public wxExpectModalBase<wxMessageDialog, ExpectSaveChangesWhileClosedAgain> {
+public:
+    explicit ExpectSaveChangesWhileClosedAgain(wxWindow* frame) : frame(frame) {}
+
+protected:
+    int OnInvoked(wxMessageDialog*) const override {
+        EXPECT_FALSE(frame->Close()) << "a second close went ahead while the first asked";
+        return wxID_NO;
+    }
+
+private:
+    wxWindow* frame;
+};
+
+// The preview, shown until it draws, then closed with a Quit queued behind it, as a key pressed
+// just after Escape.
+class ExpectPreviewQuitOnClosing
+    : public wxExpectModalBase<PreviewWindow, ExpectPreviewQuitOnClosing> {
+public:
+    explicit ExpectPreviewQuitOnClosing(wxWindow* frame) : frame(frame) {}
+
+protected:
+    int OnInvoked(PreviewWindow* preview) const override {
+        preview->Show();
+        EXPECT_TRUE(PumpUntil([&] { return preview->Panel()->Graphics().Thread().FramesDrawn(); }));
+        wxCommandEvent quit(wxEVT_MENU, MainSystemFrame::QuitId);
+        frame->GetEventHandler()->AddPendingEvent(quit);
+        preview->Close();
+        return wxID_CANCEL;
+    }
+
+private:
+    wxWindow* frame;
 };
 
 // The offer to restore a recovery copy, answered with wxID_YES ("Restore") or wxID_NO
@@ -455,6 +495,32 @@ TEST_F(MainSystemFrameTest, ThePromptGuardsUnsavedChangesAndEachAnswerDoesItsPar
     EXPECT_TRUE(wxPendingDelete.Member(frame)) << "the frame goes";
     frame = nullptr;
     EXPECT_EQ(ReadBytes(file), saved);
+}
+
+// A window manager's close can arrive after Quit has already let the world go, while the
+// window waits for its deletion, and a close can be asked for while the first one asks.
+TEST_F(MainSystemFrameTest, ASecondCloseEndsNothingTwice) {
+    frame->OpenWorld(SavedWorld({"a"}));
+    wxTEST_DIALOG(Command(MainSystemFrame::PreviewId), ExpectPreviewQuitOnClosing(frame));
+    // The queued Quit, but not yet the idle time that deletes the window.
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_TRUE(wxPendingDelete.Member(frame));
+    wxCloseEvent late(wxEVT_CLOSE_WINDOW, frame->GetId());
+    late.SetEventObject(frame);
+    late.SetCanVeto(true);
+    frame->ProcessWindowEvent(late);
+    EXPECT_TRUE(late.GetVeto());
+    // Commands still queued behind the close find no world and do nothing.
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectNoDialog());
+    frame = nullptr;
+    PumpFor(0.1);
+}
+
+TEST_F(MainSystemFrameTest, ACloseAskedForDuringTheSaveQuestionIsIgnored) {
+    AddSymbol("Tree");
+    wxTEST_DIALOG(EXPECT_TRUE(frame->Close()), ExpectSaveChangesWhileClosedAgain(frame));
+    EXPECT_TRUE(wxPendingDelete.Member(frame));
+    frame = nullptr;
 }
 
 TEST_F(MainSystemFrameTest, ACopyIsKeptWhileChangesAreUnsavedAndGoesWithTheSave) {
