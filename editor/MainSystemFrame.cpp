@@ -5,6 +5,7 @@
 #include "editor/SymbolPanel.h"
 #include "editor/WorldFileDialog.h"
 #include "editor/core/EditorText.h"
+#include "editor/core/SavePath.h"
 #include "editor/wx/ErrorWall.h"
 #include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
@@ -141,7 +142,8 @@ void MainSystemFrame::ShowWorld(std::unique_ptr<ToolWorldDefinition> opened) {
     world = std::move(opened);
     history = std::make_unique<EditHistory>(*world);
     historyListener.Construct(history->Changed(), [this] { OnHistoryChanged(); });
-    recovery.emplace(stateFolder, world->FilePath());
+    fileStamp = world->FilePath() ? FileStamp::Of(*world->FilePath()) : std::nullopt;
+    FollowRecoveryCopy();
     for (const ToolSymbol* symbol : world->SymbolsByName()) {
         listedNames.push_back(symbol->Name());
         symbolList->Append(WxText::ToWx(symbol->Name()));
@@ -190,7 +192,7 @@ void MainSystemFrame::OnHistoryChanged() {
     UpdateEditMenu();
     if (!history->IsModified()) {
         recoveryTimer.Stop();
-        recovery->Remove();
+        RemoveRecoveryCopy();
     } else if (!recoveryTimer.IsRunning()) {
         recoveryTimer.StartOnce(
             static_cast<int>(std::chrono::milliseconds(RecoveryCopy::writeDelay).count()));
@@ -198,7 +200,7 @@ void MainSystemFrame::OnHistoryChanged() {
 }
 
 void MainSystemFrame::OnRecoveryTimer(wxTimerEvent&) {
-    if (!world || !history->IsModified()) {
+    if (!world || !history->IsModified() || copyUnanswered) {
         return;
     }
     // Not shown in a window: it would come back every few seconds. The work itself is intact.
@@ -220,8 +222,10 @@ void MainSystemFrame::OfferRecovery() {
             saveChangesCaption, wxYES_NO | wxICON_QUESTION);
         question.SetYesNoLabels(restoreLabel, discardLabel);
         const int answer = question.ShowModal();
+        // Neither answer (Escape, the close box): the copy stays, to be offered again.
         if (answer == wxID_NO) {
             copy.Remove();
+            copyUnanswered = false;
         }
         if (answer != wxID_YES) {
             return;
@@ -231,6 +235,7 @@ void MainSystemFrame::OfferRecovery() {
             restored = copy.Restore(resources);
         } catch (const std::exception& error) {
             const std::filesystem::path aside = copy.SetAside();
+            copyUnanswered = false;
             ErrorWall::ShowError(
                 this,
                 "The recovery copy could not be read: " + std::string(error.what()) +
@@ -241,8 +246,23 @@ void MainSystemFrame::OfferRecovery() {
         RemoveSymbolPanel();
         CloseWorld();
         ShowWorld(std::move(restored));
+        // The copy is this session's now: its next writes carry the restored work on.
+        copyUnanswered = false;
         history->MarkModified();
     });
+}
+
+void MainSystemFrame::FollowRecoveryCopy() {
+    recovery.emplace(stateFolder, world->FilePath());
+    // A copy already there was left by an earlier session (a crash, or a question nobody
+    // answered): it is not this session's to overwrite or remove until the user has said.
+    copyUnanswered = recovery->Exists();
+}
+
+void MainSystemFrame::RemoveRecoveryCopy() {
+    if (!copyUnanswered) {
+        recovery->Remove();
+    }
 }
 
 void MainSystemFrame::UpdateEditMenu() {
@@ -307,10 +327,11 @@ void MainSystemFrame::OnNew(wxCommandEvent&) {
             return;
         }
         auto opened = std::make_unique<ToolWorldDefinition>(resources);
-        recovery->Remove();
+        RemoveRecoveryCopy();
         RemoveSymbolPanel();
         CloseWorld();
         ShowWorld(std::move(opened));
+        OfferRecovery();
     });
 }
 
@@ -323,12 +344,21 @@ void MainSystemFrame::OnOpen(wxCommandEvent&) {
         if (dialog.ShowModal() != wxID_OK) {
             return;
         }
-        const RecoveryCopy discarded = *recovery;
+        // The changes the user chose not to save go once the new world is in; a copy left
+        // by an earlier session stays until it is answered for.
+        const std::optional<RecoveryCopy> discarded =
+            copyUnanswered ? std::nullopt : std::optional<RecoveryCopy>(*recovery);
         const ToolWorldDefinition* before = world.get();
         OpenWorldShowingError(dialog.ChosenPath());
-        if (world.get() != before) {
-            discarded.Remove();
+        if (world.get() == before) {
+            return;
         }
+        if (discarded) {
+            discarded->Remove();
+            // Reopening the same file: the copy just removed held only what was discarded.
+            copyUnanswered = recovery->Exists();
+        }
+        OfferRecovery();
     });
 }
 
@@ -341,23 +371,61 @@ void MainSystemFrame::OnSaveAs(wxCommandEvent&) {
 }
 
 bool MainSystemFrame::Save() {
-    if (const auto file = world->FilePath()) {
-        return SaveTo(*file);
+    const auto file = world->FilePath();
+    if (!file) {
+        return SaveAs();
     }
-    return SaveAs();
+    if (RefusedAsReadOnly(*file)) {
+        return false;
+    }
+    // Another program's save since this one read or wrote the file would be lost unseen.
+    const std::optional<FileStamp> now = FileStamp::Of(*file);
+    if (now && now != fileStamp && !MayReplace(EditorText::ChangedOnDiskQuestion(*file))) {
+        return false;
+    }
+    return SaveTo(*file);
 }
 
 bool MainSystemFrame::SaveAs() {
     WorldFileDialog dialog(this, WorldFileDialog::Purpose::SaveAs);
-    return dialog.ShowModal() == wxID_OK && SaveTo(dialog.ChosenPath());
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    const std::filesystem::path file = SavePath::WithWorldExtension(dialog.ChosenPath());
+    if (RefusedAsReadOnly(file)) {
+        return false;
+    }
+    std::error_code error;
+    if (std::filesystem::exists(file, error) &&
+        !MayReplace(EditorText::ReplaceExistingQuestion(file))) {
+        return false;
+    }
+    return SaveTo(file);
+}
+
+bool MainSystemFrame::RefusedAsReadOnly(const std::filesystem::path& file) {
+    if (!SavePath::IsReadOnly(file)) {
+        return false;
+    }
+    wxMessageBox(WxText::ToWx(EditorText::ReadOnlyRefusal(file)), saveFailedCaption,
+                 wxOK | wxICON_ERROR, this);
+    return true;
+}
+
+bool MainSystemFrame::MayReplace(const std::string& question) {
+    wxMessageDialog dialog(this, WxText::ToWx(question), saveChangesCaption,
+                           wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    dialog.SetYesNoLabels(replaceLabel, cancelLabel);
+    return dialog.ShowModal() == wxID_YES;
 }
 
 bool MainSystemFrame::SaveTo(const std::filesystem::path& file) {
     try {
         world->Save(file);
+        fileStamp = FileStamp::Of(file);
         // The copy belongs to the path the world had; a Save As gives it a new one.
-        recovery->Remove();
-        recovery.emplace(stateFolder, world->FilePath());
+        RemoveRecoveryCopy();
+        FollowRecoveryCopy();
         // Fires the history's notice, which sets the title.
         history->MarkSaved();
         return true;
@@ -462,7 +530,7 @@ void MainSystemFrame::OnClose(wxCloseEvent& event) {
             event.Veto();
             return;
         }
-        recovery->Remove();
+        RemoveRecoveryCopy();
     }
     // The world goes here rather than with the window, whose deletion the toolkit defers until
     // after the application has destroyed the resource manager.

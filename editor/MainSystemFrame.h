@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/core/EditHistory.h"
+#include "editor/core/FileStamp.h"
 #include "editor/core/RecoveryCopy.h"
 #include "editor/wx/ErrorWall.h"
 #include "foundation/PotentialObject.h"
@@ -50,6 +51,7 @@ public:
     static constexpr const char* cancelLabel = "Cancel";
     static constexpr const char* restoreLabel = "Restore";
     static constexpr const char* discardLabel = "Discard";
+    static constexpr const char* replaceLabel = "Replace";
     static constexpr const char* recoveryFailedCaption = "Error restoring unsaved changes";
 
     // Starts with a new empty world. While the world has unsaved changes, a recovery copy of
@@ -93,6 +95,15 @@ private:
     bool SaveAs();
     // False when the file could not be written, which the user has been shown.
     bool SaveTo(const std::filesystem::path& file);
+    // Shows why a read-only file is not replaced; true when it is read-only.
+    bool RefusedAsReadOnly(const std::filesystem::path& file);
+    // Asks `question` with "Replace" and "Cancel"; true for Replace.
+    bool MayReplace(const std::string& question);
+    // The recovery copy of the world's file as it is now, and whether one from an earlier
+    // session is already there.
+    void FollowRecoveryCopy();
+    // Removes this session's recovery copy; one from an earlier session stays until answered.
+    void RemoveRecoveryCopy();
     std::string SelectedName() const;
     // Every command runs through here, behind the handler's wall: a command still queued when
     // the world has gone with a close (a key or menu event behind Quit) finds nothing to do.
@@ -130,6 +141,11 @@ private:
     PotentialObject<EditHistory::Notice> historyListener;
     // The open world's copy, written a little after each change while it is modified.
     std::optional<RecoveryCopy> recovery;
+    // The copy in place was written by an earlier session and has not been restored or
+    // discarded: nothing of this session writes or removes it.
+    bool copyUnanswered = false;
+    // The world's file as this session last read or wrote it.
+    std::optional<FileStamp> fileStamp;
     wxTimer recoveryTimer;
     PotentialObject<ToolWorldDefinition::SymbolNotice> symbolAddedListener;
     PotentialObject<ToolWorldDefinition::SymbolNotice> symbolRemovedListener;

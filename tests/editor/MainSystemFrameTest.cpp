@@ -17,6 +17,7 @@
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,27 @@ protected:
 
 private:
     wxWindow* frame;
+};
+
+// A question before a file is written over, with "Replace" and "Cancel", answered with
+// wxID_YES (Replace) or wxID_NO (Cancel).
+class ExpectReplace : public wxExpectModalBase<wxMessageDialog, ExpectReplace> {
+public:
+    ExpectReplace(std::string question, int answer)
+        : question(std::move(question)), answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), question);
+        EXPECT_EQ(dialog->GetCaption(), "Ostrevan");
+        EXPECT_EQ(dialog->GetYesLabel(), "Replace");
+        EXPECT_EQ(dialog->GetNoLabel(), "Cancel");
+        return answer;
+    }
+
+private:
+    std::string question;
+    int answer;
 };
 
 // The offer to restore a recovery copy, answered with wxID_YES ("Restore") or wxID_NO
@@ -521,6 +543,91 @@ TEST_F(MainSystemFrameTest, ACloseAskedForDuringTheSaveQuestionIsIgnored) {
     wxTEST_DIALOG(EXPECT_TRUE(frame->Close()), ExpectSaveChangesWhileClosedAgain(frame));
     EXPECT_TRUE(wxPendingDelete.Member(frame));
     frame = nullptr;
+}
+
+TEST_F(MainSystemFrameTest, SaveAsAsksBeforeReplacingAFileAndAddsTheExtension) {
+    AddSymbol("Tree");
+    const fs::path other = folder.Path() / "other.tsy";
+    std::ofstream(other, std::ios::binary) << "someone else's";
+    const auto theirs = ReadBytes(other);
+    const std::string replaceOther = "\u201cother.tsy\u201d already exists. Replace it?";
+
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile("Save As", other),
+                  ExpectReplace(replaceOther, wxID_NO));
+    EXPECT_EQ(ReadBytes(other), theirs);
+    EXPECT_EQ(frame->World().FilePath(), std::nullopt);
+
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId),
+                  ExpectWorldFile("Save As", folder.Path() / "new1"));
+    EXPECT_EQ(frame->World().FilePath(), folder.Path() / "new1.tsy");
+    EXPECT_FALSE(fs::exists(folder.Path() / "new1"));
+
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile("Save As", other),
+                  ExpectReplace(replaceOther, wxID_YES));
+    EXPECT_EQ(ToolWorldDefinition(nullptr, other).Symbols().size(), 1u);
+}
+
+TEST_F(MainSystemFrameTest, SaveAsksWhenTheFileChangedOnDiskAndRefusesAReadOnlyFile) {
+    const fs::path file = SavedWorld({"a"});
+    frame->OpenWorld(file);
+    AddSymbol("mine");
+    // Another program saves the file meanwhile.
+    ToolWorldDefinition theirs(nullptr, file);
+    theirs.AddSymbol("theirs");
+    theirs.Save(file);
+    const std::string changed =
+        "\u201csaved.tsy\u201d has been changed by another program since it was opened or saved "
+        "here. Replace it with this version?";
+
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectReplace(changed, wxID_NO));
+    EXPECT_NE(ToolWorldDefinition(nullptr, file).FindSymbol("theirs"), nullptr);
+    EXPECT_TRUE(frame->History().IsModified());
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectReplace(changed, wxID_YES));
+    EXPECT_NE(ToolWorldDefinition(nullptr, file).FindSymbol("mine"), nullptr);
+    // The editor's own save is no change by another program.
+    AddSymbol("more");
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectNoDialog());
+
+    AddSymbol("refused");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto before = ReadBytes(file);
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId),
+                  ExpectMessage("\u201csaved.tsy\u201d is read-only. Use Save As to save the world "
+                                "under another name.",
+                                "Error saving world"));
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_TRUE(frame->History().IsModified());
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// A copy left by an earlier session belongs to the user until they answer Restore or Discard:
+// edits, saves and quitting leave it alone, and File > Open offers it again.
+TEST_F(MainSystemFrameTest, AnUnansweredRecoveryCopyIsKeptAndOfferedAgainOnOpen) {
+    const fs::path file = SavedWorld({"a"});
+    const RecoveryCopy copy(State(), file);
+    ToolWorldDefinition changed(nullptr, file);
+    changed.AddSymbol("b");
+    copy.Write(changed);
+    const auto left = ReadBytes(copy.Path());
+
+    frame->OpenWorld(file);
+    wxTEST_DIALOG(frame->OfferRecovery(),
+                  ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_CANCEL));
+    AddSymbol("c");
+    // The recovery timer's moment, without waiting for it.
+    wxTimerEvent due;
+    due.SetEventType(wxEVT_TIMER);
+    frame->ProcessWindowEvent(due);
+    EXPECT_EQ(ReadBytes(copy.Path()), left) << "this session's copy replaced the earlier one";
+    wxTEST_DIALOG(Command(MainSystemFrame::QuitId), ExpectSaveChanges("saved.tsy", wxID_NO));
+    EXPECT_TRUE(copy.Exists()) << "Quit removed a copy nobody answered for";
+    PumpFor(0.05);
+
+    frame = new MainSystemFrame(resources.get(), State());
+    frame->Show();
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile("Open", file),
+                  ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_YES));
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(MainSystemFrameTest, ACopyIsKeptWhileChangesAreUnsavedAndGoesWithTheSave) {
