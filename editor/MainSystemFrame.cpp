@@ -6,6 +6,7 @@
 #include "editor/WorldFileDialog.h"
 #include "editor/core/EditorText.h"
 #include "editor/core/SavePath.h"
+#include "editor/core/SymbolLabels.h"
 #include "editor/wx/ErrorWall.h"
 #include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
@@ -36,6 +37,7 @@ constexpr const char* symbolInUse =
 constexpr const char* symbolInUseCaption = "Error removing symbol";
 constexpr const char* openFailedCaption = "Error opening world";
 constexpr const char* saveFailedCaption = "Error saving world";
+constexpr const char* modelsFailedCaption = "Error loading models";
 
 }  // namespace
 
@@ -135,6 +137,17 @@ void MainSystemFrame::OpenWorldShowingError(const std::filesystem::path& file) {
         OpenWorld(file);
     } catch (const std::exception& error) {
         ErrorWall::ShowError(this, error.what(), openFailedCaption);
+        return;
+    }
+    ShowModelProblems();
+}
+
+void MainSystemFrame::ShowModelProblems() {
+    // Waits for the models to load: the world opens once, and its failures are said together
+    // rather than one by one as each panel, editor or preview comes across them.
+    const std::string problems = SymbolLabels::ModelProblems(*world);
+    if (!problems.empty()) {
+        wxMessageBox(WxText::ToWx(problems), modelsFailedCaption, wxOK | wxICON_WARNING, this);
     }
 }
 
@@ -249,6 +262,7 @@ void MainSystemFrame::OfferRecovery() {
         // The copy is this session's now: its next writes carry the restored work on.
         copyUnanswered = false;
         history->MarkModified();
+        ShowModelProblems();
     });
 }
 

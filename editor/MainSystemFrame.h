@@ -63,7 +63,8 @@ public:
     // Reads the world file and puts it in place of the current world. A file that cannot be
     // read throws WorldDefinition::LoadException and leaves the current world as it was.
     void OpenWorld(const std::filesystem::path& file);
-    // As OpenWorld, but a file that cannot be read is reported in a message box.
+    // As OpenWorld, but a file that cannot be read is reported in a message box, and so, in
+    // one more, is every model of the world that cannot be loaded.
     void OpenWorldShowingError(const std::filesystem::path& file);
 
     // When a recovery copy of the open world is there (left by a crash), asks whether to
@@ -83,6 +84,7 @@ private:
     void CloseWorld();
     void RemoveSymbolPanel();
     void UpdateTitle();
+    void ShowModelProblems();
     void UpdateEditMenu();
     void OnHistoryChanged();
     void OnRecoveryTimer(wxTimerEvent& event);

@@ -4,6 +4,7 @@
 #include <string>
 
 class ToolSymbol;
+class ToolWorldDefinition;
 
 // The texts the symbol panel shows for a symbol's model and threshold.
 namespace SymbolLabels {
@@ -19,5 +20,14 @@ std::string Model(const ToolSymbol& symbol);
 
 // The threshold in the editor's number notation (0.02, 1, 0.123457).
 std::string Threshold(const ToolSymbol& symbol);
+
+// Why the symbol's model cannot be drawn, "Cannot load cube.obj: REASON", once its loading has
+// ended (this waits for it); empty for a model that loaded, and for a symbol without one or a
+// world without a resource manager.
+std::string ModelProblem(const ToolSymbol& symbol);
+
+// Every model of the world that cannot be loaded, one line each ("Tree: /w/tree.obj: REASON")
+// in name order after a line that says what they are; empty when every model loaded.
+std::string ModelProblems(const ToolWorldDefinition& world);
 
 }  // namespace SymbolLabels

@@ -17,6 +17,7 @@
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include <filesystem>
@@ -136,6 +137,27 @@ protected:
 private:
     std::string question;
     int answer;
+};
+
+// A message box with this caption whose text holds every one of `parts`, answered with OK.
+class ExpectMessageHolding : public wxExpectModalBase<wxMessageDialog, ExpectMessageHolding> {
+public:
+    ExpectMessageHolding(std::vector<std::string> parts, std::string caption)
+        : parts(std::move(parts)), caption(std::move(caption)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        const std::string message = dialog->GetMessage().utf8_string();
+        for (const std::string& part : parts) {
+            EXPECT_NE(message.find(part), std::string::npos) << part << " not in " << message;
+        }
+        EXPECT_EQ(dialog->GetCaption().utf8_string(), caption);
+        return wxID_OK;
+    }
+
+private:
+    std::vector<std::string> parts;
+    std::string caption;
 };
 
 // The offer to restore a recovery copy, answered with wxID_YES ("Restore") or wxID_NO
@@ -545,6 +567,39 @@ TEST_F(MainSystemFrameTest, ACloseAskedForDuringTheSaveQuestionIsIgnored) {
     frame = nullptr;
 }
 
+TEST_F(MainSystemFrameTest, ModelsThatCannotLoadAreListedOnOpeningAndShownInThePanel) {
+    const fs::path garbage = folder.Path() / "garbage.obj";
+    std::ofstream(garbage, std::ios::binary) << "\x01\x02 this is no model\n";
+    const fs::path missing = folder.Path() / "missing.obj";
+    const fs::path file = folder.Path() / "models.tsy";
+    {
+        ToolWorldDefinition world(nullptr);
+        world.SetModel(world.AddSymbol("Garbage"), garbage);
+        world.SetModel(world.AddSymbol("Good"), ExampleWorldsFolder() / "models" / "cube.obj");
+        world.SetModel(world.AddSymbol("Missing"), missing);
+        world.Save(file);
+    }
+    wxTEST_DIALOG(frame->OpenWorldShowingError(file),
+                  ExpectMessageHolding(
+                      {"Garbage: " + garbage.string() + ": ",
+                       "Missing: " + missing.string() + ": the file is missing or cannot be read"},
+                      "Error loading models"));
+
+    const auto problemShown = [&](int entry) {
+        Select(entry);
+        EXPECT_NE(frame->SymbolPanel(), nullptr);
+        const wxStaticText* text = frame->SymbolPanel()->ModelProblemText();
+        return text->IsShown() ? text->GetLabelText().utf8_string() : "";
+    };
+    EXPECT_EQ(problemShown(0).rfind("Cannot load garbage.obj: ", 0), 0u) << problemShown(0);
+    EXPECT_GT(problemShown(0).size(), std::string("Cannot load garbage.obj: ").size());
+    EXPECT_EQ(problemShown(1), "");
+    EXPECT_EQ(problemShown(2), "Cannot load missing.obj: the file is missing or cannot be read");
+    // A good world opens without a word.
+    wxTEST_DIALOG(frame->OpenWorldShowingError(ExampleWorldsFolder() / "sponge.tsy"),
+                  ExpectNoDialog());
+}
+
 TEST_F(MainSystemFrameTest, SaveAsAsksBeforeReplacingAFileAndAddsTheExtension) {
     AddSymbol("Tree");
     const fs::path other = folder.Path() / "other.tsy";
@@ -615,8 +670,8 @@ TEST_F(MainSystemFrameTest, AnUnansweredRecoveryCopyIsKeptAndOfferedAgainOnOpen)
                   ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_CANCEL));
     AddSymbol("c");
     // The recovery timer's moment, without waiting for it.
-    wxTimerEvent due;
-    due.SetEventType(wxEVT_TIMER);
+    wxTimer timer;
+    wxTimerEvent due(timer);
     frame->ProcessWindowEvent(due);
     EXPECT_EQ(ReadBytes(copy.Path()), left) << "this session's copy replaced the earlier one";
     wxTEST_DIALOG(Command(MainSystemFrame::QuitId), ExpectSaveChanges("saved.tsy", wxID_NO));
