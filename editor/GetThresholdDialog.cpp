@@ -39,11 +39,16 @@ std::optional<float> GetThresholdDialog::Value() const {
 
 void GetThresholdDialog::OnOk(wxCommandEvent& event) {
     ErrorWall::Run(this, [&] {
-        if (Value()) {
+        const std::string typed = WxText::FromWx(text->GetValue());
+        const std::optional<float> value = Value();
+        if (value && *value > 0.0f) {
             // The dialog's own handling ends it with wxID_OK.
             event.Skip();
             return;
         }
-        ErrorWall::ShowError(nullptr, invalidMessage, invalidCaption);
+        const char* message = value                          ? notPositiveMessage
+                              : NumberText::IsDecimal(typed) ? NumberText::tooLargeMessage
+                                                             : invalidMessage;
+        ErrorWall::ShowError(nullptr, message, invalidCaption);
     });
 }

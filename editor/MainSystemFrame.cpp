@@ -31,6 +31,7 @@ constexpr const char* previewRefusal =
 constexpr const char* previewRefusalCaption = "Error opening preview";
 constexpr const char* duplicateName = "A symbol by that name already exists";
 constexpr const char* duplicateNameCaption = "Error adding symbol";
+constexpr const char* emptyName = "A symbol needs a name.";
 constexpr const char* symbolInUse =
     "Symbols cannot be deleted if they are on the left or right side of a production.  Delete "
     "them there first.";
@@ -479,6 +480,11 @@ void MainSystemFrame::OnAddSymbol(wxCommandEvent&) {
             return;
         }
         const std::string name = dialog.GetSymbolName();
+        // A nameless symbol would be a blank list entry that shows no panel.
+        if (name.empty()) {
+            wxMessageBox(emptyName, duplicateNameCaption, wxOK, this);
+            return;
+        }
         if (world->FindSymbol(name)) {
             wxMessageBox(duplicateName, duplicateNameCaption, wxOK, this);
             return;

@@ -106,7 +106,9 @@ std::optional<ProductionEditCommands::InputError> ProductionEditCommands::SetPos
     for (int axis = 0; axis < 3; ++axis) {
         const std::optional<float> value = NumberText::Parse(texts[axis]);
         if (!value) {
-            return InputError{invalidPositionMessage, invalidCaption};
+            return InputError{NumberText::IsDecimal(texts[axis]) ? NumberText::tooLargeMessage
+                                                                 : invalidPositionMessage,
+                              invalidCaption};
         }
         target[axis] = *value;
     }
@@ -126,10 +128,15 @@ std::optional<ProductionEditCommands::InputError> ProductionEditCommands::SetSca
     std::string_view text) {
     const std::optional<float> value = NumberText::Parse(text);
     if (!value) {
-        return InputError{invalidScaleMessage, invalidCaption};
+        return InputError{
+            NumberText::IsDecimal(text) ? NumberText::tooLargeMessage : invalidScaleMessage,
+            invalidCaption};
     }
     if (!(*value > 0.0f)) {
         return InputError{scaleNotPositiveMessage, invalidCaption};
+    }
+    if (*value < ProductionEditScene::minimumScale) {
+        return InputError{scaleTooSmallMessage, invalidCaption};
     }
     if (!HasSelection()) {
         return std::nullopt;

@@ -33,6 +33,7 @@ public:
         "03.5";
     // A scale of 0 collapses the child to a point whose matrix cannot be inverted.
     static constexpr const char* scaleNotPositiveMessage = "Scale must be greater than 0.";
+    static constexpr const char* scaleTooSmallMessage = "Scale must be at least 0.000001.";
 
     // Names of the history steps the typed changes make.
     static constexpr const char* setPositionStep = "Set Position";

@@ -277,16 +277,16 @@ TEST_F(MainSystemFrameTest, AFreshFrameShowsAnUntitledEmptyWorld) {
 TEST_F(MainSystemFrameTest, NamesAreAddedAsTypedAndADuplicateIsRefused) {
     AddSymbol("Tree");
     AddSymbol("tree");
-    AddSymbol("");
     AddSymbol(" Tree ");
     wxTEST_DIALOG(Command(MainSystemFrame::AddSymbolId), ExpectAddSymbol("Tree"),
                   ExpectMessage(duplicateName, duplicateNameCaption));
+    wxTEST_DIALOG(Command(MainSystemFrame::AddSymbolId), ExpectAddSymbol(""),
+                  ExpectMessage("A symbol needs a name.", duplicateNameCaption));
     wxTEST_DIALOG(Command(MainSystemFrame::AddSymbolId), ExpectAddSymbol("Rock", wxID_CANCEL));
 
-    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Tree", "tree", "", " Tree "}));
-    EXPECT_EQ(frame->World().Symbols().size(), 4u);
-    ASSERT_NE(frame->World().FindSymbol(""), nullptr);
-    EXPECT_FLOAT_EQ(frame->World().FindSymbol("")->EngineSymbol()->Threshold(), 0.02f);
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Tree", "tree", " Tree "}));
+    EXPECT_EQ(frame->World().Symbols().size(), 3u);
+    EXPECT_FLOAT_EQ(frame->World().FindSymbol("Tree")->EngineSymbol()->Threshold(), 0.02f);
 }
 
 TEST_F(MainSystemFrameTest, TheAddButtonOpensTheDialogOnARealClick) {
@@ -438,7 +438,8 @@ TEST_F(MainSystemFrameTest, ClosingTheFrameLetsGoOfTheWorldsModelsBeforeTheWindo
 TEST_F(MainSystemFrameTest, SelectionShowsTheSymbolsPanelAndRemovalTakesItAway) {
     AddSymbol("a");
     AddSymbol("b");
-    AddSymbol("");
+    // Not typed (that is refused), but a world file may hold one.
+    frame->World().AddSymbol("");
 
     Select(0);
     SymbolPanel* panelOfA = frame->SymbolPanel();
