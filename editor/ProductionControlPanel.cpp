@@ -58,6 +58,11 @@ ProductionControlPanel::ProductionControlPanel(wxWindow* parent, ToolWorldDefini
     Bind(wxEVT_BUTTON, &ProductionControlPanel::OnRemoveChild, this, removeButtonId);
     Bind(wxEVT_BUTTON, &ProductionControlPanel::OnSetPosition, this, setPositionButtonId);
     Bind(wxEVT_BUTTON, &ProductionControlPanel::OnSetScale, this, setScaleButtonId);
+    // Return in a field applies it, as its "Set" does.
+    for (wxTextCtrl* field : positionFields) {
+        field->Bind(wxEVT_TEXT_ENTER, &ProductionControlPanel::OnSetPosition, this);
+    }
+    scaleField->Bind(wxEVT_TEXT_ENTER, &ProductionControlPanel::OnSetScale, this);
     Bind(wxEVT_BUTTON, &ProductionControlPanel::OnResetRotation, this, resetRotationButtonId);
     Bind(wxEVT_RADIOBUTTON, &ProductionControlPanel::OnMode, this, approximationsButtonId,
          noModelsButtonId);
@@ -124,7 +129,8 @@ wxSizer* ProductionControlPanel::BuildTransformControls() {
     auto* grid = new wxFlexGridSizer(3, 2, 0, 1);
     for (int axis = 0; axis < 3; ++axis) {
         grid->Add(WxControls::Label(translationBox, axisLabels[axis]), 0, wxEXPAND | wxALL, border);
-        positionFields[axis] = WxControls::TextField(translationBox);
+        positionFields[axis] =
+            WxControls::TextField(translationBox, "", wxDefaultSize, wxTE_PROCESS_ENTER);
         grid->Add(positionFields[axis], 0, wxEXPAND | wxALL, border);
     }
     translation->Add(grid, 0, wxEXPAND | wxALL, narrowBorder);
@@ -134,7 +140,8 @@ wxSizer* ProductionControlPanel::BuildTransformControls() {
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* scaleBox = new wxStaticBoxSizer(wxVERTICAL, outerBox, "Scale");
-    scaleField = WxControls::TextField(scaleBox->GetStaticBox());
+    scaleField =
+        WxControls::TextField(scaleBox->GetStaticBox(), "", wxDefaultSize, wxTE_PROCESS_ENTER);
     scaleBox->Add(scaleField, 0, wxEXPAND | wxALL, border);
     setScaleButton = WxControls::Button(scaleBox->GetStaticBox(), setScaleButtonId, "Set");
     scaleBox->Add(setScaleButton, 0, wxEXPAND | wxALL, border);

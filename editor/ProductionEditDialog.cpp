@@ -22,6 +22,15 @@ ProductionEditDialog::ProductionEditDialog(wxWindow* parent, EditHistory& histor
     sizer->Add(controls, 0, wxEXPAND | wxALL, border);
     SetSizer(sizer);
     BindUndoKeys();
+    // The dialog has no Cancel button for the toolkit to press on Escape; its changes are
+    // made as they happen, so Escape simply closes it.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+            Close();
+            return;
+        }
+        event.Skip();
+    });
 }
 
 void ProductionEditDialog::BindUndoKeys() {

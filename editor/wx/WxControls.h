@@ -19,9 +19,9 @@ inline wxButton* Button(wxWindow* parent, int id, const wxString& label) {
 // A one-line text field, named "text" like every field of the editor so that all of them are
 // found by one name.
 inline wxTextCtrl* TextField(wxWindow* parent, const wxString& initial = "",
-                             const wxSize& size = wxDefaultSize) {
-    return new wxTextCtrl(parent, wxID_ANY, initial, wxDefaultPosition, size, 0, wxDefaultValidator,
-                          "text");
+                             const wxSize& size = wxDefaultSize, long style = 0) {
+    return new wxTextCtrl(parent, wxID_ANY, initial, wxDefaultPosition, size, style,
+                          wxDefaultValidator, "text");
 }
 
 // A list of which one entry at a time can be selected.

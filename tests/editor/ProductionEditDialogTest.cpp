@@ -289,6 +289,14 @@ TEST_F(ProductionEditDialogTest, PickInAViewSelectsInTheListAndNoneWithoutBoxesD
 }
 
 // Each view has a render thread of its own; closing the dialog joins all four.
+TEST_F(ProductionEditDialogTest, EscapeClosesTheDialog) {
+    OpenDialog();
+    View(0).SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return View(0).HasFocus(); }));
+    simulator.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return !dialog->IsShown(); }));
+}
+
 TEST_F(ProductionEditDialogTest, ClosingEndsTheFourRenderThreads) {
     // A first opening loads the children's models, which starts the engine's loading threads
     // for good; only the views' render threads may come and go with the dialog.
