@@ -307,8 +307,12 @@ private:
 
     std::string Shortcut() {
         static const char* shortcuts[] = {"ctrl+n", "ctrl+o",       "ctrl+s", "ctrl+shift+s",
-                                          "ctrl+z", "ctrl+shift+z", "ctrl+y", "ctrl+q",
-                                          "ctrl+a", "ctrl+c",       "ctrl+v"};
+                                          "ctrl+z", "ctrl+shift+z", "ctrl+y", "ctrl+a",
+                                          "ctrl+c", "ctrl+v"};
+        // Quit ends the run; rarely, so that runs get deep into the windows.
+        if (Pick(40) == 0) {
+            return "ctrl+q";
+        }
         return shortcuts[Pick(static_cast<int>(std::size(shortcuts)))];
     }
 
