@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int usageExitCode = 255;
+constexpr int noDisplayExitCode = 1;
 
 }  // namespace
 
@@ -39,6 +40,19 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::cout << EditorOptions::Usage();
         return 0;
+    }
+
+    // Without a display the toolkit would fail with assertions of its own; the user is told
+    // in one line instead.
+    if (Display* display = XOpenDisplay(nullptr)) {
+        XCloseDisplay(display);
+    } else {
+        const char* name = std::getenv("DISPLAY");
+        std::cerr << "ostrevan: cannot open the display"
+                  << (name && *name ? std::string(" \"") + name + "\""
+                                    : std::string(": DISPLAY is not set"))
+                  << "; the editor needs a graphical session\n";
+        return noDisplayExitCode;
     }
 
     std::optional<std::filesystem::path> world;

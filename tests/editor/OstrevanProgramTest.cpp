@@ -351,6 +351,25 @@ TEST_F(OstrevanProgramTest, HelpAndABadCommandLineSaySoWithoutAWindow) {
     EXPECT_EQ(bad.ExitCode(), 255);
     EXPECT_EQ(bad.Errors().rfind("Unknown option '--frames'\nUsage: ostrevan", 0), 0u)
         << bad.Errors();
+
+    // Without a display: one line and status 1, not the toolkit's assertions.
+    const struct {
+        const char* display;
+        const char* line;
+    } displays[] = {
+        {"",
+         "ostrevan: cannot open the display: DISPLAY is not set; the editor needs a graphical "
+         "session\n"},
+        {":9999",
+         "ostrevan: cannot open the display \":9999\"; the editor needs a graphical "
+         "session\n"},
+    };
+    for (const auto& [display, line] : displays) {
+        ProgramRun headless(OSTREVAN_PROGRAM, {}, display);
+        ASSERT_TRUE(headless.WaitForExit(programSeconds));
+        EXPECT_EQ(headless.ExitCode(), 1);
+        EXPECT_EQ(headless.Errors(), line);
+    }
 }
 
 TEST_F(OstrevanProgramTest, OpenThenSaveAsWritesTheSameBytes) {
