@@ -47,6 +47,7 @@ MainSystemFrame::MainSystemFrame(ResourceManager* resources, std::filesystem::pa
               "frame"),
       resources(resources),
       stateFolder(std::move(stateFolder)),
+      recent(this->stateFolder),
       recoveryTimer(this) {
     BuildMenus();
     BuildPanels();
@@ -63,9 +64,13 @@ MainSystemFrame::~MainSystemFrame() {
 void MainSystemFrame::BuildMenus() {
     auto* file = new wxMenu;
     file->Append(NewId, "&New\tCtrl+N", "");
-    file->Append(SaveAsId, "Save As...\tCtrl+Shift+S", "");
+    file->Append(OpenId, "&Open...\tCtrl+O", "");
+    recentMenu = new wxMenu;
+    file->AppendSubMenu(recentMenu, "Open &Recent");
+    file->AppendSeparator();
     file->Append(SaveId, "&Save\tCtrl+S", "");
-    file->Append(OpenId, "&Open\tCtrl+O", "");
+    file->Append(SaveAsId, "Save &As...\tCtrl+Shift+S", "");
+    file->AppendSeparator();
     file->Append(QuitId, "&Quit\tCtrl+Q", "");
     auto* edit = new wxMenu;
     edit->Append(UndoId, "Undo\tCtrl+Z", "");
@@ -77,6 +82,7 @@ void MainSystemFrame::BuildMenus() {
     menus->Append(edit, "&Edit");
     menus->Append(view, "&View");
     SetMenuBar(menus);
+    UpdateRecentMenu();
     // The second key for Redo, which a menu item cannot show.
     wxAcceleratorEntry redoKey(wxACCEL_CTRL, 'Y', RedoId);
     SetAcceleratorTable(wxAcceleratorTable(1, &redoKey));
@@ -85,6 +91,7 @@ void MainSystemFrame::BuildMenus() {
     Bind(wxEVT_MENU, &MainSystemFrame::OnSaveAs, this, SaveAsId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnSave, this, SaveId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnOpen, this, OpenId);
+    Bind(wxEVT_MENU, &MainSystemFrame::OnOpenRecent, this, RecentFirstId, RecentLastId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnQuit, this, QuitId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnUndo, this, UndoId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnRedo, this, RedoId);
@@ -140,7 +147,32 @@ void MainSystemFrame::OpenWorldShowingError(const std::filesystem::path& file) {
         ErrorWall::ShowError(this, error.what(), openFailedCaption);
         return;
     }
+    recent.Add(file);
+    UpdateRecentMenu();
     ShowModelProblems();
+}
+
+void MainSystemFrame::UpdateRecentMenu() {
+    while (recentMenu->GetMenuItemCount() > 0) {
+        recentMenu->Destroy(recentMenu->FindItemByPosition(0));
+    }
+    const auto& paths = recent.Paths();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        // "&1 /worlds/forest.tsy": a path's own "&" is no mnemonic.
+        const wxString mnemonic = i < 9 ? wxString::Format("&%zu ", i + 1) : wxString("1&0 ");
+        recentMenu->Append(RecentFirstId + static_cast<int>(i),
+                           mnemonic + wxControl::EscapeMnemonics(WxText::PathToWx(paths[i])));
+    }
+    if (paths.empty()) {
+        recentMenu->Append(RecentFirstId, "No Recent Worlds")->Enable(false);
+    }
+}
+
+std::filesystem::path MainSystemFrame::DialogFolder() const {
+    if (world && world->FilePath()) {
+        return world->FilePath()->parent_path();
+    }
+    return recent.Paths().empty() ? std::filesystem::path() : recent.Paths().front().parent_path();
 }
 
 void MainSystemFrame::ShowModelProblems() {
@@ -355,26 +387,52 @@ void MainSystemFrame::OnOpen(wxCommandEvent&) {
         if (!MayDiscardChanges()) {
             return;
         }
-        WorldFileDialog dialog(this, WorldFileDialog::Purpose::Open);
+        WorldFileDialog dialog(this, WorldFileDialog::Purpose::Open, DialogFolder());
         if (dialog.ShowModal() != wxID_OK) {
             return;
         }
-        // The changes the user chose not to save go once the new world is in; a copy left
-        // by an earlier session stays until it is answered for.
-        const std::optional<RecoveryCopy> discarded =
-            copyUnanswered ? std::nullopt : std::optional<RecoveryCopy>(*recovery);
-        const ToolWorldDefinition* before = world.get();
-        OpenWorldShowingError(dialog.ChosenPath());
-        if (world.get() == before) {
+        OpenChosen(dialog.ChosenPath());
+    });
+}
+
+void MainSystemFrame::OnOpenRecent(wxCommandEvent& event) {
+    RunOnWorld([&] {
+        const auto index = static_cast<std::size_t>(event.GetId() - RecentFirstId);
+        if (index >= recent.Paths().size()) {
             return;
         }
-        if (discarded) {
-            discarded->Remove();
-            // Reopening the same file: the copy just removed held only what was discarded.
-            copyUnanswered = recovery->Exists();
+        const std::filesystem::path file = recent.Paths()[index];
+        std::error_code error;
+        if (!std::filesystem::exists(file, error)) {
+            recent.Remove(file);
+            UpdateRecentMenu();
+            wxMessageBox(
+                WxText::ToWx(EditorText::WorldName(file) + " is no longer there: " + file.string()),
+                openFailedCaption, wxOK | wxICON_ERROR, this);
+            return;
         }
-        OfferRecovery();
+        if (MayDiscardChanges()) {
+            OpenChosen(file);
+        }
     });
+}
+
+void MainSystemFrame::OpenChosen(const std::filesystem::path& file) {
+    // The changes the user chose not to save go once the new world is in; a copy left by an
+    // earlier session stays until it is answered for.
+    const std::optional<RecoveryCopy> discarded =
+        copyUnanswered ? std::nullopt : std::optional<RecoveryCopy>(*recovery);
+    const ToolWorldDefinition* before = world.get();
+    OpenWorldShowingError(file);
+    if (world.get() == before) {
+        return;
+    }
+    if (discarded) {
+        discarded->Remove();
+        // Reopening the same file: the copy just removed held only what was discarded.
+        copyUnanswered = recovery->Exists();
+    }
+    OfferRecovery();
 }
 
 void MainSystemFrame::OnSave(wxCommandEvent&) {
@@ -402,7 +460,7 @@ bool MainSystemFrame::Save() {
 }
 
 bool MainSystemFrame::SaveAs() {
-    WorldFileDialog dialog(this, WorldFileDialog::Purpose::SaveAs);
+    WorldFileDialog dialog(this, WorldFileDialog::Purpose::SaveAs, DialogFolder());
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }
@@ -438,6 +496,8 @@ bool MainSystemFrame::SaveTo(const std::filesystem::path& file) {
     try {
         world->Save(file);
         fileStamp = FileStamp::Of(file);
+        recent.Add(file);
+        UpdateRecentMenu();
         // The copy belongs to the path the world had; a Save As gives it a new one.
         RemoveRecoveryCopy();
         FollowRecoveryCopy();

@@ -2,6 +2,7 @@
 
 #include "editor/core/EditHistory.h"
 #include "editor/core/FileStamp.h"
+#include "editor/core/RecentFiles.h"
 #include "editor/core/RecoveryCopy.h"
 #include "editor/wx/ErrorWall.h"
 #include "foundation/PotentialObject.h"
@@ -22,6 +23,7 @@ class wxBoxSizer;
 class wxCommandEvent;
 class wxCloseEvent;
 class wxListBox;
+class wxMenu;
 class wxPanel;
 class wxTimerEvent;
 
@@ -43,6 +45,9 @@ public:
         PreviewId = 108,
         UndoId = 109,
         RedoId = 110,
+        // The entries of File > Open Recent, newest first.
+        RecentFirstId = 120,
+        RecentLastId = RecentFirstId + static_cast<int>(RecentFiles::capacity) - 1,
     };
 
     static constexpr const char* saveChangesCaption = "Ostrevan";
@@ -76,6 +81,7 @@ public:
     EditHistory& History() { return *history; }
     // The panel of the selected symbol, or null.
     ::SymbolPanel* SymbolPanel() const { return symbolPanel; }
+    const RecentFiles& Recent() const { return recent; }
 
 private:
     void BuildMenus();
@@ -86,6 +92,11 @@ private:
     void UpdateTitle();
     void ShowModelProblems();
     void UpdateEditMenu();
+    void UpdateRecentMenu();
+    // Where the file dialogs start: the world's folder, or the newest recent world's.
+    std::filesystem::path DialogFolder() const;
+    // Open, once the user has chosen a file: the world it holds replaces the current one.
+    void OpenChosen(const std::filesystem::path& file);
     void OnHistoryChanged();
     void OnRecoveryTimer(wxTimerEvent& event);
     // Asks whether to save unsaved changes; true when the world may go (saved, or the user
@@ -123,6 +134,7 @@ private:
 
     void OnNew(wxCommandEvent& event);
     void OnOpen(wxCommandEvent& event);
+    void OnOpenRecent(wxCommandEvent& event);
     void OnSave(wxCommandEvent& event);
     void OnSaveAs(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
@@ -136,6 +148,8 @@ private:
 
     ResourceManager* resources;
     std::filesystem::path stateFolder;
+    RecentFiles recent;
+    wxMenu* recentMenu = nullptr;
 
     // Declared so that the listeners go before the history and the world they listen to.
     std::unique_ptr<ToolWorldDefinition> world;
