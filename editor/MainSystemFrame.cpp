@@ -18,6 +18,7 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -126,6 +127,8 @@ void MainSystemFrame::BuildPanels() {
     panelArea->SetSizer(panelSizer);
     topSizer->Add(panelArea, 1, wxEXPAND | wxALL, border);
     top->SetSizer(topSizer);
+    topPanel = top;
+    HoldControls();
 
     Bind(wxEVT_BUTTON, &MainSystemFrame::OnAddSymbol, this, AddSymbolId);
     Bind(wxEVT_BUTTON, &MainSystemFrame::OnRemoveSymbol, this, RemoveSymbolId);
@@ -227,6 +230,19 @@ void MainSystemFrame::RemoveSymbolPanel() {
     symbolPanel->Destroy();
     symbolPanel = nullptr;
     panelArea->Layout();
+}
+
+void MainSystemFrame::HoldControls() {
+    // The symbol panel's controls set the least the frame may be; it is never made smaller
+    // than what the panels shown so far needed, so its size does not jump between symbols.
+    const wxSize needed = topPanel->GetSizer()->GetMinSize();
+    const wxSize least(std::max(needed.x, GetMinClientSize().x),
+                       std::max(needed.y, GetMinClientSize().y));
+    SetMinClientSize(least);
+    const wxSize client = GetClientSize();
+    if (client.x < least.x || client.y < least.y) {
+        SetClientSize(std::max(client.x, least.x), std::max(client.y, least.y));
+    }
 }
 
 void MainSystemFrame::UpdateTitle() {
@@ -587,6 +603,7 @@ void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
         }
         symbolPanel = new ::SymbolPanel(panelArea, *history, *symbol);
         panelSizer->Add(symbolPanel, 1, wxEXPAND, 0);
+        HoldControls();
         panelArea->Layout();
     });
 }

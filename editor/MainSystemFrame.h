@@ -89,6 +89,8 @@ private:
     void ShowWorld(std::unique_ptr<ToolWorldDefinition> opened);
     void CloseWorld();
     void RemoveSymbolPanel();
+    // Keeps the frame at least as large as its controls need.
+    void HoldControls();
     void UpdateTitle();
     void ShowModelProblems();
     void UpdateEditMenu();
@@ -170,6 +172,7 @@ private:
     // The names behind the list's entries, as bytes: an entry's text may not show a name that
     // is not valid UTF-8 exactly, so look-ups go by these.
     std::vector<std::string> listedNames;
+    wxPanel* topPanel = nullptr;
     wxPanel* panelArea = nullptr;
     wxBoxSizer* panelSizer = nullptr;
     ::SymbolPanel* symbolPanel = nullptr;

@@ -8,6 +8,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/textctrl.h>
@@ -22,6 +23,10 @@ constexpr int border = 5;
 constexpr int narrowBorder = 2;
 constexpr const char* axisLabels[3] = {"X:", "Y:", "Z:"};
 constexpr const char* modeLabels[3] = {"Approximations", "Wireframe", "None"};
+// The list of children shows at least this many rows before the column starts to scroll.
+constexpr int childRowsShown = 4;
+constexpr int minimumVisibleHeight = 200;
+constexpr int scrollStep = 10;
 
 void ShowInputError(const ProductionEditCommands::InputError& error) {
     ErrorWall::ShowError(nullptr, error.message, error.caption.c_str());
@@ -32,8 +37,8 @@ void ShowInputError(const ProductionEditCommands::InputError& error) {
 ProductionControlPanel::ProductionControlPanel(wxWindow* parent, ToolWorldDefinition& world,
                                                ToolProduction& production,
                                                ProductionEditScene& scene)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-              "panel"),
+    : wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                          wxTAB_TRAVERSAL | wxNO_BORDER | wxVSCROLL, "panel"),
       world(world),
       production(production),
       scene(scene),
@@ -99,12 +104,20 @@ void ProductionControlPanel::BuildControls() {
     sizer->Add(BuildTransformControls(), 0, wxEXPAND | wxALL, border);
     sizer->Add(BuildViewOptions(), 0, wxEXPAND | wxALL, border);
     SetSizer(sizer);
+    // As wide as the controls and a scroll bar, so nothing is cut at the side; as low as the
+    // dialog makes it, scrolling what does not fit.
+    const wxSize needed = sizer->GetMinSize();
+    SetMinSize(wxSize(needed.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this),
+                      minimumVisibleHeight));
+    SetScrollRate(0, scrollStep);
+    FitInside();
 }
 
 wxSizer* ProductionControlPanel::BuildChildControls() {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Productions");
     wxWindow* inside = box->GetStaticBox();
     childList = WxControls::SingleList(inside, childListId);
+    childList->SetMinSize(wxSize(-1, childList->GetCharHeight() * 2 * childRowsShown));
     box->Add(childList, 1, wxEXPAND | wxALL, border);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     addButton = WxControls::Button(inside, addButtonId, "Add");

@@ -6,6 +6,7 @@
 #include "world/ToolWorldDefinition.h"
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <array>
 
@@ -23,7 +24,10 @@ class wxTextCtrl;
 //
 // The scene must outlive the panel's listeners: its owner calls DisconnectWorldListeners and
 // DisconnectSceneListener before the scene goes (a child window outlives its parent's members).
-class ProductionControlPanel : public wxPanel {
+//
+// The column scrolls up and down when the dialog is too low for it, rather than squeezing its
+// controls over one another; the list of children takes the height left over.
+class ProductionControlPanel : public wxScrolled<wxPanel> {
 public:
     enum Id {
         childListId = 300,

@@ -274,6 +274,20 @@ TEST_F(MainSystemFrameTest, AFreshFrameShowsAnUntitledEmptyWorld) {
     EXPECT_TRUE(frame->World().Symbols().empty());
 }
 
+TEST_F(MainSystemFrameTest, TheFrameIsNeverSmallerThanItsControls) {
+    AddSymbol("Tree");
+    Select(0);
+    ASSERT_NE(frame->SymbolPanel(), nullptr);
+    const wxSize least = frame->GetMinClientSize();
+    frame->SetClientSize(wxSize(1, 1));
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetClientSize() == least; }))
+        << frame->GetClientSize().x << "x" << frame->GetClientSize().y;
+    PumpFor(0.3);
+    const std::vector<wxWindow*> controls = LeafControls(frame);
+    ASSERT_GT(controls.size(), 10u);
+    EXPECT_EQ(FirstOverlap(controls), "");
+}
+
 TEST_F(MainSystemFrameTest, NamesAreAddedAsTypedAndADuplicateIsRefused) {
     AddSymbol("Tree");
     AddSymbol("tree");
