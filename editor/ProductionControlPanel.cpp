@@ -23,8 +23,11 @@ constexpr int border = 5;
 constexpr int narrowBorder = 2;
 constexpr const char* axisLabels[3] = {"X:", "Y:", "Z:"};
 constexpr const char* modeLabels[3] = {"Approximations", "Wireframe", "None"};
-// The list of children shows at least this many rows before the column starts to scroll.
-constexpr int childRowsShown = 4;
+// The list of children shows at least this many rows before the column starts to scroll (at
+// the dialog's first size the whole column fits with three), each a line of text and its
+// padding high.
+constexpr int childRowsShown = 3;
+constexpr int rowPadding = 6;
 constexpr int minimumVisibleHeight = 200;
 constexpr int scrollStep = 10;
 
@@ -117,7 +120,7 @@ wxSizer* ProductionControlPanel::BuildChildControls() {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Productions");
     wxWindow* inside = box->GetStaticBox();
     childList = WxControls::SingleList(inside, childListId);
-    childList->SetMinSize(wxSize(-1, childList->GetCharHeight() * 2 * childRowsShown));
+    childList->SetMinSize(wxSize(-1, (childList->GetCharHeight() + rowPadding) * childRowsShown));
     box->Add(childList, 1, wxEXPAND | wxALL, border);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     addButton = WxControls::Button(inside, addButtonId, "Add");

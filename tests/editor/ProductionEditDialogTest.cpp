@@ -303,9 +303,9 @@ TEST_F(ProductionEditDialogTest, AtItsMinimumSizeNoControlOverlapsAnother) {
     controls.push_back(&View(0));
     ASSERT_GT(controls.size(), 20u);
     EXPECT_EQ(FirstOverlap(controls), "");
-    // The column scrolls what the dialog's height cannot show; the list keeps several rows.
+    // The column scrolls what the dialog's height cannot show; the list keeps three rows.
     EXPECT_GE(dialog->Controls().ChildList()->GetSize().y,
-              4 * dialog->Controls().ChildList()->GetCharHeight());
+              3 * dialog->Controls().ChildList()->GetCharHeight());
 }
 
 TEST_F(ProductionEditDialogTest, EscapeClosesTheDialog) {

@@ -124,6 +124,10 @@ public:
         setenv("HOME", (scratch / "home").c_str(), 1);
         setenv("XDG_STATE_HOME", (scratch / "state").c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
+        // Settings kept in memory: the toolkit's settings service is not there for "nobody",
+        // and its failures would only fill the log.
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);
         const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(output, 1);
