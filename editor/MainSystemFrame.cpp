@@ -11,6 +11,8 @@
 #include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
 #include "world/Symbol.h"
+#include "world/WorldFolder.h"
+#include "world/WorldFolderWriter.h"
 
 #include <wx/accel.h>
 #include <wx/menu.h>
@@ -137,10 +139,33 @@ void MainSystemFrame::BuildPanels() {
 
 void MainSystemFrame::OpenWorld(const std::filesystem::path& file) {
     // Read first: a file that cannot be read must not cost the user the open world.
-    auto opened = std::make_unique<ToolWorldDefinition>(resources, file);
+    const std::filesystem::path folder = WorldFolderOf(file);
+    std::unique_ptr<ToolWorldDefinition> opened;
+    if (folder.empty()) {
+        opened = std::make_unique<ToolWorldDefinition>(resources, file);
+    } else {
+        opened = std::make_unique<ToolWorldDefinition>(resources);
+        WorldFolder(folder).BuildWorld(*opened);
+    }
     RemoveSymbolPanel();
     CloseWorld();
+    worldFolder = folder.empty() ? std::nullopt : std::optional<std::filesystem::path>(folder);
     ShowWorld(std::move(opened));
+}
+
+std::filesystem::path MainSystemFrame::WorldFolderOf(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        return std::filesystem::absolute(file).lexically_normal();
+    }
+    if (file.filename() == worldFolderFile) {
+        return std::filesystem::absolute(file).parent_path().lexically_normal();
+    }
+    return {};
+}
+
+std::optional<std::filesystem::path> MainSystemFrame::ShownPath() const {
+    return world->FilePath() ? world->FilePath() : worldFolder;
 }
 
 void MainSystemFrame::OpenWorldShowingError(const std::filesystem::path& file) {
@@ -220,6 +245,7 @@ void MainSystemFrame::CloseWorld() {
     listedNames.clear();
     // The world's models are handles on the resource manager, which must outlive them.
     world.reset();
+    worldFolder.reset();
 }
 
 void MainSystemFrame::RemoveSymbolPanel() {
@@ -246,7 +272,7 @@ void MainSystemFrame::HoldControls() {
 }
 
 void MainSystemFrame::UpdateTitle() {
-    SetTitle(WxText::ToWx(EditorText::FrameTitle(world->FilePath(), history->IsModified())));
+    SetTitle(WxText::ToWx(EditorText::FrameTitle(ShownPath(), history->IsModified())));
 }
 
 void MainSystemFrame::OnHistoryChanged() {
@@ -342,7 +368,7 @@ bool MainSystemFrame::MayDiscardChanges() {
     if (!history->IsModified()) {
         return true;
     }
-    wxMessageDialog question(this, WxText::ToWx(EditorText::SaveChangesQuestion(world->FilePath())),
+    wxMessageDialog question(this, WxText::ToWx(EditorText::SaveChangesQuestion(ShownPath())),
                              saveChangesCaption, wxYES_NO | wxCANCEL | wxICON_WARNING);
     question.SetYesNoCancelLabels(saveLabel, dontSaveLabel, cancelLabel);
     switch (question.ShowModal()) {
@@ -461,6 +487,9 @@ void MainSystemFrame::OnSaveAs(wxCommandEvent&) {
 
 bool MainSystemFrame::Save() {
     const auto file = world->FilePath();
+    if (!file && worldFolder) {
+        return SaveFromFolder();
+    }
     if (!file) {
         return SaveAs();
     }
@@ -492,6 +521,31 @@ bool MainSystemFrame::SaveAs() {
     return SaveTo(file);
 }
 
+// A world read from a folder goes back to it, or into a world file, as the user chooses: the
+// folder form cannot hold everything a world file can, and says so.
+bool MainSystemFrame::SaveFromFolder() {
+    wxMessageDialog question(this,
+                             WxText::ToWx("Save \u201c" + EditorText::WorldName(worldFolder) +
+                                          "\u201d back into its world folder, or as a world file?"),
+                             saveChangesCaption, wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    question.SetYesNoCancelLabels(folderLabel, worldFileLabel, cancelLabel);
+    const int answer = question.ShowModal();
+    if (answer == wxID_NO) {
+        return SaveAs();
+    }
+    if (answer != wxID_YES || RefusedAsReadOnly(*worldFolder / worldFolderFile)) {
+        return false;
+    }
+    try {
+        WriteWorldFolder(*world, *worldFolder);
+    } catch (const std::exception& error) {
+        ErrorWall::ShowError(this, error.what(), saveFailedCaption);
+        return false;
+    }
+    history->MarkSaved();
+    return true;
+}
+
 bool MainSystemFrame::RefusedAsReadOnly(const std::filesystem::path& file) {
     if (!SavePath::IsReadOnly(file)) {
         return false;
@@ -511,6 +565,7 @@ bool MainSystemFrame::MayReplace(const std::string& question) {
 bool MainSystemFrame::SaveTo(const std::filesystem::path& file) {
     try {
         world->Save(file);
+        worldFolder.reset();
         fileStamp = FileStamp::Of(file);
         recent.Add(file);
         UpdateRecentMenu();

@@ -57,6 +57,10 @@ public:
     static constexpr const char* restoreLabel = "Restore";
     static constexpr const char* discardLabel = "Discard";
     static constexpr const char* replaceLabel = "Replace";
+    static constexpr const char* folderLabel = "Folder";
+    static constexpr const char* worldFileLabel = "World File";
+    // The file that makes a folder a world folder; choosing it opens its folder.
+    static constexpr const char* worldFolderFile = "symbols.txt";
     static constexpr const char* recoveryFailedCaption = "Error restoring unsaved changes";
 
     // Starts with a new empty world. While the world has unsaved changes, a recovery copy of
@@ -65,8 +69,9 @@ public:
                     std::filesystem::path stateFolder = RecoveryCopy::StateFolder());
     ~MainSystemFrame() override;
 
-    // Reads the world file and puts it in place of the current world. A file that cannot be
-    // read throws WorldDefinition::LoadException and leaves the current world as it was.
+    // Reads the world file, or the world folder (given as the folder or its "symbols.txt"), and
+    // puts it in place of the current world. A world that cannot be read throws the reader's
+    // exception and leaves the current world as it was.
     void OpenWorld(const std::filesystem::path& file);
     // As OpenWorld, but a file that cannot be read is reported in a message box, and so, in
     // one more, is every model of the world that cannot be loaded.
@@ -92,6 +97,11 @@ private:
     // Keeps the frame at least as large as its controls need.
     void HoldControls();
     void UpdateTitle();
+    // The folder of a world folder's path, empty for a world file's.
+    static std::filesystem::path WorldFolderOf(const std::filesystem::path& file);
+    // The world's file, or the folder it was read from.
+    std::optional<std::filesystem::path> ShownPath() const;
+    bool SaveFromFolder();
     void ShowModelProblems();
     void UpdateEditMenu();
     void UpdateRecentMenu();
@@ -162,6 +172,8 @@ private:
     // The copy in place was written by an earlier session and has not been restored or
     // discarded: nothing of this session writes or removes it.
     bool copyUnanswered = false;
+    // The folder the world was read from while it has no world file.
+    std::optional<std::filesystem::path> worldFolder;
     // The world's file as this session last read or wrote it.
     std::optional<FileStamp> fileStamp;
     wxTimer recoveryTimer;

@@ -12,6 +12,7 @@
 #include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/WorldDefinition.h"
+#include "world/WorldFolder.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -160,6 +161,27 @@ private:
     std::string caption;
 };
 
+// The question how a world read from a folder is saved, answered with wxID_YES ("Folder"),
+// wxID_NO ("World File") or wxID_CANCEL.
+class ExpectFolderOrFile : public wxExpectModalBase<wxMessageDialog, ExpectFolderOrFile> {
+public:
+    ExpectFolderOrFile(std::string name, int answer) : name(std::move(name)), answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(),
+                  "Save \u201c" + name + "\u201d back into its world folder, or as a world file?");
+        EXPECT_EQ(dialog->GetYesLabel(), "Folder");
+        EXPECT_EQ(dialog->GetNoLabel(), "World File");
+        EXPECT_EQ(dialog->GetCancelLabel(), "Cancel");
+        return answer;
+    }
+
+private:
+    std::string name;
+    int answer;
+};
+
 // The offer to restore a recovery copy, answered with wxID_YES ("Restore") or wxID_NO
 // ("Discard").
 class ExpectRestore : public wxExpectModalBase<wxMessageDialog, ExpectRestore> {
@@ -182,9 +204,13 @@ private:
     int answer;
 };
 
-// A world file dialog with this title, answered with this path.
+// A world file dialog with this title, answered with this path. Open also offers world folders.
 ExpectFileDialog ExpectWorldFile(const std::string& title, const fs::path& path) {
-    return ExpectFileDialog(title, "Tessary World Files (*.tsy)|*.tsy", path);
+    return ExpectFileDialog(title,
+                            title == "Open" ? "Tessary World Files (*.tsy)|*.tsy|World Folders "
+                                              "(symbols.txt)|symbols.txt"
+                                            : "Tessary World Files (*.tsy)|*.tsy",
+                            path);
 }
 
 std::vector<char> ReadBytes(const fs::path& file) {
@@ -613,6 +639,35 @@ TEST_F(MainSystemFrameTest, ModelsThatCannotLoadAreListedOnOpeningAndShownInTheP
     // A good world opens without a word.
     wxTEST_DIALOG(frame->OpenWorldShowingError(ExampleWorldsFolder() / "sponge.tsy"),
                   ExpectNoDialog());
+}
+
+TEST_F(MainSystemFrameTest, AWorldFolderOpensByItsSymbolsFileAndSavesAsFolderOrFile) {
+    const fs::path folderCopy = folder.Path() / "spiral";
+    fs::copy(ExampleWorldsFolder() / "spiral", folderCopy, fs::copy_options::recursive);
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId),
+                  ExpectWorldFile("Open", folderCopy / "symbols.txt"));
+    ASSERT_FALSE(ListedTexts().empty());
+    EXPECT_EQ(Title(), "Ostrevan - " + folderCopy.string());
+
+    AddSymbol("Added");
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFolderOrFile("spiral", wxID_CANCEL));
+    EXPECT_TRUE(frame->History().IsModified());
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFolderOrFile("spiral", wxID_YES));
+    EXPECT_FALSE(frame->History().IsModified());
+    EXPECT_NE(ReadBytes(folderCopy / "symbols.txt").size(), 0u);
+    {
+        WorldFolder reread(folderCopy);
+        ToolWorldDefinition world(nullptr);
+        reread.BuildWorld(world);
+        EXPECT_NE(world.FindSymbol("Added"), nullptr);
+    }
+
+    AddSymbol("More");
+    const fs::path file = folder.Path() / "spiral.tsy";
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFolderOrFile("spiral", wxID_NO),
+                  ExpectWorldFile("Save As", file));
+    EXPECT_EQ(Title(), "Ostrevan - " + file.string());
+    EXPECT_NE(ToolWorldDefinition(nullptr, file).FindSymbol("More"), nullptr);
 }
 
 TEST_F(MainSystemFrameTest, SaveAsAsksBeforeReplacingAFileAndAddsTheExtension) {
