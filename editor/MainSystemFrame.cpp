@@ -7,6 +7,7 @@
 #include "editor/core/EditorText.h"
 #include "editor/core/SavePath.h"
 #include "editor/core/SymbolLabels.h"
+#include "editor/core/WindowPlace.h"
 #include "editor/wx/ErrorWall.h"
 #include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
@@ -15,6 +16,7 @@
 #include "world/WorldFolderWriter.h"
 
 #include <wx/accel.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
@@ -27,6 +29,8 @@
 namespace {
 
 const wxSize frameSize(800, 600);
+// How much of the window's top left corner must lie on a screen for its place to be restored.
+constexpr int placeGrip = 40;
 constexpr int border = 5;
 
 constexpr const char* previewRefusal =
@@ -54,6 +58,7 @@ MainSystemFrame::MainSystemFrame(ResourceManager* resources, std::filesystem::pa
       recoveryTimer(this) {
     BuildMenus();
     BuildPanels();
+    RestorePlace();
     Bind(wxEVT_CLOSE_WINDOW, &MainSystemFrame::OnClose, this);
     Bind(wxEVT_TIMER, &MainSystemFrame::OnRecoveryTimer, this);
     ShowWorld(std::make_unique<ToolWorldDefinition>(resources));
@@ -256,6 +261,28 @@ void MainSystemFrame::RemoveSymbolPanel() {
     symbolPanel->Destroy();
     symbolPanel = nullptr;
     panelArea->Layout();
+}
+
+void MainSystemFrame::RestorePlace() {
+    const std::optional<WindowPlace> place = WindowPlace::Read(stateFolder);
+    if (!place) {
+        return;
+    }
+    const wxRect rect(place->x, place->y, place->width, place->height);
+    // A screen that has gone since (a second monitor unplugged) must not hide the window.
+    if (wxDisplay::GetFromPoint(rect.GetTopLeft() + wxPoint(placeGrip, placeGrip)) == wxNOT_FOUND) {
+        SetSize(rect.GetSize());
+    } else {
+        SetSize(rect);
+    }
+    if (place->maximized) {
+        Maximize();
+    }
+}
+
+void MainSystemFrame::KeepPlace() const {
+    const wxRect rect = GetRect();
+    WindowPlace{rect.x, rect.y, rect.width, rect.height, IsMaximized()}.Write(stateFolder);
 }
 
 void MainSystemFrame::HoldControls() {
@@ -684,6 +711,7 @@ void MainSystemFrame::OnClose(wxCloseEvent& event) {
         }
         RemoveRecoveryCopy();
     }
+    KeepPlace();
     // The world goes here rather than with the window, whose deletion the toolkit defers until
     // after the application has destroyed the resource manager.
     ErrorWall::Run(this, [&] {

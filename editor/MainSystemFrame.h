@@ -94,6 +94,9 @@ private:
     void ShowWorld(std::unique_ptr<ToolWorldDefinition> opened);
     void CloseWorld();
     void RemoveSymbolPanel();
+    // Where the last session's frame was, and keeping it for the next.
+    void RestorePlace();
+    void KeepPlace() const;
     // Keeps the frame at least as large as its controls need.
     void HoldControls();
     void UpdateTitle();

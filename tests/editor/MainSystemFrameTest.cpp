@@ -314,6 +314,18 @@ TEST_F(MainSystemFrameTest, TheFrameIsNeverSmallerThanItsControls) {
     EXPECT_EQ(FirstOverlap(controls), "");
 }
 
+TEST_F(MainSystemFrameTest, TheNextFrameOpensAtTheSizeTheLastWasClosedAt) {
+    const wxSize chosen(700, 520);
+    frame->SetSize(chosen);
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetSize() == chosen; }));
+    frame->Close(true);
+    PumpFor(0.05);
+    frame = new MainSystemFrame(resources.get(), State());
+    frame->Show();
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetSize() == chosen; }))
+        << frame->GetSize().x << "x" << frame->GetSize().y;
+}
+
 TEST_F(MainSystemFrameTest, NamesAreAddedAsTypedAndADuplicateIsRefused) {
     AddSymbol("Tree");
     AddSymbol("tree");

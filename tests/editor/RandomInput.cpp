@@ -128,6 +128,11 @@ public:
         // and its failures would only fill the log.
         setenv("GSETTINGS_BACKEND", "memory", 1);
         setenv("NO_AT_BRIDGE", "1", 1);
+        // No session bus for the file chooser to start either; the toolkit's I/O library keeps
+        // a few bytes for good when it cannot reach one, which is not the editor's to answer.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        const std::string leaks = "suppressions=" + (scratch / "toolkit-leaks.txt").string();
+        setenv("LSAN_OPTIONS", leaks.c_str(), 1);
         const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(output, 1);
@@ -333,6 +338,7 @@ void Xdotool(const std::string& display, const std::string& commands) {
 fs::path PrepareScratch(const fs::path& world) {
     char pattern[] = "/tmp/ostrevan-random-XXXXXX";
     const fs::path scratch = mkdtemp(pattern);
+    std::ofstream(scratch / "toolkit-leaks.txt") << "leak:libgio-2.0.so\n";
     fs::create_directories(scratch / "home");
     fs::create_directories(scratch / "state");
     const fs::path models = world.parent_path() / "models";
