@@ -33,6 +33,7 @@ AddRSSymbolDialog::AddRSSymbolDialog(wxWindow* parent, ToolWorldDefinition& worl
     buttons->Add(cancelButton, 1, wxEXPAND | wxALL, border);
     sizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
     SetSizer(sizer);
+    WxControls::FitControlsAndTitle(this);
     // A list that takes the focus selects its first entry by itself, which would choose a
     // symbol the user never picked.
     cancelButton->SetFocus();

@@ -41,6 +41,7 @@ AddSymbolDialog::AddSymbolDialog(wxWindow* parent)
     sizer->Add(buttonPanel, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
 
     SetSizer(sizer);
+    WxControls::FitControlsAndTitle(this);
     text->SetFocus();
 }
 

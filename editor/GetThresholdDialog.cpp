@@ -28,6 +28,7 @@ GetThresholdDialog::GetThresholdDialog(wxWindow* parent, const wxString& initial
     buttonRow->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 1, wxEXPAND | wxALL, border);
     sizer->Add(buttonRow, 1, wxEXPAND | wxALL, border);
     SetSizer(sizer);
+    WxControls::FitControlsAndTitle(this);
     // The user opens the dialog to type: the text takes the keys from the start.
     text->SetFocus();
     Bind(wxEVT_BUTTON, &GetThresholdDialog::OnOk, this, wxID_OK);

@@ -422,7 +422,10 @@ TEST_F(AddRSSymbolDialogTest, OkayIsEnabledByTheFirstChosenSymbol) {
     ToolSymbol* b = world.AddSymbol("B");
     world.AddSymbol("A");
     auto* dialog = new AddRSSymbolDialog(frame, world);
-    EXPECT_EQ(dialog->GetSize(), wxSize(200, 400));
+    // Wider than 200 where the title needs it.
+    EXPECT_GE(dialog->GetSize().x, 200);
+    EXPECT_GE(dialog->GetSize().x, dialog->GetTextExtent(dialog->GetTitle()).x);
+    EXPECT_EQ(dialog->GetSize().y, 400);
     EXPECT_EQ(dialog->GetName(), "dialog");
     EXPECT_EQ(dialog->SymbolList()->GetId(), 400);
     EXPECT_EQ(dialog->OkayButton()->GetLabel(), "Okay");
