@@ -1,6 +1,7 @@
 #include "editor/ProductionControlPanel.h"
 
 #include "editor/AddRSSymbolDialog.h"
+#include "editor/core/SymbolLabels.h"
 #include "editor/wx/ErrorWall.h"
 #include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
@@ -11,6 +12,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <optional>
@@ -49,6 +51,7 @@ ProductionControlPanel::ProductionControlPanel(wxWindow* parent, ToolWorldDefini
     sceneChanged.Construct(scene.Changed(), [this] { RefreshFields(); });
     BuildControls();
     RefreshFields();
+    RefreshMissingModels();
     ShowPreviewOptions();
     for (const std::string& name : commands.ChildNames()) {
         childList->Append(WxText::ToWx(name));
@@ -95,6 +98,11 @@ void ProductionControlPanel::DisconnectSceneListener() {
 
 void ProductionControlPanel::BuildControls() {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    // Cut short in the narrow column; the tip holds the whole text.
+    missingModels = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                     wxST_ELLIPSIZE_END, "staticText");
+    missingModels->SetForegroundColour(*wxRED);
+    sizer->Add(missingModels, 0, wxEXPAND | wxALL, border);
     sizer->Add(WxControls::Label(this, "Fade Type:"), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
     wxArrayString fades;
     for (const auto& entry : ProductionEditCommands::fadeEntries) {
@@ -218,6 +226,14 @@ void ProductionControlPanel::RefreshFields() {
     scaleField->ChangeValue(WxText::ToWx(fields->scale));
 }
 
+void ProductionControlPanel::RefreshMissingModels() {
+    const std::string line = SymbolLabels::MissingModelsLine(commands.ChildSymbols());
+    missingModels->SetLabel(wxControl::EscapeMnemonics(WxText::ToWx(line)));
+    missingModels->SetToolTip(WxText::ToWx(line));
+    missingModels->Show(!line.empty());
+    Layout();
+}
+
 void ProductionControlPanel::OnChildSelected(wxCommandEvent&) {
     // wxNOT_FOUND is the scene's "none".
     ErrorWall::Run(this, [&] { scene.Select(childList->GetSelection()); });
@@ -287,6 +303,7 @@ void ProductionControlPanel::OnChildAdded(const ToolProduction* changed, int ind
         return;
     }
     childList->Insert(WxText::ToWx(commands.ChildName(index)), static_cast<unsigned>(index));
+    RefreshMissingModels();
     const int selection = commands.FollowChildInsertion(index);
     if (selection != ProductionEditScene::noSelection) {
         childList->SetSelection(selection);
@@ -300,6 +317,7 @@ void ProductionControlPanel::OnChildRemoved(const ToolProduction* changed, int i
     if (index >= 0 && index < static_cast<int>(childList->GetCount())) {
         childList->Delete(index);
     }
+    RefreshMissingModels();
     const int selection = commands.FollowChildRemoval();
     if (selection != ProductionEditScene::noSelection) {
         childList->SetSelection(selection);

@@ -15,6 +15,7 @@ class wxCheckBox;
 class wxComboBox;
 class wxListBox;
 class wxRadioButton;
+class wxStaticText;
 class wxTextCtrl;
 
 // The production editor's column of controls beside its views: the fade, the list of
@@ -67,6 +68,8 @@ public:
     // Approximations, Wireframe, None.
     wxRadioButton* ModeButton(int mode) const { return modeButtons[mode]; }
     wxCheckBox* BoxesCheck() const { return boxesCheck; }
+    // Which children are drawn without their models, and why; hidden when all are drawn.
+    wxStaticText* MissingModelsText() const { return missingModels; }
 
 private:
     void BuildControls();
@@ -75,6 +78,7 @@ private:
     wxSizer* BuildViewOptions();
     void ShowPreviewOptions();
     void RefreshFields();
+    void RefreshMissingModels();
 
     void OnChildSelected(wxCommandEvent& event);
     void OnAddChild(wxCommandEvent& event);
@@ -96,6 +100,7 @@ private:
     ProductionEditScene& scene;
     ProductionEditCommands commands;
 
+    wxStaticText* missingModels = nullptr;
     wxComboBox* fadeBox = nullptr;
     wxListBox* childList = nullptr;
     wxButton* addButton = nullptr;

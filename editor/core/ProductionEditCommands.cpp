@@ -65,6 +65,14 @@ std::string ProductionEditCommands::ChildName(int index) const {
     return world.SymbolName(world.ToolSymbolOf(symbol));
 }
 
+std::vector<const ToolSymbol*> ProductionEditCommands::ChildSymbols() const {
+    std::vector<const ToolSymbol*> symbols;
+    for (const auto& child : production.EngineProduction()->Children()) {
+        symbols.push_back(world.ToolSymbolOf(child.symbol));
+    }
+    return symbols;
+}
+
 bool ProductionEditCommands::HasSelection() const {
     const int selected = scene.Selected();
     return selected >= 0 && selected < static_cast<int>(production.Transforms().size());

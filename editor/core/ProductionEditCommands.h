@@ -68,6 +68,8 @@ public:
     // One entry per child: its symbol's name.
     std::vector<std::string> ChildNames() const;
     std::string ChildName(int index) const;
+    // The children's symbols, in the children's order (a symbol as often as it is a child).
+    std::vector<const ToolSymbol*> ChildSymbols() const;
     bool HasSelection() const;
     std::optional<Fields> CurrentFields() const;
 

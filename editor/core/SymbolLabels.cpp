@@ -4,6 +4,8 @@
 #include "world/ToolSymbol.h"
 #include "world/ToolWorldDefinition.h"
 
+#include <algorithm>
+
 namespace SymbolLabels {
 
 std::string PathLeaf(const std::filesystem::path& path) {
@@ -44,6 +46,23 @@ std::string Failure(const ToolSymbol& symbol) {
 std::string ModelProblem(const ToolSymbol& symbol) {
     const std::string failure = Failure(symbol);
     return failure.empty() ? failure : "Cannot load " + Model(symbol) + ": " + failure;
+}
+
+std::string MissingModelsLine(const std::vector<const ToolSymbol*>& symbols) {
+    std::string line;
+    std::vector<const ToolSymbol*> named;
+    for (const ToolSymbol* symbol : symbols) {
+        if (std::find(named.begin(), named.end(), symbol) != named.end()) {
+            continue;
+        }
+        named.push_back(symbol);
+        const std::string failure = Failure(*symbol);
+        if (!failure.empty()) {
+            line += (line.empty() ? "" : "; ") + symbol->Name() + " (" + Model(*symbol) + ": " +
+                    failure + ")";
+        }
+    }
+    return line.empty() ? line : "Drawn without their models: " + line;
 }
 
 std::string ModelProblems(const ToolWorldDefinition& world) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 class ToolSymbol;
 class ToolWorldDefinition;
@@ -25,6 +26,11 @@ std::string Threshold(const ToolSymbol& symbol);
 // ended (this waits for it); empty for a model that loaded, and for a symbol without one or a
 // world without a resource manager.
 std::string ModelProblem(const ToolSymbol& symbol);
+
+// One line naming the symbols among these that are drawn without their model and why:
+// "Drawn without their models: Tree (tree.obj: REASON); Rock (rock.obj: REASON)"; empty when
+// every model loaded. Waits for models still loading. Each symbol is named once.
+std::string MissingModelsLine(const std::vector<const ToolSymbol*>& symbols);
 
 // Every model of the world that cannot be loaded, one line each ("Tree: /w/tree.obj: REASON")
 // in name order after a line that says what they are; empty when every model loaded.
