@@ -26,6 +26,8 @@ std::string EditorOptions::Usage() {
     return "Usage: ostrevan [world.tsy]\n"
            "Edits a Tessary world: the world file given is opened at start, otherwise a new\n"
            "empty world. View > Preview flies through the world: drag with the left button\n"
-           "to look around, W A S D to move, Escape to close the preview.\n"
+           "to look around, W A S D to move, Escape to close the preview. A world folder is\n"
+           "opened by naming the folder or its symbols.txt. Without a display it ends with\n"
+           "status 1.\n"
            "  --help  shows this text\n";
 }
