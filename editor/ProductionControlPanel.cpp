@@ -9,7 +9,6 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -115,11 +114,9 @@ void ProductionControlPanel::BuildControls() {
     sizer->Add(BuildTransformControls(), 0, wxEXPAND | wxALL, border);
     sizer->Add(BuildViewOptions(), 0, wxEXPAND | wxALL, border);
     SetSizer(sizer);
-    // As wide as the controls and a scroll bar, so nothing is cut at the side; as low as the
-    // dialog makes it, scrolling what does not fit.
-    const wxSize needed = sizer->GetMinSize();
-    SetMinSize(wxSize(needed.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this),
-                      minimumVisibleHeight));
+    // As wide as the controls (the toolkit's scroll bar lies over the edge while it is used);
+    // as low as the dialog makes it, scrolling what does not fit.
+    SetMinSize(wxSize(sizer->GetMinSize().x, minimumVisibleHeight));
     SetScrollRate(0, scrollStep);
     FitInside();
 }
