@@ -26,16 +26,20 @@ AddRSSymbolDialog::AddRSSymbolDialog(wxWindow* parent, ToolWorldDefinition& worl
     sizer->Add(symbolList, 1, wxEXPAND | wxALL, border);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     okayButton = WxControls::Button(this, wxID_OK, "Okay");
+    okayButton->SetDefault();
     okayButton->Disable();
     buttons->Add(okayButton, 1, wxEXPAND | wxALL, border);
     auto* cancelButton = WxControls::Button(this, wxID_CANCEL, "Cancel");
     buttons->Add(cancelButton, 1, wxEXPAND | wxALL, border);
     sizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
     SetSizer(sizer);
+    WxControls::FitControlsAndTitle(this);
     // A list that takes the focus selects its first entry by itself, which would choose a
     // symbol the user never picked.
     cancelButton->SetFocus();
     Bind(wxEVT_LISTBOX, &AddRSSymbolDialog::OnSymbolSelected, this, symbolListId);
+    // Return on a chosen entry, or a double-click, presses "Okay".
+    Bind(wxEVT_LISTBOX_DCLICK, &AddRSSymbolDialog::OnSymbolChosen, this, symbolListId);
 }
 
 ToolSymbol* AddRSSymbolDialog::ChosenSymbol() const {
@@ -48,4 +52,14 @@ ToolSymbol* AddRSSymbolDialog::ChosenSymbol() const {
 
 void AddRSSymbolDialog::OnSymbolSelected(wxCommandEvent&) {
     okayButton->Enable();
+}
+
+void AddRSSymbolDialog::OnSymbolChosen(wxCommandEvent&) {
+    if (symbolList->GetSelection() == wxNOT_FOUND) {
+        return;
+    }
+    okayButton->Enable();
+    wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+    press.SetEventObject(okayButton);
+    okayButton->ProcessWindowEvent(press);
 }

@@ -24,6 +24,7 @@ public:
 
 private:
     void OnSymbolSelected(wxCommandEvent& event);
+    void OnSymbolChosen(wxCommandEvent& event);
 
     ToolWorldDefinition& world;
     wxListBox* symbolList;

@@ -31,14 +31,17 @@ AddSymbolDialog::AddSymbolDialog(wxWindow* parent)
 
     auto* buttonPanel = new wxPanel(this);
     auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
-    buttonSizer->Add(WxControls::Button(buttonPanel, wxID_OK, "Okay"), 0,
-                     wxALL | wxALIGN_CENTER_VERTICAL, border);
+    wxButton* okay = WxControls::Button(buttonPanel, wxID_OK, "Okay");
+    // Return in the name field presses it.
+    okay->SetDefault();
+    buttonSizer->Add(okay, 0, wxALL | wxALIGN_CENTER_VERTICAL, border);
     buttonSizer->Add(WxControls::Button(buttonPanel, wxID_CANCEL, "Cancel"), 0,
                      wxALL | wxALIGN_CENTER_VERTICAL, border);
     buttonPanel->SetSizer(buttonSizer);
     sizer->Add(buttonPanel, 1, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
 
     SetSizer(sizer);
+    WxControls::FitControlsAndTitle(this);
     text->SetFocus();
 }
 

@@ -110,7 +110,7 @@ void EditPanel::OnRightUp(wxMouseEvent& event) {
 
 void EditPanel::OnLeftDoubleClick(wxMouseEvent&) {
     ErrorWall::Run(this, [&] {
-        view.RestoreHome();
+        view.DoubleClickLeft();
         Render();
     });
 }

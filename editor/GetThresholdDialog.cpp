@@ -28,6 +28,7 @@ GetThresholdDialog::GetThresholdDialog(wxWindow* parent, const wxString& initial
     buttonRow->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 1, wxEXPAND | wxALL, border);
     sizer->Add(buttonRow, 1, wxEXPAND | wxALL, border);
     SetSizer(sizer);
+    WxControls::FitControlsAndTitle(this);
     // The user opens the dialog to type: the text takes the keys from the start.
     text->SetFocus();
     Bind(wxEVT_BUTTON, &GetThresholdDialog::OnOk, this, wxID_OK);
@@ -39,11 +40,16 @@ std::optional<float> GetThresholdDialog::Value() const {
 
 void GetThresholdDialog::OnOk(wxCommandEvent& event) {
     ErrorWall::Run(this, [&] {
-        if (Value()) {
+        const std::string typed = WxText::FromWx(text->GetValue());
+        const std::optional<float> value = Value();
+        if (value && *value > 0.0f) {
             // The dialog's own handling ends it with wxID_OK.
             event.Skip();
             return;
         }
-        ErrorWall::ShowError(nullptr, invalidMessage, invalidCaption);
+        const char* message = value                          ? notPositiveMessage
+                              : NumberText::IsDecimal(typed) ? NumberText::tooLargeMessage
+                                                             : invalidMessage;
+        ErrorWall::ShowError(nullptr, message, invalidCaption);
     });
 }

@@ -15,11 +15,13 @@ public:
     static constexpr const char* invalidMessage =
         "Input must be a string of decimal digits with at most one period.  Ie: 1, 3., .5, 03.5";
     static constexpr const char* invalidCaption = "Invalid Input";
+    // A threshold of 0 is never reached: every symbol is replaced by its children without end.
+    static constexpr const char* notPositiveMessage = "Threshold must be greater than 0.";
 
     GetThresholdDialog(wxWindow* parent, const wxString& initialText);
 
     wxTextCtrl* TextControl() const { return text; }
-    // The typed value; present whenever the dialog ended with wxID_OK.
+    // The typed value, greater than 0 whenever the dialog ended with wxID_OK.
     std::optional<float> Value() const;
 
 private:

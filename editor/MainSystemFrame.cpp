@@ -5,23 +5,32 @@
 #include "editor/SymbolPanel.h"
 #include "editor/WorldFileDialog.h"
 #include "editor/core/EditorText.h"
+#include "editor/core/SavePath.h"
+#include "editor/core/SymbolLabels.h"
+#include "editor/core/WindowPlace.h"
 #include "editor/wx/ErrorWall.h"
 #include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
 #include "world/Symbol.h"
+#include "world/WorldFolder.h"
+#include "world/WorldFolderWriter.h"
 
 #include <wx/accel.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
 namespace {
 
 const wxSize frameSize(800, 600);
+// How much of the window's top left corner must lie on a screen for its place to be restored.
+constexpr int placeGrip = 40;
 constexpr int border = 5;
 
 constexpr const char* previewRefusal =
@@ -29,12 +38,14 @@ constexpr const char* previewRefusal =
 constexpr const char* previewRefusalCaption = "Error opening preview";
 constexpr const char* duplicateName = "A symbol by that name already exists";
 constexpr const char* duplicateNameCaption = "Error adding symbol";
+constexpr const char* emptyName = "A symbol needs a name.";
 constexpr const char* symbolInUse =
     "Symbols cannot be deleted if they are on the left or right side of a production.  Delete "
     "them there first.";
 constexpr const char* symbolInUseCaption = "Error removing symbol";
 constexpr const char* openFailedCaption = "Error opening world";
 constexpr const char* saveFailedCaption = "Error saving world";
+constexpr const char* modelsFailedCaption = "Error loading models";
 
 }  // namespace
 
@@ -43,9 +54,11 @@ MainSystemFrame::MainSystemFrame(ResourceManager* resources, std::filesystem::pa
               "frame"),
       resources(resources),
       stateFolder(std::move(stateFolder)),
+      recent(this->stateFolder),
       recoveryTimer(this) {
     BuildMenus();
     BuildPanels();
+    RestorePlace();
     Bind(wxEVT_CLOSE_WINDOW, &MainSystemFrame::OnClose, this);
     Bind(wxEVT_TIMER, &MainSystemFrame::OnRecoveryTimer, this);
     ShowWorld(std::make_unique<ToolWorldDefinition>(resources));
@@ -59,9 +72,13 @@ MainSystemFrame::~MainSystemFrame() {
 void MainSystemFrame::BuildMenus() {
     auto* file = new wxMenu;
     file->Append(NewId, "&New\tCtrl+N", "");
-    file->Append(SaveAsId, "Save As...\tCtrl+Shift+S", "");
+    file->Append(OpenId, "&Open...\tCtrl+O", "");
+    recentMenu = new wxMenu;
+    file->AppendSubMenu(recentMenu, "Open &Recent");
+    file->AppendSeparator();
     file->Append(SaveId, "&Save\tCtrl+S", "");
-    file->Append(OpenId, "&Open\tCtrl+O", "");
+    file->Append(SaveAsId, "Save &As...\tCtrl+Shift+S", "");
+    file->AppendSeparator();
     file->Append(QuitId, "&Quit\tCtrl+Q", "");
     auto* edit = new wxMenu;
     edit->Append(UndoId, "Undo\tCtrl+Z", "");
@@ -73,6 +90,7 @@ void MainSystemFrame::BuildMenus() {
     menus->Append(edit, "&Edit");
     menus->Append(view, "&View");
     SetMenuBar(menus);
+    UpdateRecentMenu();
     // The second key for Redo, which a menu item cannot show.
     wxAcceleratorEntry redoKey(wxACCEL_CTRL, 'Y', RedoId);
     SetAcceleratorTable(wxAcceleratorTable(1, &redoKey));
@@ -81,6 +99,7 @@ void MainSystemFrame::BuildMenus() {
     Bind(wxEVT_MENU, &MainSystemFrame::OnSaveAs, this, SaveAsId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnSave, this, SaveId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnOpen, this, OpenId);
+    Bind(wxEVT_MENU, &MainSystemFrame::OnOpenRecent, this, RecentFirstId, RecentLastId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnQuit, this, QuitId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnUndo, this, UndoId);
     Bind(wxEVT_MENU, &MainSystemFrame::OnRedo, this, RedoId);
@@ -115,6 +134,8 @@ void MainSystemFrame::BuildPanels() {
     panelArea->SetSizer(panelSizer);
     topSizer->Add(panelArea, 1, wxEXPAND | wxALL, border);
     top->SetSizer(topSizer);
+    topPanel = top;
+    HoldControls();
 
     Bind(wxEVT_BUTTON, &MainSystemFrame::OnAddSymbol, this, AddSymbolId);
     Bind(wxEVT_BUTTON, &MainSystemFrame::OnRemoveSymbol, this, RemoveSymbolId);
@@ -123,10 +144,33 @@ void MainSystemFrame::BuildPanels() {
 
 void MainSystemFrame::OpenWorld(const std::filesystem::path& file) {
     // Read first: a file that cannot be read must not cost the user the open world.
-    auto opened = std::make_unique<ToolWorldDefinition>(resources, file);
+    const std::filesystem::path folder = WorldFolderOf(file);
+    std::unique_ptr<ToolWorldDefinition> opened;
+    if (folder.empty()) {
+        opened = std::make_unique<ToolWorldDefinition>(resources, file);
+    } else {
+        opened = std::make_unique<ToolWorldDefinition>(resources);
+        WorldFolder(folder).BuildWorld(*opened);
+    }
     RemoveSymbolPanel();
     CloseWorld();
+    worldFolder = folder.empty() ? std::nullopt : std::optional<std::filesystem::path>(folder);
     ShowWorld(std::move(opened));
+}
+
+std::filesystem::path MainSystemFrame::WorldFolderOf(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        return std::filesystem::absolute(file).lexically_normal();
+    }
+    if (file.filename() == worldFolderFile) {
+        return std::filesystem::absolute(file).parent_path().lexically_normal();
+    }
+    return {};
+}
+
+std::optional<std::filesystem::path> MainSystemFrame::ShownPath() const {
+    return world->FilePath() ? world->FilePath() : worldFolder;
 }
 
 void MainSystemFrame::OpenWorldShowingError(const std::filesystem::path& file) {
@@ -134,6 +178,42 @@ void MainSystemFrame::OpenWorldShowingError(const std::filesystem::path& file) {
         OpenWorld(file);
     } catch (const std::exception& error) {
         ErrorWall::ShowError(this, error.what(), openFailedCaption);
+        return;
+    }
+    recent.Add(file);
+    UpdateRecentMenu();
+    ShowModelProblems();
+}
+
+void MainSystemFrame::UpdateRecentMenu() {
+    while (recentMenu->GetMenuItemCount() > 0) {
+        recentMenu->Destroy(recentMenu->FindItemByPosition(0));
+    }
+    const auto& paths = recent.Paths();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        // "&1 /worlds/forest.tsy": a path's own "&" is no mnemonic.
+        const wxString mnemonic = i < 9 ? wxString::Format("&%zu ", i + 1) : wxString("1&0 ");
+        recentMenu->Append(RecentFirstId + static_cast<int>(i),
+                           mnemonic + wxControl::EscapeMnemonics(WxText::PathToWx(paths[i])));
+    }
+    if (paths.empty()) {
+        recentMenu->Append(RecentFirstId, "No Recent Worlds")->Enable(false);
+    }
+}
+
+std::filesystem::path MainSystemFrame::DialogFolder() const {
+    if (world && world->FilePath()) {
+        return world->FilePath()->parent_path();
+    }
+    return recent.Paths().empty() ? std::filesystem::path() : recent.Paths().front().parent_path();
+}
+
+void MainSystemFrame::ShowModelProblems() {
+    // Waits for the models to load: the world opens once, and its failures are said together
+    // rather than one by one as each panel, editor or preview comes across them.
+    const std::string problems = SymbolLabels::ModelProblems(*world);
+    if (!problems.empty()) {
+        wxMessageBox(WxText::ToWx(problems), modelsFailedCaption, wxOK | wxICON_WARNING, this);
     }
 }
 
@@ -141,7 +221,8 @@ void MainSystemFrame::ShowWorld(std::unique_ptr<ToolWorldDefinition> opened) {
     world = std::move(opened);
     history = std::make_unique<EditHistory>(*world);
     historyListener.Construct(history->Changed(), [this] { OnHistoryChanged(); });
-    recovery.emplace(stateFolder, world->FilePath());
+    fileStamp = world->FilePath() ? FileStamp::Of(*world->FilePath()) : std::nullopt;
+    FollowRecoveryCopy();
     for (const ToolSymbol* symbol : world->SymbolsByName()) {
         listedNames.push_back(symbol->Name());
         symbolList->Append(WxText::ToWx(symbol->Name()));
@@ -169,6 +250,7 @@ void MainSystemFrame::CloseWorld() {
     listedNames.clear();
     // The world's models are handles on the resource manager, which must outlive them.
     world.reset();
+    worldFolder.reset();
 }
 
 void MainSystemFrame::RemoveSymbolPanel() {
@@ -181,8 +263,43 @@ void MainSystemFrame::RemoveSymbolPanel() {
     panelArea->Layout();
 }
 
+void MainSystemFrame::RestorePlace() {
+    const std::optional<WindowPlace> place = WindowPlace::Read(stateFolder);
+    if (!place) {
+        return;
+    }
+    const wxRect rect(place->x, place->y, place->width, place->height);
+    // A screen that has gone since (a second monitor unplugged) must not hide the window.
+    if (wxDisplay::GetFromPoint(rect.GetTopLeft() + wxPoint(placeGrip, placeGrip)) == wxNOT_FOUND) {
+        SetSize(rect.GetSize());
+    } else {
+        SetSize(rect);
+    }
+    if (place->maximized) {
+        Maximize();
+    }
+}
+
+void MainSystemFrame::KeepPlace() const {
+    const wxRect rect = GetRect();
+    WindowPlace{rect.x, rect.y, rect.width, rect.height, IsMaximized()}.Write(stateFolder);
+}
+
+void MainSystemFrame::HoldControls() {
+    // The symbol panel's controls set the least the frame may be; it is never made smaller
+    // than what the panels shown so far needed, so its size does not jump between symbols.
+    const wxSize needed = topPanel->GetSizer()->GetMinSize();
+    const wxSize least(std::max(needed.x, GetMinClientSize().x),
+                       std::max(needed.y, GetMinClientSize().y));
+    SetMinClientSize(least);
+    const wxSize client = GetClientSize();
+    if (client.x < least.x || client.y < least.y) {
+        SetClientSize(std::max(client.x, least.x), std::max(client.y, least.y));
+    }
+}
+
 void MainSystemFrame::UpdateTitle() {
-    SetTitle(WxText::ToWx(EditorText::FrameTitle(world->FilePath(), history->IsModified())));
+    SetTitle(WxText::ToWx(EditorText::FrameTitle(ShownPath(), history->IsModified())));
 }
 
 void MainSystemFrame::OnHistoryChanged() {
@@ -190,7 +307,7 @@ void MainSystemFrame::OnHistoryChanged() {
     UpdateEditMenu();
     if (!history->IsModified()) {
         recoveryTimer.Stop();
-        recovery->Remove();
+        RemoveRecoveryCopy();
     } else if (!recoveryTimer.IsRunning()) {
         recoveryTimer.StartOnce(
             static_cast<int>(std::chrono::milliseconds(RecoveryCopy::writeDelay).count()));
@@ -198,7 +315,7 @@ void MainSystemFrame::OnHistoryChanged() {
 }
 
 void MainSystemFrame::OnRecoveryTimer(wxTimerEvent&) {
-    if (!world || !history->IsModified()) {
+    if (!world || !history->IsModified() || copyUnanswered) {
         return;
     }
     // Not shown in a window: it would come back every few seconds. The work itself is intact.
@@ -210,7 +327,7 @@ void MainSystemFrame::OnRecoveryTimer(wxTimerEvent&) {
 }
 
 void MainSystemFrame::OfferRecovery() {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         const RecoveryCopy copy = *recovery;
         if (!copy.Exists()) {
             return;
@@ -220,8 +337,10 @@ void MainSystemFrame::OfferRecovery() {
             saveChangesCaption, wxYES_NO | wxICON_QUESTION);
         question.SetYesNoLabels(restoreLabel, discardLabel);
         const int answer = question.ShowModal();
+        // Neither answer (Escape, the close box): the copy stays, to be offered again.
         if (answer == wxID_NO) {
             copy.Remove();
+            copyUnanswered = false;
         }
         if (answer != wxID_YES) {
             return;
@@ -231,6 +350,7 @@ void MainSystemFrame::OfferRecovery() {
             restored = copy.Restore(resources);
         } catch (const std::exception& error) {
             const std::filesystem::path aside = copy.SetAside();
+            copyUnanswered = false;
             ErrorWall::ShowError(
                 this,
                 "The recovery copy could not be read: " + std::string(error.what()) +
@@ -241,8 +361,24 @@ void MainSystemFrame::OfferRecovery() {
         RemoveSymbolPanel();
         CloseWorld();
         ShowWorld(std::move(restored));
+        // The copy is this session's now: its next writes carry the restored work on.
+        copyUnanswered = false;
         history->MarkModified();
+        ShowModelProblems();
     });
+}
+
+void MainSystemFrame::FollowRecoveryCopy() {
+    recovery.emplace(stateFolder, world->FilePath());
+    // A copy already there was left by an earlier session (a crash, or a question nobody
+    // answered): it is not this session's to overwrite or remove until the user has said.
+    copyUnanswered = recovery->Exists();
+}
+
+void MainSystemFrame::RemoveRecoveryCopy() {
+    if (!copyUnanswered) {
+        recovery->Remove();
+    }
 }
 
 void MainSystemFrame::UpdateEditMenu() {
@@ -259,7 +395,7 @@ bool MainSystemFrame::MayDiscardChanges() {
     if (!history->IsModified()) {
         return true;
     }
-    wxMessageDialog question(this, WxText::ToWx(EditorText::SaveChangesQuestion(world->FilePath())),
+    wxMessageDialog question(this, WxText::ToWx(EditorText::SaveChangesQuestion(ShownPath())),
                              saveChangesCaption, wxYES_NO | wxCANCEL | wxICON_WARNING);
     question.SetYesNoCancelLabels(saveLabel, dontSaveLabel, cancelLabel);
     switch (question.ShowModal()) {
@@ -302,62 +438,167 @@ void MainSystemFrame::OnSymbolRemoved(const ToolSymbol* symbol) {
 }
 
 void MainSystemFrame::OnNew(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         if (!MayDiscardChanges()) {
             return;
         }
         auto opened = std::make_unique<ToolWorldDefinition>(resources);
-        recovery->Remove();
+        RemoveRecoveryCopy();
         RemoveSymbolPanel();
         CloseWorld();
         ShowWorld(std::move(opened));
+        OfferRecovery();
     });
 }
 
 void MainSystemFrame::OnOpen(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         if (!MayDiscardChanges()) {
             return;
         }
-        WorldFileDialog dialog(this, WorldFileDialog::Purpose::Open);
+        WorldFileDialog dialog(this, WorldFileDialog::Purpose::Open, DialogFolder());
         if (dialog.ShowModal() != wxID_OK) {
             return;
         }
-        const RecoveryCopy discarded = *recovery;
-        const ToolWorldDefinition* before = world.get();
-        OpenWorldShowingError(dialog.ChosenPath());
-        if (world.get() != before) {
-            discarded.Remove();
+        OpenChosen(dialog.ChosenPath());
+    });
+}
+
+void MainSystemFrame::OnOpenRecent(wxCommandEvent& event) {
+    RunOnWorld([&] {
+        const auto index = static_cast<std::size_t>(event.GetId() - RecentFirstId);
+        if (index >= recent.Paths().size()) {
+            return;
+        }
+        const std::filesystem::path file = recent.Paths()[index];
+        std::error_code error;
+        if (!std::filesystem::exists(file, error)) {
+            recent.Remove(file);
+            UpdateRecentMenu();
+            wxMessageBox(
+                WxText::ToWx(EditorText::WorldName(file) + " is no longer there: " + file.string()),
+                openFailedCaption, wxOK | wxICON_ERROR, this);
+            return;
+        }
+        if (MayDiscardChanges()) {
+            OpenChosen(file);
         }
     });
 }
 
+void MainSystemFrame::OpenChosen(const std::filesystem::path& file) {
+    // The changes the user chose not to save go once the new world is in; a copy left by an
+    // earlier session stays until it is answered for.
+    const std::optional<RecoveryCopy> discarded =
+        copyUnanswered ? std::nullopt : std::optional<RecoveryCopy>(*recovery);
+    const ToolWorldDefinition* before = world.get();
+    OpenWorldShowingError(file);
+    if (world.get() == before) {
+        return;
+    }
+    if (discarded) {
+        discarded->Remove();
+        // Reopening the same file: the copy just removed held only what was discarded.
+        copyUnanswered = recovery->Exists();
+    }
+    OfferRecovery();
+}
+
 void MainSystemFrame::OnSave(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] { Save(); });
+    RunOnWorld([&] { Save(); });
 }
 
 void MainSystemFrame::OnSaveAs(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] { SaveAs(); });
+    RunOnWorld([&] { SaveAs(); });
 }
 
 bool MainSystemFrame::Save() {
-    if (const auto file = world->FilePath()) {
-        return SaveTo(*file);
+    const auto file = world->FilePath();
+    if (!file && worldFolder) {
+        return SaveFromFolder();
     }
-    return SaveAs();
+    if (!file) {
+        return SaveAs();
+    }
+    if (RefusedAsReadOnly(*file)) {
+        return false;
+    }
+    // Another program's save since this one read or wrote the file would be lost unseen.
+    const std::optional<FileStamp> now = FileStamp::Of(*file);
+    if (now && now != fileStamp && !MayReplace(EditorText::ChangedOnDiskQuestion(*file))) {
+        return false;
+    }
+    return SaveTo(*file);
 }
 
 bool MainSystemFrame::SaveAs() {
-    WorldFileDialog dialog(this, WorldFileDialog::Purpose::SaveAs);
-    return dialog.ShowModal() == wxID_OK && SaveTo(dialog.ChosenPath());
+    WorldFileDialog dialog(this, WorldFileDialog::Purpose::SaveAs, DialogFolder());
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    const std::filesystem::path file = SavePath::WithWorldExtension(dialog.ChosenPath());
+    if (RefusedAsReadOnly(file)) {
+        return false;
+    }
+    std::error_code error;
+    if (std::filesystem::exists(file, error) &&
+        !MayReplace(EditorText::ReplaceExistingQuestion(file))) {
+        return false;
+    }
+    return SaveTo(file);
+}
+
+// A world read from a folder goes back to it, or into a world file, as the user chooses: the
+// folder form cannot hold everything a world file can, and says so.
+bool MainSystemFrame::SaveFromFolder() {
+    wxMessageDialog question(this,
+                             WxText::ToWx("Save \u201c" + EditorText::WorldName(worldFolder) +
+                                          "\u201d back into its world folder, or as a world file?"),
+                             saveChangesCaption, wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    question.SetYesNoCancelLabels(folderLabel, worldFileLabel, cancelLabel);
+    const int answer = question.ShowModal();
+    if (answer == wxID_NO) {
+        return SaveAs();
+    }
+    if (answer != wxID_YES || RefusedAsReadOnly(*worldFolder / worldFolderFile)) {
+        return false;
+    }
+    try {
+        WriteWorldFolder(*world, *worldFolder);
+    } catch (const std::exception& error) {
+        ErrorWall::ShowError(this, error.what(), saveFailedCaption);
+        return false;
+    }
+    history->MarkSaved();
+    return true;
+}
+
+bool MainSystemFrame::RefusedAsReadOnly(const std::filesystem::path& file) {
+    if (!SavePath::IsReadOnly(file)) {
+        return false;
+    }
+    wxMessageBox(WxText::ToWx(EditorText::ReadOnlyRefusal(file)), saveFailedCaption,
+                 wxOK | wxICON_ERROR, this);
+    return true;
+}
+
+bool MainSystemFrame::MayReplace(const std::string& question) {
+    wxMessageDialog dialog(this, WxText::ToWx(question), saveChangesCaption,
+                           wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    dialog.SetYesNoLabels(replaceLabel, cancelLabel);
+    return dialog.ShowModal() == wxID_YES;
 }
 
 bool MainSystemFrame::SaveTo(const std::filesystem::path& file) {
     try {
         world->Save(file);
+        worldFolder.reset();
+        fileStamp = FileStamp::Of(file);
+        recent.Add(file);
+        UpdateRecentMenu();
         // The copy belongs to the path the world had; a Save As gives it a new one.
-        recovery->Remove();
-        recovery.emplace(stateFolder, world->FilePath());
+        RemoveRecoveryCopy();
+        FollowRecoveryCopy();
         // Fires the history's notice, which sets the title.
         history->MarkSaved();
         return true;
@@ -372,15 +613,15 @@ void MainSystemFrame::OnQuit(wxCommandEvent&) {
 }
 
 void MainSystemFrame::OnUndo(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] { history->Undo(); });
+    RunOnWorld([&] { history->Undo(); });
 }
 
 void MainSystemFrame::OnRedo(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] { history->Redo(); });
+    RunOnWorld([&] { history->Redo(); });
 }
 
 void MainSystemFrame::OnPreview(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         if (world->World().Symbols().empty()) {
             wxMessageBox(previewRefusal, previewRefusalCaption, wxOK, this);
             return;
@@ -391,12 +632,17 @@ void MainSystemFrame::OnPreview(wxCommandEvent&) {
 }
 
 void MainSystemFrame::OnAddSymbol(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         AddSymbolDialog dialog(this);
         if (dialog.ShowModal() != wxID_OK) {
             return;
         }
         const std::string name = dialog.GetSymbolName();
+        // A nameless symbol would be a blank list entry that shows no panel.
+        if (name.empty()) {
+            wxMessageBox(emptyName, duplicateNameCaption, wxOK, this);
+            return;
+        }
         if (world->FindSymbol(name)) {
             wxMessageBox(duplicateName, duplicateNameCaption, wxOK, this);
             return;
@@ -407,7 +653,7 @@ void MainSystemFrame::OnAddSymbol(wxCommandEvent&) {
 }
 
 void MainSystemFrame::OnRemoveSymbol(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         if (symbolList->GetSelection() == wxNOT_FOUND) {
             return;
         }
@@ -426,7 +672,7 @@ void MainSystemFrame::OnRemoveSymbol(wxCommandEvent&) {
 }
 
 void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
-    ErrorWall::Run(this, [&] {
+    RunOnWorld([&] {
         const std::string name = SelectedName();
         // The symbol with the empty name shows no panel.
         ToolSymbol* symbol = name.empty() ? nullptr : world->FindSymbol(name);
@@ -439,21 +685,33 @@ void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
         }
         symbolPanel = new ::SymbolPanel(panelArea, *history, *symbol);
         panelSizer->Add(symbolPanel, 1, wxEXPAND, 0);
+        HoldControls();
         panelArea->Layout();
     });
 }
 
 void MainSystemFrame::OnClose(wxCloseEvent& event) {
+    // A close asked for again while the first is asking its question, or after the world has
+    // gone with the first (a window manager's close queued behind Quit), has nothing to do.
+    if (closing || !world) {
+        if (event.CanVeto()) {
+            event.Veto();
+        }
+        return;
+    }
     // A close that cannot be refused (the session ends, or the program forces it) does not ask.
     if (event.CanVeto()) {
         bool mayClose = false;
+        closing = true;
         ErrorWall::Run(this, [&] { mayClose = MayDiscardChanges(); });
+        closing = false;
         if (!mayClose) {
             event.Veto();
             return;
         }
-        recovery->Remove();
+        RemoveRecoveryCopy();
     }
+    KeepPlace();
     // The world goes here rather than with the window, whose deletion the toolkit defers until
     // after the application has destroyed the resource manager.
     ErrorWall::Run(this, [&] {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "editor/core/EditHistory.h"
+#include "editor/core/FileStamp.h"
+#include "editor/core/RecentFiles.h"
 #include "editor/core/RecoveryCopy.h"
+#include "editor/wx/ErrorWall.h"
 #include "foundation/PotentialObject.h"
 #include "world/ToolWorldDefinition.h"
 
@@ -20,6 +23,7 @@ class wxBoxSizer;
 class wxCommandEvent;
 class wxCloseEvent;
 class wxListBox;
+class wxMenu;
 class wxPanel;
 class wxTimerEvent;
 
@@ -41,6 +45,9 @@ public:
         PreviewId = 108,
         UndoId = 109,
         RedoId = 110,
+        // The entries of File > Open Recent, newest first.
+        RecentFirstId = 120,
+        RecentLastId = RecentFirstId + static_cast<int>(RecentFiles::capacity) - 1,
     };
 
     static constexpr const char* saveChangesCaption = "Ostrevan";
@@ -49,6 +56,11 @@ public:
     static constexpr const char* cancelLabel = "Cancel";
     static constexpr const char* restoreLabel = "Restore";
     static constexpr const char* discardLabel = "Discard";
+    static constexpr const char* replaceLabel = "Replace";
+    static constexpr const char* folderLabel = "Folder";
+    static constexpr const char* worldFileLabel = "World File";
+    // The file that makes a folder a world folder; choosing it opens its folder.
+    static constexpr const char* worldFolderFile = "symbols.txt";
     static constexpr const char* recoveryFailedCaption = "Error restoring unsaved changes";
 
     // Starts with a new empty world. While the world has unsaved changes, a recovery copy of
@@ -57,10 +69,12 @@ public:
                     std::filesystem::path stateFolder = RecoveryCopy::StateFolder());
     ~MainSystemFrame() override;
 
-    // Reads the world file and puts it in place of the current world. A file that cannot be
-    // read throws WorldDefinition::LoadException and leaves the current world as it was.
+    // Reads the world file, or the world folder (given as the folder or its "symbols.txt"), and
+    // puts it in place of the current world. A world that cannot be read throws the reader's
+    // exception and leaves the current world as it was.
     void OpenWorld(const std::filesystem::path& file);
-    // As OpenWorld, but a file that cannot be read is reported in a message box.
+    // As OpenWorld, but a file that cannot be read is reported in a message box, and so, in
+    // one more, is every model of the world that cannot be loaded.
     void OpenWorldShowingError(const std::filesystem::path& file);
 
     // When a recovery copy of the open world is there (left by a crash), asks whether to
@@ -72,6 +86,7 @@ public:
     EditHistory& History() { return *history; }
     // The panel of the selected symbol, or null.
     ::SymbolPanel* SymbolPanel() const { return symbolPanel; }
+    const RecentFiles& Recent() const { return recent; }
 
 private:
     void BuildMenus();
@@ -79,8 +94,24 @@ private:
     void ShowWorld(std::unique_ptr<ToolWorldDefinition> opened);
     void CloseWorld();
     void RemoveSymbolPanel();
+    // Where the last session's frame was, and keeping it for the next.
+    void RestorePlace();
+    void KeepPlace() const;
+    // Keeps the frame at least as large as its controls need.
+    void HoldControls();
     void UpdateTitle();
+    // The folder of a world folder's path, empty for a world file's.
+    static std::filesystem::path WorldFolderOf(const std::filesystem::path& file);
+    // The world's file, or the folder it was read from.
+    std::optional<std::filesystem::path> ShownPath() const;
+    bool SaveFromFolder();
+    void ShowModelProblems();
     void UpdateEditMenu();
+    void UpdateRecentMenu();
+    // Where the file dialogs start: the world's folder, or the newest recent world's.
+    std::filesystem::path DialogFolder() const;
+    // Open, once the user has chosen a file: the world it holds replaces the current one.
+    void OpenChosen(const std::filesystem::path& file);
     void OnHistoryChanged();
     void OnRecoveryTimer(wxTimerEvent& event);
     // Asks whether to save unsaved changes; true when the world may go (saved, or the user
@@ -92,13 +123,33 @@ private:
     bool SaveAs();
     // False when the file could not be written, which the user has been shown.
     bool SaveTo(const std::filesystem::path& file);
+    // Shows why a read-only file is not replaced; true when it is read-only.
+    bool RefusedAsReadOnly(const std::filesystem::path& file);
+    // Asks `question` with "Replace" and "Cancel"; true for Replace.
+    bool MayReplace(const std::string& question);
+    // The recovery copy of the world's file as it is now, and whether one from an earlier
+    // session is already there.
+    void FollowRecoveryCopy();
+    // Removes this session's recovery copy; one from an earlier session stays until answered.
+    void RemoveRecoveryCopy();
     std::string SelectedName() const;
+    // Every command runs through here, behind the handler's wall: a command still queued when
+    // the world has gone with a close (a key or menu event behind Quit) finds nothing to do.
+    template <typename Action>
+    void RunOnWorld(Action&& action) {
+        ErrorWall::Run(this, [&] {
+            if (world && history) {
+                action();
+            }
+        });
+    }
 
     void OnSymbolAdded(const ToolSymbol* symbol);
     void OnSymbolRemoved(const ToolSymbol* symbol);
 
     void OnNew(wxCommandEvent& event);
     void OnOpen(wxCommandEvent& event);
+    void OnOpenRecent(wxCommandEvent& event);
     void OnSave(wxCommandEvent& event);
     void OnSaveAs(wxCommandEvent& event);
     void OnQuit(wxCommandEvent& event);
@@ -112,6 +163,8 @@ private:
 
     ResourceManager* resources;
     std::filesystem::path stateFolder;
+    RecentFiles recent;
+    wxMenu* recentMenu = nullptr;
 
     // Declared so that the listeners go before the history and the world they listen to.
     std::unique_ptr<ToolWorldDefinition> world;
@@ -119,6 +172,13 @@ private:
     PotentialObject<EditHistory::Notice> historyListener;
     // The open world's copy, written a little after each change while it is modified.
     std::optional<RecoveryCopy> recovery;
+    // The copy in place was written by an earlier session and has not been restored or
+    // discarded: nothing of this session writes or removes it.
+    bool copyUnanswered = false;
+    // The folder the world was read from while it has no world file.
+    std::optional<std::filesystem::path> worldFolder;
+    // The world's file as this session last read or wrote it.
+    std::optional<FileStamp> fileStamp;
     wxTimer recoveryTimer;
     PotentialObject<ToolWorldDefinition::SymbolNotice> symbolAddedListener;
     PotentialObject<ToolWorldDefinition::SymbolNotice> symbolRemovedListener;
@@ -127,7 +187,10 @@ private:
     // The names behind the list's entries, as bytes: an entry's text may not show a name that
     // is not valid UTF-8 exactly, so look-ups go by these.
     std::vector<std::string> listedNames;
+    wxPanel* topPanel = nullptr;
     wxPanel* panelArea = nullptr;
     wxBoxSizer* panelSizer = nullptr;
     ::SymbolPanel* symbolPanel = nullptr;
+    // Set while a close asks whether to save, so a second close cannot ask again meanwhile.
+    bool closing = false;
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 class ToolWorldDefinition;
+class wxStaticText;
 
 // Flies through the world being edited with the explorer core, in-process: a modal dialog
 // holding one OpenGL canvas. The mouse reaches the core only while the left button is held on
@@ -24,11 +25,14 @@ public:
     ~PreviewWindow() override;
 
     PreviewPanel* Panel() const { return panel; }
+    // The symbols drawn without their models, and why; null when every model is drawn.
+    wxStaticText* MissingModelsText() const { return missingModels; }
 
 private:
     void ShowCoreError(const std::string& line);
 
     PreviewPanel* panel;
+    wxStaticText* missingModels = nullptr;
     ToolWorldDefinition* world;
     // The core's "Error: " lines: the editor has no console the user sees.
     LineForwardingStream coreErrors;

@@ -1,6 +1,7 @@
 #include "editor/ProductionControlPanel.h"
 
 #include "editor/AddRSSymbolDialog.h"
+#include "editor/core/SymbolLabels.h"
 #include "editor/wx/ErrorWall.h"
 #include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
@@ -10,6 +11,7 @@
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <optional>
@@ -22,6 +24,13 @@ constexpr int border = 5;
 constexpr int narrowBorder = 2;
 constexpr const char* axisLabels[3] = {"X:", "Y:", "Z:"};
 constexpr const char* modeLabels[3] = {"Approximations", "Wireframe", "None"};
+// The list of children shows at least this many rows before the column starts to scroll (at
+// the dialog's first size the whole column fits with three), each a line of text and its
+// padding high.
+constexpr int childRowsShown = 3;
+constexpr int rowPadding = 6;
+constexpr int minimumVisibleHeight = 200;
+constexpr int scrollStep = 10;
 
 void ShowInputError(const ProductionEditCommands::InputError& error) {
     ErrorWall::ShowError(nullptr, error.message, error.caption.c_str());
@@ -32,8 +41,8 @@ void ShowInputError(const ProductionEditCommands::InputError& error) {
 ProductionControlPanel::ProductionControlPanel(wxWindow* parent, ToolWorldDefinition& world,
                                                ToolProduction& production,
                                                ProductionEditScene& scene)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
-              "panel"),
+    : wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                          wxTAB_TRAVERSAL | wxNO_BORDER | wxVSCROLL, "panel"),
       world(world),
       production(production),
       scene(scene),
@@ -41,6 +50,7 @@ ProductionControlPanel::ProductionControlPanel(wxWindow* parent, ToolWorldDefini
     sceneChanged.Construct(scene.Changed(), [this] { RefreshFields(); });
     BuildControls();
     RefreshFields();
+    RefreshMissingModels();
     ShowPreviewOptions();
     for (const std::string& name : commands.ChildNames()) {
         childList->Append(WxText::ToWx(name));
@@ -58,6 +68,11 @@ ProductionControlPanel::ProductionControlPanel(wxWindow* parent, ToolWorldDefini
     Bind(wxEVT_BUTTON, &ProductionControlPanel::OnRemoveChild, this, removeButtonId);
     Bind(wxEVT_BUTTON, &ProductionControlPanel::OnSetPosition, this, setPositionButtonId);
     Bind(wxEVT_BUTTON, &ProductionControlPanel::OnSetScale, this, setScaleButtonId);
+    // Return in a field applies it, as its "Set" does.
+    for (wxTextCtrl* field : positionFields) {
+        field->Bind(wxEVT_TEXT_ENTER, &ProductionControlPanel::OnSetPosition, this);
+    }
+    scaleField->Bind(wxEVT_TEXT_ENTER, &ProductionControlPanel::OnSetScale, this);
     Bind(wxEVT_BUTTON, &ProductionControlPanel::OnResetRotation, this, resetRotationButtonId);
     Bind(wxEVT_RADIOBUTTON, &ProductionControlPanel::OnMode, this, approximationsButtonId,
          noModelsButtonId);
@@ -82,6 +97,11 @@ void ProductionControlPanel::DisconnectSceneListener() {
 
 void ProductionControlPanel::BuildControls() {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
+    // Cut short in the narrow column; the tip holds the whole text.
+    missingModels = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                     wxST_ELLIPSIZE_END, "staticText");
+    missingModels->SetForegroundColour(*wxRED);
+    sizer->Add(missingModels, 0, wxEXPAND | wxALL, border);
     sizer->Add(WxControls::Label(this, "Fade Type:"), 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
     wxArrayString fades;
     for (const auto& entry : ProductionEditCommands::fadeEntries) {
@@ -94,12 +114,18 @@ void ProductionControlPanel::BuildControls() {
     sizer->Add(BuildTransformControls(), 0, wxEXPAND | wxALL, border);
     sizer->Add(BuildViewOptions(), 0, wxEXPAND | wxALL, border);
     SetSizer(sizer);
+    // As wide as the controls (the toolkit's scroll bar lies over the edge while it is used);
+    // as low as the dialog makes it, scrolling what does not fit.
+    SetMinSize(wxSize(sizer->GetMinSize().x, minimumVisibleHeight));
+    SetScrollRate(0, scrollStep);
+    FitInside();
 }
 
 wxSizer* ProductionControlPanel::BuildChildControls() {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Productions");
     wxWindow* inside = box->GetStaticBox();
     childList = WxControls::SingleList(inside, childListId);
+    childList->SetMinSize(wxSize(-1, (childList->GetCharHeight() + rowPadding) * childRowsShown));
     box->Add(childList, 1, wxEXPAND | wxALL, border);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     addButton = WxControls::Button(inside, addButtonId, "Add");
@@ -124,7 +150,8 @@ wxSizer* ProductionControlPanel::BuildTransformControls() {
     auto* grid = new wxFlexGridSizer(3, 2, 0, 1);
     for (int axis = 0; axis < 3; ++axis) {
         grid->Add(WxControls::Label(translationBox, axisLabels[axis]), 0, wxEXPAND | wxALL, border);
-        positionFields[axis] = WxControls::TextField(translationBox);
+        positionFields[axis] =
+            WxControls::TextField(translationBox, "", wxDefaultSize, wxTE_PROCESS_ENTER);
         grid->Add(positionFields[axis], 0, wxEXPAND | wxALL, border);
     }
     translation->Add(grid, 0, wxEXPAND | wxALL, narrowBorder);
@@ -134,7 +161,8 @@ wxSizer* ProductionControlPanel::BuildTransformControls() {
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     auto* scaleBox = new wxStaticBoxSizer(wxVERTICAL, outerBox, "Scale");
-    scaleField = WxControls::TextField(scaleBox->GetStaticBox());
+    scaleField =
+        WxControls::TextField(scaleBox->GetStaticBox(), "", wxDefaultSize, wxTE_PROCESS_ENTER);
     scaleBox->Add(scaleField, 0, wxEXPAND | wxALL, border);
     setScaleButton = WxControls::Button(scaleBox->GetStaticBox(), setScaleButtonId, "Set");
     scaleBox->Add(setScaleButton, 0, wxEXPAND | wxALL, border);
@@ -193,6 +221,14 @@ void ProductionControlPanel::RefreshFields() {
         positionFields[axis]->ChangeValue(WxText::ToWx(fields->position[axis]));
     }
     scaleField->ChangeValue(WxText::ToWx(fields->scale));
+}
+
+void ProductionControlPanel::RefreshMissingModels() {
+    const std::string line = SymbolLabels::MissingModelsLine(commands.ChildSymbols());
+    missingModels->SetLabel(wxControl::EscapeMnemonics(WxText::ToWx(line)));
+    missingModels->SetToolTip(WxText::ToWx(line));
+    missingModels->Show(!line.empty());
+    Layout();
 }
 
 void ProductionControlPanel::OnChildSelected(wxCommandEvent&) {
@@ -264,6 +300,7 @@ void ProductionControlPanel::OnChildAdded(const ToolProduction* changed, int ind
         return;
     }
     childList->Insert(WxText::ToWx(commands.ChildName(index)), static_cast<unsigned>(index));
+    RefreshMissingModels();
     const int selection = commands.FollowChildInsertion(index);
     if (selection != ProductionEditScene::noSelection) {
         childList->SetSelection(selection);
@@ -277,6 +314,7 @@ void ProductionControlPanel::OnChildRemoved(const ToolProduction* changed, int i
     if (index >= 0 && index < static_cast<int>(childList->GetCount())) {
         childList->Delete(index);
     }
+    RefreshMissingModels();
     const int selection = commands.FollowChildRemoval();
     if (selection != ProductionEditScene::noSelection) {
         childList->SetSelection(selection);

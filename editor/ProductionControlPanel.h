@@ -6,6 +6,7 @@
 #include "world/ToolWorldDefinition.h"
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <array>
 
@@ -14,6 +15,7 @@ class wxCheckBox;
 class wxComboBox;
 class wxListBox;
 class wxRadioButton;
+class wxStaticText;
 class wxTextCtrl;
 
 // The production editor's column of controls beside its views: the fade, the list of
@@ -23,7 +25,10 @@ class wxTextCtrl;
 //
 // The scene must outlive the panel's listeners: its owner calls DisconnectWorldListeners and
 // DisconnectSceneListener before the scene goes (a child window outlives its parent's members).
-class ProductionControlPanel : public wxPanel {
+//
+// The column scrolls up and down when the dialog is too low for it, rather than squeezing its
+// controls over one another; the list of children takes the height left over.
+class ProductionControlPanel : public wxScrolled<wxPanel> {
 public:
     enum Id {
         childListId = 300,
@@ -63,6 +68,8 @@ public:
     // Approximations, Wireframe, None.
     wxRadioButton* ModeButton(int mode) const { return modeButtons[mode]; }
     wxCheckBox* BoxesCheck() const { return boxesCheck; }
+    // Which children are drawn without their models, and why; hidden when all are drawn.
+    wxStaticText* MissingModelsText() const { return missingModels; }
 
 private:
     void BuildControls();
@@ -71,6 +78,7 @@ private:
     wxSizer* BuildViewOptions();
     void ShowPreviewOptions();
     void RefreshFields();
+    void RefreshMissingModels();
 
     void OnChildSelected(wxCommandEvent& event);
     void OnAddChild(wxCommandEvent& event);
@@ -92,6 +100,7 @@ private:
     ProductionEditScene& scene;
     ProductionEditCommands commands;
 
+    wxStaticText* missingModels = nullptr;
     wxComboBox* fadeBox = nullptr;
     wxListBox* childList = nullptr;
     wxButton* addButton = nullptr;

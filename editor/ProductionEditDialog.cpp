@@ -17,11 +17,23 @@ ProductionEditDialog::ProductionEditDialog(wxWindow* parent, EditHistory& histor
                         [this](const ToolProduction* removed) { OnProductionRemoved(removed); }) {
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     views = new QuadViewPanel(scene, this);
+    views->SetMinSize(wxSize(2 * minimumViewSide, 2 * minimumViewSide));
     sizer->Add(views, 1, wxEXPAND | wxALL, border);
     controls = new ProductionControlPanel(this, history.World(), production, scene);
     sizer->Add(controls, 0, wxEXPAND | wxALL, border);
     SetSizer(sizer);
+    // No smaller than the views and the column of controls need.
+    SetMinClientSize(sizer->GetMinSize());
     BindUndoKeys();
+    // The dialog has no Cancel button for the toolkit to press on Escape; its changes are
+    // made as they happen, so Escape simply closes it.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+            Close();
+            return;
+        }
+        event.Skip();
+    });
 }
 
 void ProductionEditDialog::BindUndoKeys() {

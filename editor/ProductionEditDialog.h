@@ -21,6 +21,8 @@ public:
     static constexpr int height = 600;
     // Around the views and the controls, in pixels.
     static constexpr int border = 5;
+    // Each of the four views keeps at least this many pixels a side.
+    static constexpr int minimumViewSide = 120;
 
     // The production must belong to the history's world; the history must outlive the dialog.
     ProductionEditDialog(wxWindow* parent, EditHistory& history, ToolProduction& production,

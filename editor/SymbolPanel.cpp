@@ -14,6 +14,7 @@
 
 #include <wx/sizer.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -104,6 +105,11 @@ void SymbolPanel::BuildControls() {
     clearButton = WxControls::Button(this, clearButtonId, "Clear");
     modelRow->Add(clearButton, 0, wxEXPAND | wxALL, border);
     sizer->Add(modelRow, 0, wxEXPAND | wxALL, border);
+    // Cut short rather than widening the panel; the tip holds the whole text.
+    modelProblem = new wxStaticText(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                    wxST_ELLIPSIZE_END, "staticText");
+    modelProblem->SetForegroundColour(*wxRED);
+    sizer->Add(modelProblem, 0, wxEXPAND | wxLEFT | wxRIGHT, 2 * border);
 
     auto* thresholdRow = new wxBoxSizer(wxHORIZONTAL);
     thresholdRow->Add(WxControls::Label(this, "Approximation Threshold:"), 0,
@@ -140,6 +146,13 @@ void SymbolPanel::RefreshLabels() {
     thresholdButton->SetLabel(SymbolLabels::Threshold(symbol));
     // A file name is shown as it is: "&" would otherwise mark a mnemonic.
     modelButton->SetLabel(wxControl::EscapeMnemonics(WxText::ToWx(SymbolLabels::Model(symbol))));
+    // Waits for a model still loading: a model that will not draw is said at once, where the
+    // person chose it, rather than found out later from a picture without it.
+    const std::string problem = SymbolLabels::ModelProblem(symbol);
+    modelProblem->SetLabel(wxControl::EscapeMnemonics(WxText::ToWx(problem)));
+    modelProblem->SetToolTip(WxText::ToWx(problem));
+    modelProblem->Show(!problem.empty());
+    Layout();
 }
 
 void SymbolPanel::AppendEntry(wxListBox* list, const Production* production) {

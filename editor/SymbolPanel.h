@@ -11,6 +11,7 @@ class ToolProduction;
 class ToolSymbol;
 class wxButton;
 class wxListBox;
+class wxStaticText;
 
 // The main frame's right-hand panel for one symbol: its model file and threshold, the
 // productions whose left side it is and those that use it as a child. It changes the world only
@@ -39,6 +40,8 @@ public:
     const ToolSymbol& Symbol() const { return symbol; }
 
     wxButton* ModelButton() const { return modelButton; }
+    // Why the model cannot be drawn; hidden while there is nothing to say.
+    wxStaticText* ModelProblemText() const { return modelProblem; }
     wxButton* ClearButton() const { return clearButton; }
     wxButton* ThresholdButton() const { return thresholdButton; }
     wxButton* AddButton() const { return addButton; }
@@ -74,6 +77,7 @@ private:
     ToolWorldDefinition& world;
     ToolSymbol& symbol;
     wxButton* modelButton = nullptr;
+    wxStaticText* modelProblem = nullptr;
     wxButton* clearButton = nullptr;
     wxButton* thresholdButton = nullptr;
     wxButton* addButton = nullptr;

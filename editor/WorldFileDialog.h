@@ -2,10 +2,14 @@
 
 #include "editor/ChosenFileDialog.h"
 
-// Chooses a world file to open, or a file to save the world as (without an overwrite prompt).
+#include <filesystem>
+
+// Chooses a world file to open, or a file to save the world as, starting in `folder` (the
+// process's folder when it is empty). The frame asks before replacing a file itself, after it
+// has added the extension, so the chooser does not.
 class WorldFileDialog : public ChosenFileDialog {
 public:
     enum class Purpose { Open, SaveAs };
 
-    WorldFileDialog(wxWindow* parent, Purpose purpose);
+    WorldFileDialog(wxWindow* parent, Purpose purpose, const std::filesystem::path& folder = {});
 };

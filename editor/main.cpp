@@ -16,12 +16,13 @@
 namespace {
 
 constexpr int usageExitCode = 255;
+constexpr int noDisplayExitCode = 1;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Render threads draw with GLX on the display connection the toolkit uses: Xlib must be
-    // made thread-safe before anything opens the display.
+    // Render threads draw with GLX on display connections of their own while the GUI thread
+    // uses the toolkit's: Xlib must be made thread-safe before anything opens a display.
     XInitThreads();
     // The canvases draw with GLX, which needs the toolkit on X11 (XWayland on a Wayland
     // session); a backend the user chose is left alone.
@@ -43,6 +44,19 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::cout << "ostrevan " << TESSARY_VERSION << std::endl;
         return 0;
+    }
+
+    // Without a display the toolkit would fail with assertions of its own; the user is told
+    // in one line instead.
+    if (Display* display = XOpenDisplay(nullptr)) {
+        XCloseDisplay(display);
+    } else {
+        const char* name = std::getenv("DISPLAY");
+        std::cerr << "ostrevan: cannot open the display"
+                  << (name && *name ? std::string(" \"") + name + "\""
+                                    : std::string(": DISPLAY is not set"))
+                  << "; the editor needs a graphical session\n";
+        return noDisplayExitCode;
     }
 
     std::optional<std::filesystem::path> world;

@@ -15,6 +15,7 @@ struct ResourceCreator::CreationJob {
     ResourceFactory* factory = nullptr;
     FileFetcher::FileLoad* load = nullptr;
     void* object = nullptr;
+    std::string failure;  // set by a creation that throws
 };
 
 struct ResourceCreator::WorkerSlot {
@@ -52,6 +53,7 @@ void ReportCreationFailure(const std::string& name, const std::string& what) {
 }
 
 constexpr const char* unknownExceptionText = "unknown exception";
+constexpr const char* unreadableText = "the file is missing or cannot be read";
 
 }  // namespace
 
@@ -218,6 +220,7 @@ void ResourceCreator::FailOpening(CreationProcess* process) {
     const std::string reason = process->load->Failure();
     process->load.reset();
     process->done = true;
+    process->failure = unreadableText;
     process->onDone(process, nullptr);
     CountFinished();
     ReportOpeningFailure(process->name, reason);
@@ -286,7 +289,7 @@ ResourceCreator::CreationJob* ResourceCreator::TakeJob(std::size_t index) {
     ++activeCreations;
     WorkerSlot& slot = *workers[index];
     slot.current = process;
-    slot.job = CreationJob{process, process->factory, process->load.get(), nullptr};
+    slot.job = CreationJob{process, process->factory, process->load.get(), nullptr, {}};
     process->job = &slot.job;
     return &slot.job;
 }
@@ -301,11 +304,13 @@ void ResourceCreator::Create(CreationJob& job) {
         job.factory->Create(job.object, in);
         return;
     } catch (const std::exception& error) {
-        ReportCreationFailure(job.process->name, error.what());
+        job.failure = error.what();
+        ReportCreationFailure(job.process->name, job.failure);
     } catch (...) {
         // Letting it end the worker would leave the process unfinished and every holder,
         // and shutdown, waiting for ever.
-        ReportCreationFailure(job.process->name, unknownExceptionText);
+        job.failure = unknownExceptionText;
+        ReportCreationFailure(job.process->name, job.failure);
     }
     if (job.object != nullptr) {
         allocator->Free(job.object);
@@ -325,6 +330,7 @@ void ResourceCreator::Finish(std::size_t index) {
     if (process->cancelled) {
         process->abandonedObject = job.object;
     } else {
+        process->failure = job.failure;
         process->onDone(process, job.object);
     }
     CountFinished();

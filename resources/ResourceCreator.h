@@ -115,6 +115,9 @@ public:
     CreationProcess& operator=(const CreationProcess&) = delete;
 
     const std::string& Name() const { return name; }
+    // Why creation failed, for the callback given null: what the reader or the factory said,
+    // or that the file could not be read. Empty otherwise.
+    const std::string& Failure() const { return failure; }
 
 private:
     friend class ResourceCreator;
@@ -130,6 +133,7 @@ private:
     ConditionVariable finished;
     CreationJob* job = nullptr;
     std::string name;
+    std::string failure;
     int waiters = 0;
     bool done = false;
     bool cancelled = false;

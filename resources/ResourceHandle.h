@@ -85,6 +85,10 @@ public:
         return object;
     }
 
+    // Why the resource could not be created, once that is known (after Get, or once IsReady
+    // holds); empty while it loads, after a success and for an empty handle.
+    std::string Failure() const { return position == nullptr ? "" : manager->FailureOf(position); }
+
 private:
     ResourceManager* manager = nullptr;
     ResourceManager::Position position = nullptr;

@@ -19,6 +19,7 @@ struct ResourceManager::ResourceEntry {
     int references = 1;
     PotentialObject<ResourceCreator::CreationProcess> creation;
     bool failed = false;     // remembered: later Loads of the name do not retry
+    std::string failure;     // why, once failed
     bool forgotten = false;  // no longer found by its name; dropped once unreferenced
     ConditionVariable ready;
     void* object = nullptr;
@@ -94,7 +95,7 @@ ResourceManager::~ResourceManager() {
     }
     {
         ScopedLock hold(completionsLock);
-        completions.push_back(Completion{nullptr, nullptr});
+        completions.push_back(Completion{nullptr, nullptr, {}});
         completionAvailable.NotifyAll();
     }
     completionThread->Join();
@@ -129,10 +130,11 @@ ResourceManager::Position ResourceManager::Load(const std::string& name,
     ResourceEntry* entry = owned.get();
     entry->factory = std::move(factory);
     entry->position = resources.emplace(std::move(key), std::move(owned)).first;
-    entry->creation.Construct(creator.get(), resolved, entry->factory.get(),
-                              [this, entry](ResourceCreator::CreationProcess*, void* object) {
-                                  QueueCompletion(entry, object);
-                              });
+    entry->creation.Construct(
+        creator.get(), resolved, entry->factory.get(),
+        [this, entry](ResourceCreator::CreationProcess* process, void* object) {
+            QueueCompletion(entry, object, process->Failure());
+        });
     return entry;
 }
 
@@ -171,6 +173,11 @@ void ResourceManager::Release(Position position) {
     } else if (position->object != nullptr) {
         PutIntoReleaseOrder(position->object);
     }
+}
+
+std::string ResourceManager::FailureOf(Position position) {
+    ScopedLock hold(lock);
+    return position->failure;
 }
 
 bool ResourceManager::IsReady(Position position) {
@@ -309,9 +316,10 @@ void ResourceManager::DropUnreferenced(ResourceEntry* entry) {
     }
 }
 
-void ResourceManager::QueueCompletion(ResourceEntry* entry, void* object) {
+void ResourceManager::QueueCompletion(ResourceEntry* entry, void* object,
+                                      const std::string& failure) {
     ScopedLock hold(completionsLock);
-    completions.push_back(Completion{entry, object});
+    completions.push_back(Completion{entry, object, failure});
     completionAvailable.NotifyAll();
 }
 
@@ -355,6 +363,7 @@ void ResourceManager::HandleCompletion(const Completion& completion) {
         }
     } else {
         entry->failed = true;
+        entry->failure = completion.failure;
         if (entry->references == 0) {
             EraseEntry(entry);
             return;

@@ -54,6 +54,8 @@ public:
     bool IsReady(Position position);
     // Waits until creation has finished; null if it failed.
     void* GetObject(Position position);
+    // Why creation failed, once it has; empty while it runs and after a success.
+    std::string FailureOf(Position position);
 
     void* Allocate(std::size_t size) override;
     void Free(void* pointer) override;
@@ -66,6 +68,7 @@ private:
     struct Completion {
         ResourceEntry* entry;  // null ends the completion thread
         void* object;          // null when creation failed
+        std::string failure;   // why, when it failed
     };
     using Allocations = std::map<void*, AllocationRecord>;
     // The lexically normal form of the resolved path, in which two names of one file are one
@@ -82,7 +85,7 @@ private:
     void EraseEntry(ResourceEntry* entry);
     void Unlist(ResourceEntry* entry);
     void DropUnreferenced(ResourceEntry* entry);
-    void QueueCompletion(ResourceEntry* entry, void* object);
+    void QueueCompletion(ResourceEntry* entry, void* object, const std::string& failure);
     void RunCompletions();
     void HandleCompletion(const Completion& completion);
     void RunDestructions();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -141,7 +142,9 @@ void EditView::ReleaseLeft() {
         return;
     }
     drag = Drag::None;
-    if (!moved) {
+    const bool suppressed = std::exchange(pickSuppressed, false);
+    if (!moved && !suppressed) {
+        selectionBeforePick = scene.Selected();
         const auto [origin, end] = PickRay(current);
         scene.Pick(origin, end);
     }
@@ -172,6 +175,15 @@ void EditView::EndDrag() {
 void EditView::RestoreHome() {
     zoom = 1.0f;
     camera = homeCamera;
+}
+
+void EditView::DoubleClickLeft() {
+    RestoreHome();
+    if (selectionBeforePick) {
+        scene.Select(*std::exchange(selectionBeforePick, std::nullopt));
+    }
+    // The second press has started a drag whose release would pick again.
+    pickSuppressed = drag == Drag::Pan || drag == Drag::Orbit;
 }
 
 void EditView::TurnWheel(int rotation) {

@@ -6,6 +6,7 @@
 #include "math/Matrix.h"
 
 #include <array>
+#include <optional>
 
 class GraphicsContext;
 class ProductionEditScene;
@@ -68,6 +69,9 @@ public:
 
     // Home camera and zoom 1.
     void RestoreHome();
+    // A left double-click restores the home view and nothing else. Its first click has picked
+    // already, so that pick is taken back, and the release of its second click picks nothing.
+    void DoubleClickLeft();
     // `rotation` in wheel units, positive forwards: zooms in.
     void TurnWheel(int rotation);
 
@@ -95,4 +99,8 @@ private:
     PixelPosition current;
     // The pointer moved since the last left press.
     bool moved = false;
+    // The selection before the last click picked, for a double-click to take the pick back.
+    std::optional<int> selectionBeforePick;
+    // The release that ends a double-click picks nothing.
+    bool pickSuppressed = false;
 };

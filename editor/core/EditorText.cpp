@@ -72,6 +72,21 @@ std::string RestoreQuestion(const std::optional<std::filesystem::path>& worldFil
            std::string(time) + "?";
 }
 
+std::string ReplaceExistingQuestion(const std::filesystem::path& file) {
+    return "\u201c" + WorldName(file) + "\u201d already exists. Replace it?";
+}
+
+std::string ChangedOnDiskQuestion(const std::filesystem::path& file) {
+    return "\u201c" + WorldName(file) +
+           "\u201d has been changed by another program since it was opened or saved here. "
+           "Replace it with this version?";
+}
+
+std::string ReadOnlyRefusal(const std::filesystem::path& file) {
+    return "\u201c" + WorldName(file) +
+           "\u201d is read-only. Use Save As to save the world under another name.";
+}
+
 std::string StepLabel(std::string_view action, std::string_view stepName) {
     std::string label(action);
     if (!stepName.empty()) {

@@ -23,6 +23,16 @@ std::string SaveChangesQuestion(const std::optional<std::filesystem::path>& worl
 std::string RestoreQuestion(const std::optional<std::filesystem::path>& worldFile,
                             std::string_view time);
 
+// "“NAME” already exists. Replace it?", before Save As writes over another file.
+std::string ReplaceExistingQuestion(const std::filesystem::path& file);
+
+// "“NAME” has been changed by another program since it was opened or saved here. Replace it
+// with this version?"
+std::string ChangedOnDiskQuestion(const std::filesystem::path& file);
+
+// "“NAME” is read-only. Use Save As to save the world under another name."
+std::string ReadOnlyRefusal(const std::filesystem::path& file);
+
 // "Undo Set Threshold", or "Undo" alone when there is no step; likewise for "Redo".
 std::string StepLabel(std::string_view action, std::string_view stepName);
 

@@ -28,6 +28,10 @@ bool IntegerPartIsZero(std::string_view text) {
 
 }  // namespace
 
+bool IsDecimal(std::string_view text) {
+    return PassesCheck(text);
+}
+
 std::optional<float> Parse(std::string_view text) {
     if (!PassesCheck(text)) {
         return std::nullopt;

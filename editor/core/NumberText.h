@@ -14,6 +14,14 @@ namespace NumberText {
 // that it reads as infinity. A text too small for a float reads as 0.
 std::optional<float> Parse(std::string_view text);
 
+// Whether a text that Parse refuses failed the number check itself, or passed it but is too
+// large for a float: the two get different messages.
+bool IsDecimal(std::string_view text);
+
+// The message for a decimal text too large to be a number the world can hold.
+inline constexpr const char* tooLargeMessage =
+    "That number is too large: it has more digits than the editor can hold.";
+
 // General notation with at most six significant digits and no trailing zeros: 0.02, 1,
 // 0.123457, 1e-05.
 std::string Format(float value);

@@ -65,6 +65,14 @@ std::string ProductionEditCommands::ChildName(int index) const {
     return world.SymbolName(world.ToolSymbolOf(symbol));
 }
 
+std::vector<const ToolSymbol*> ProductionEditCommands::ChildSymbols() const {
+    std::vector<const ToolSymbol*> symbols;
+    for (const auto& child : production.EngineProduction()->Children()) {
+        symbols.push_back(world.ToolSymbolOf(child.symbol));
+    }
+    return symbols;
+}
+
 bool ProductionEditCommands::HasSelection() const {
     const int selected = scene.Selected();
     return selected >= 0 && selected < static_cast<int>(production.Transforms().size());
@@ -106,7 +114,9 @@ std::optional<ProductionEditCommands::InputError> ProductionEditCommands::SetPos
     for (int axis = 0; axis < 3; ++axis) {
         const std::optional<float> value = NumberText::Parse(texts[axis]);
         if (!value) {
-            return InputError{invalidPositionMessage, invalidCaption};
+            return InputError{NumberText::IsDecimal(texts[axis]) ? NumberText::tooLargeMessage
+                                                                 : invalidPositionMessage,
+                              invalidCaption};
         }
         target[axis] = *value;
     }
@@ -126,10 +136,15 @@ std::optional<ProductionEditCommands::InputError> ProductionEditCommands::SetSca
     std::string_view text) {
     const std::optional<float> value = NumberText::Parse(text);
     if (!value) {
-        return InputError{invalidScaleMessage, invalidCaption};
+        return InputError{
+            NumberText::IsDecimal(text) ? NumberText::tooLargeMessage : invalidScaleMessage,
+            invalidCaption};
     }
     if (!(*value > 0.0f)) {
         return InputError{scaleNotPositiveMessage, invalidCaption};
+    }
+    if (*value < ProductionEditScene::minimumScale) {
+        return InputError{scaleTooSmallMessage, invalidCaption};
     }
     if (!HasSelection()) {
         return std::nullopt;

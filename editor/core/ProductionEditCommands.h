@@ -33,6 +33,7 @@ public:
         "03.5";
     // A scale of 0 collapses the child to a point whose matrix cannot be inverted.
     static constexpr const char* scaleNotPositiveMessage = "Scale must be greater than 0.";
+    static constexpr const char* scaleTooSmallMessage = "Scale must be at least 0.000001.";
 
     // Names of the history steps the typed changes make.
     static constexpr const char* setPositionStep = "Set Position";
@@ -67,6 +68,8 @@ public:
     // One entry per child: its symbol's name.
     std::vector<std::string> ChildNames() const;
     std::string ChildName(int index) const;
+    // The children's symbols, in the children's order (a symbol as often as it is a child).
+    std::vector<const ToolSymbol*> ChildSymbols() const;
     bool HasSelection() const;
     std::optional<Fields> CurrentFields() const;
 

@@ -8,6 +8,7 @@
 #include "world/ToolSymbol.h"
 #include "world/ToolWorldDefinition.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -159,11 +160,15 @@ void ProductionEditScene::TranslateSelected(const std::array<float, 3>& delta,
 }
 
 void ProductionEditScene::ScaleSelected(float factor, const char* stepName) {
-    if (HasSelection()) {
-        StoreSelected(
-            FitToUnitCube(production.Transforms()[selected], UniScaleTransformModifier(factor)),
-            stepName);
+    if (!HasSelection()) {
+        return;
     }
+    const Transform& current = production.Transforms()[selected];
+    // A child already below the minimum (from an older file) may still grow.
+    if (current.scale * factor < minimumScale && factor < 1.0f) {
+        factor = std::min(1.0f, minimumScale / current.scale);
+    }
+    StoreSelected(FitToUnitCube(current, UniScaleTransformModifier(factor)), stepName);
 }
 
 void ProductionEditScene::RotateSelected(const Quaternion& rotation, const char* stepName) {

@@ -67,6 +67,10 @@ public:
     // through `end` (points of the production's space) meets in front of `origin`; none when
     // no child is hit. Repeated picks along one ray thus walk through overlapping children.
     void Pick(const Vector4& origin, const Vector4& end);
+    // The smallest scale a child may be given: smaller children are lost to float precision
+    // (their matrices no longer invert), and neither the views nor the explorer can draw or
+    // pick them. Shrinking by the mouse stops here.
+    static constexpr float minimumScale = 1e-6f;
 
     // Fitted changes of the selected child, stored through the history as a step of the name
     // given. Each translation axis is fitted on its own. Without a selected child they do

@@ -90,6 +90,25 @@ void RecoveryCopy::Remove() const {
 }
 
 std::filesystem::path RecoveryCopy::SetAside() const {
+    // Numbered, so that a second damaged copy never replaces the first: ".damaged", then
+    // ".damaged-2", ".damaged-3" and so on. A link fails where the name is taken, which a
+    // rename would not.
+    constexpr int mostAsides = 1000;
+    for (int number = 1; number <= mostAsides; ++number) {
+        std::filesystem::path aside = path;
+        aside += number == 1 ? ".damaged" : ".damaged-" + std::to_string(number);
+        std::error_code error;
+        std::filesystem::create_hard_link(path, aside, error);
+        if (!error) {
+            std::filesystem::remove(path, error);
+            return aside;
+        }
+        if (error != std::errc::file_exists) {
+            break;
+        }
+    }
+    // Where no link can be made, the copy is renamed over the oldest name rather than offered
+    // for ever.
     std::filesystem::path aside = path;
     aside += ".damaged";
     std::error_code error;

@@ -40,8 +40,9 @@ public:
     std::unique_ptr<ToolWorldDefinition> Restore(ResourceManager* resources) const;
     // Removes the copy; a copy that is not there is fine.
     void Remove() const;
-    // Moves a damaged copy out of the way, beside it with ".damaged" added, so that it is not
-    // offered again but is still there to look at; returns where it went.
+    // Moves a damaged copy out of the way, beside it with ".damaged" added (".damaged-2" and
+    // on where that is taken), so that it is not offered again but is still there to look at;
+    // returns where it went.
     std::filesystem::path SetAside() const;
 
 private:

@@ -5,6 +5,7 @@
 #include "rendering/RenderThread.h"
 
 #include <memory>
+#include <string>
 
 class wxGLAttributes;
 class wxGLCanvas;
@@ -49,11 +50,14 @@ public:
     RenderThread& Thread() { return *renderThread; }
 
 private:
-    // The canvas and its context as the render thread reaches them: plain GLX handles, taken
-    // on the GUI thread, so the render thread never calls into the toolkit.
+    // The canvas as the render thread reaches it: an OpenGL context of the thread's own on
+    // the canvas's X window, through the render threads' display connection. The toolkit's
+    // connection stays with the GUI thread: a reply the toolkit waits for must never be read,
+    // nor the toolkit's handlers run, on a render thread.
     class CanvasSurface : public RenderSurface {
     public:
-        // Takes the handles; false when the context cannot be made current on the canvas.
+        // On the GUI thread: notes the canvas's window, display and frame-buffer configuration
+        // through the toolkit's context; false when that context cannot be made current.
         bool TakeHandles(wxGLCanvas& canvas, wxGLContext& context);
 
         bool MakeCurrent() override;
@@ -62,8 +66,14 @@ private:
         bool SetSwapInterval(int interval) override;
 
     private:
-        Display* display = nullptr;
+        void DestroyContext();
+
+        std::string displayName;
+        int screen = 0;
+        int configId = 0;
         unsigned long drawable = 0;
+        // Render thread only, from MakeCurrent to ReleaseCurrent; the connection is shared.
+        Display* display = nullptr;
         GLXContext glxContext = nullptr;
     };
 

@@ -42,23 +42,38 @@ TEST_F(GetThresholdDialogTest, ShowsItsTitleLabelAndInitialText) {
 }
 
 TEST_F(GetThresholdDialogTest, OkRefusesTextsThatFailTheNumberCheckAndStaysOpen) {
-    const std::string refused[] = {
-        "", " 1", "-1", "1e3", "1.2.3", ".", "1 ", "1,5", std::string(400, '9')};
-    for (const std::string& text : refused) {
+    const struct {
+        std::string text;
+        std::string message;
+    } refused[] = {
+        {"", GetThresholdDialog::invalidMessage},
+        {" 1", GetThresholdDialog::invalidMessage},
+        {"-1", GetThresholdDialog::invalidMessage},
+        {"1e3", GetThresholdDialog::invalidMessage},
+        {"1.2.3", GetThresholdDialog::invalidMessage},
+        {".", GetThresholdDialog::invalidMessage},
+        {"1 ", GetThresholdDialog::invalidMessage},
+        {"1,5", GetThresholdDialog::invalidMessage},
+        {std::string(45, '9'),
+         "That number is too large: it has more digits than the editor can hold."},
+        {"0", "Threshold must be greater than 0."},
+        {"0.000", "Threshold must be greater than 0."},
+        {"." + std::string(60, '0') + "1", "Threshold must be greater than 0."},
+    };
+    for (const auto& [text, message] : refused) {
         dialog->TextControl()->ChangeValue(wxString::FromUTF8(text));
         bool shown = false;
         const auto clickOk = [&] {
             Click(OkButton());
             PumpUntil([&] { return shown; });
         };
-        wxTEST_DIALOG(clickOk(),
-                      ExpectMessage(GetThresholdDialog::invalidMessage, "Invalid Input", &shown));
+        wxTEST_DIALOG(clickOk(), ExpectMessage(message, "Invalid Input", &shown));
         EXPECT_TRUE(dialog->IsShown()) << '"' << text << '"';
     }
 }
 
 TEST_F(GetThresholdDialogTest, OkAcceptsDecimalTextsTypedByTheUser) {
-    for (const char* text : {"1", "3.", ".5", "03.5", "0"}) {
+    for (const char* text : {"1", "3.", ".5", "03.5", "0.0001"}) {
         dialog->TextControl()->SetFocus();
         dialog->TextControl()->SelectAll();
         wxUIActionSimulator().Text(text);

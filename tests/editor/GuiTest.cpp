@@ -38,6 +38,48 @@ void GuiTestDialogHook::ReportFailure(const wxString& message) {
     ADD_FAILURE() << message.utf8_string();
 }
 
+std::vector<wxWindow*> LeafControls(wxWindow* parent) {
+    std::vector<wxWindow*> controls;
+    for (wxWindow* child : parent->GetChildren()) {
+        if (!child->IsShown()) {
+            continue;
+        }
+        if (child->GetChildren().empty()) {
+            controls.push_back(child);
+        } else {
+            const std::vector<wxWindow*> inner = LeafControls(child);
+            controls.insert(controls.end(), inner.begin(), inner.end());
+        }
+    }
+    return controls;
+}
+
+namespace {
+
+std::string Describe(wxWindow* control) {
+    const wxRect r = control->GetScreenRect();
+    return control->GetName().utf8_string() + " \"" + control->GetLabel().utf8_string() + "\" at " +
+           std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height);
+}
+
+}  // namespace
+
+std::string FirstOverlap(const std::vector<wxWindow*>& controls) {
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const wxRect a = controls[i]->GetScreenRect();
+        if (a.width <= 0 || a.height <= 0) {
+            return Describe(controls[i]) + " has no area";
+        }
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            if (a.Intersects(controls[j]->GetScreenRect())) {
+                return Describe(controls[i]) + " overlaps " + Describe(controls[j]);
+            }
+        }
+    }
+    return "";
+}
+
 const std::string& GuiTestDisplay() {
     return displayName;
 }
@@ -176,7 +218,7 @@ int main(int argc, char** argv) {
     if (IsListingOnly(argc, argv)) {
         return RUN_ALL_TESTS();
     }
-    // As in the editor's own main: render threads share the toolkit's display connection.
+    // As in the editor's own main: render threads open display connections of their own.
     XInitThreads();
     const std::unique_ptr<VirtualDisplay> display = std::make_unique<VirtualDisplay>();
     if (!display->IsRunning()) {

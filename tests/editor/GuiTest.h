@@ -31,6 +31,7 @@ protected:
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Runs the toolkit's events until `condition` holds or `seconds` have passed, and says whether
 // it held: the X server answers in its own time.
@@ -42,6 +43,13 @@ void PumpFor(double seconds);
 void Click(wxWindow* window);
 void ClickAt(wxWindow* window, const wxPoint& point);
 void DoubleClickAt(wxWindow* window, const wxPoint& point);
+
+// The controls a user reaches under `parent`: every shown window that holds no others (a static
+// box's frame holds its controls and is left out).
+std::vector<wxWindow*> LeafControls(wxWindow* parent);
+// The first two of `controls` whose screen rectangles overlap, or one that has no area, said
+// in words; empty when each has its own place.
+std::string FirstOverlap(const std::vector<wxWindow*>& controls);
 
 // The virtual display the toolkit uses, ":N", for tools the tests run themselves.
 const std::string& GuiTestDisplay();

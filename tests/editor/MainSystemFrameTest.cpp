@@ -2,6 +2,8 @@
 
 #include "editor/AddSymbolDialog.h"
 #include "editor/MainSystemFrame.h"
+#include "editor/PreviewPanel.h"
+#include "editor/PreviewWindow.h"
 #include "editor/SymbolPanel.h"
 #include "editor/core/RecoveryCopy.h"
 #include "foundation/StandardAllocator.h"
@@ -10,11 +12,14 @@
 #include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/WorldDefinition.h"
+#include "world/WorldFolder.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/timer.h>
 
 #include <filesystem>
 #include <fstream>
@@ -76,6 +81,107 @@ private:
     int answer;
 };
 
+// The question before unsaved changes go, during which the window is asked to close again:
+// the second request must neither ask nor close. Answered "Don't Save".
+class ExpectSaveChangesWhileClosedAgain
+    : public wxExpectModalBase<wxMessageDialog, ExpectSaveChangesWhileClosedAgain> {
+public:
+    explicit ExpectSaveChangesWhileClosedAgain(wxWindow* frame) : frame(frame) {}
+
+protected:
+    int OnInvoked(wxMessageDialog*) const override {
+        EXPECT_FALSE(frame->Close()) << "a second close went ahead while the first asked";
+        return wxID_NO;
+    }
+
+private:
+    wxWindow* frame;
+};
+
+// The preview, shown until it draws, then closed with a Quit queued behind it, as a key pressed
+// just after Escape.
+class ExpectPreviewQuitOnClosing
+    : public wxExpectModalBase<PreviewWindow, ExpectPreviewQuitOnClosing> {
+public:
+    explicit ExpectPreviewQuitOnClosing(wxWindow* frame) : frame(frame) {}
+
+protected:
+    int OnInvoked(PreviewWindow* preview) const override {
+        preview->Show();
+        EXPECT_TRUE(PumpUntil([&] { return preview->Panel()->Graphics().Thread().FramesDrawn(); }));
+        wxCommandEvent quit(wxEVT_MENU, MainSystemFrame::QuitId);
+        frame->GetEventHandler()->AddPendingEvent(quit);
+        preview->Close();
+        return wxID_CANCEL;
+    }
+
+private:
+    wxWindow* frame;
+};
+
+// A question before a file is written over, with "Replace" and "Cancel", answered with
+// wxID_YES (Replace) or wxID_NO (Cancel).
+class ExpectReplace : public wxExpectModalBase<wxMessageDialog, ExpectReplace> {
+public:
+    ExpectReplace(std::string question, int answer)
+        : question(std::move(question)), answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), question);
+        EXPECT_EQ(dialog->GetCaption(), "Ostrevan");
+        EXPECT_EQ(dialog->GetYesLabel(), "Replace");
+        EXPECT_EQ(dialog->GetNoLabel(), "Cancel");
+        return answer;
+    }
+
+private:
+    std::string question;
+    int answer;
+};
+
+// A message box with this caption whose text holds every one of `parts`, answered with OK.
+class ExpectMessageHolding : public wxExpectModalBase<wxMessageDialog, ExpectMessageHolding> {
+public:
+    ExpectMessageHolding(std::vector<std::string> parts, std::string caption)
+        : parts(std::move(parts)), caption(std::move(caption)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        const std::string message = dialog->GetMessage().utf8_string();
+        for (const std::string& part : parts) {
+            EXPECT_NE(message.find(part), std::string::npos) << part << " not in " << message;
+        }
+        EXPECT_EQ(dialog->GetCaption().utf8_string(), caption);
+        return wxID_OK;
+    }
+
+private:
+    std::vector<std::string> parts;
+    std::string caption;
+};
+
+// The question how a world read from a folder is saved, answered with wxID_YES ("Folder"),
+// wxID_NO ("World File") or wxID_CANCEL.
+class ExpectFolderOrFile : public wxExpectModalBase<wxMessageDialog, ExpectFolderOrFile> {
+public:
+    ExpectFolderOrFile(std::string name, int answer) : name(std::move(name)), answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(),
+                  "Save \u201c" + name + "\u201d back into its world folder, or as a world file?");
+        EXPECT_EQ(dialog->GetYesLabel(), "Folder");
+        EXPECT_EQ(dialog->GetNoLabel(), "World File");
+        EXPECT_EQ(dialog->GetCancelLabel(), "Cancel");
+        return answer;
+    }
+
+private:
+    std::string name;
+    int answer;
+};
+
 // The offer to restore a recovery copy, answered with wxID_YES ("Restore") or wxID_NO
 // ("Discard").
 class ExpectRestore : public wxExpectModalBase<wxMessageDialog, ExpectRestore> {
@@ -98,9 +204,13 @@ private:
     int answer;
 };
 
-// A world file dialog with this title, answered with this path.
+// A world file dialog with this title, answered with this path. Open also offers world folders.
 ExpectFileDialog ExpectWorldFile(const std::string& title, const fs::path& path) {
-    return ExpectFileDialog(title, "Tessary World Files (*.tsy)|*.tsy", path);
+    return ExpectFileDialog(title,
+                            title == "Open" ? "Tessary World Files (*.tsy)|*.tsy|World Folders "
+                                              "(symbols.txt)|symbols.txt"
+                                            : "Tessary World Files (*.tsy)|*.tsy",
+                            path);
 }
 
 std::vector<char> ReadBytes(const fs::path& file) {
@@ -190,19 +300,45 @@ TEST_F(MainSystemFrameTest, AFreshFrameShowsAnUntitledEmptyWorld) {
     EXPECT_TRUE(frame->World().Symbols().empty());
 }
 
+TEST_F(MainSystemFrameTest, TheFrameIsNeverSmallerThanItsControls) {
+    AddSymbol("Tree");
+    Select(0);
+    ASSERT_NE(frame->SymbolPanel(), nullptr);
+    const wxSize least = frame->GetMinClientSize();
+    frame->SetClientSize(wxSize(1, 1));
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetClientSize() == least; }))
+        << frame->GetClientSize().x << "x" << frame->GetClientSize().y;
+    PumpFor(0.3);
+    const std::vector<wxWindow*> controls = LeafControls(frame);
+    ASSERT_GT(controls.size(), 10u);
+    EXPECT_EQ(FirstOverlap(controls), "");
+}
+
+TEST_F(MainSystemFrameTest, TheNextFrameOpensAtTheSizeTheLastWasClosedAt) {
+    const wxSize chosen(700, 520);
+    frame->SetSize(chosen);
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetSize() == chosen; }));
+    frame->Close(true);
+    PumpFor(0.05);
+    frame = new MainSystemFrame(resources.get(), State());
+    frame->Show();
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetSize() == chosen; }))
+        << frame->GetSize().x << "x" << frame->GetSize().y;
+}
+
 TEST_F(MainSystemFrameTest, NamesAreAddedAsTypedAndADuplicateIsRefused) {
     AddSymbol("Tree");
     AddSymbol("tree");
-    AddSymbol("");
     AddSymbol(" Tree ");
     wxTEST_DIALOG(Command(MainSystemFrame::AddSymbolId), ExpectAddSymbol("Tree"),
                   ExpectMessage(duplicateName, duplicateNameCaption));
+    wxTEST_DIALOG(Command(MainSystemFrame::AddSymbolId), ExpectAddSymbol(""),
+                  ExpectMessage("A symbol needs a name.", duplicateNameCaption));
     wxTEST_DIALOG(Command(MainSystemFrame::AddSymbolId), ExpectAddSymbol("Rock", wxID_CANCEL));
 
-    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Tree", "tree", "", " Tree "}));
-    EXPECT_EQ(frame->World().Symbols().size(), 4u);
-    ASSERT_NE(frame->World().FindSymbol(""), nullptr);
-    EXPECT_FLOAT_EQ(frame->World().FindSymbol("")->EngineSymbol()->Threshold(), 0.02f);
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Tree", "tree", " Tree "}));
+    EXPECT_EQ(frame->World().Symbols().size(), 3u);
+    EXPECT_FLOAT_EQ(frame->World().FindSymbol("Tree")->EngineSymbol()->Threshold(), 0.02f);
 }
 
 TEST_F(MainSystemFrameTest, TheAddButtonOpensTheDialogOnARealClick) {
@@ -354,7 +490,8 @@ TEST_F(MainSystemFrameTest, ClosingTheFrameLetsGoOfTheWorldsModelsBeforeTheWindo
 TEST_F(MainSystemFrameTest, SelectionShowsTheSymbolsPanelAndRemovalTakesItAway) {
     AddSymbol("a");
     AddSymbol("b");
-    AddSymbol("");
+    // Not typed (that is refused), but a world file may hold one.
+    frame->World().AddSymbol("");
 
     Select(0);
     SymbolPanel* panelOfA = frame->SymbolPanel();
@@ -455,6 +592,179 @@ TEST_F(MainSystemFrameTest, ThePromptGuardsUnsavedChangesAndEachAnswerDoesItsPar
     EXPECT_TRUE(wxPendingDelete.Member(frame)) << "the frame goes";
     frame = nullptr;
     EXPECT_EQ(ReadBytes(file), saved);
+}
+
+// A window manager's close can arrive after Quit has already let the world go, while the
+// window waits for its deletion, and a close can be asked for while the first one asks.
+TEST_F(MainSystemFrameTest, ASecondCloseEndsNothingTwice) {
+    frame->OpenWorld(SavedWorld({"a"}));
+    wxTEST_DIALOG(Command(MainSystemFrame::PreviewId), ExpectPreviewQuitOnClosing(frame));
+    // The queued Quit, but not yet the idle time that deletes the window.
+    wxTheApp->ProcessPendingEvents();
+    ASSERT_TRUE(wxPendingDelete.Member(frame));
+    wxCloseEvent late(wxEVT_CLOSE_WINDOW, frame->GetId());
+    late.SetEventObject(frame);
+    late.SetCanVeto(true);
+    frame->ProcessWindowEvent(late);
+    EXPECT_TRUE(late.GetVeto());
+    // Commands still queued behind the close find no world and do nothing.
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectNoDialog());
+    frame = nullptr;
+    PumpFor(0.1);
+}
+
+TEST_F(MainSystemFrameTest, ACloseAskedForDuringTheSaveQuestionIsIgnored) {
+    AddSymbol("Tree");
+    wxTEST_DIALOG(EXPECT_TRUE(frame->Close()), ExpectSaveChangesWhileClosedAgain(frame));
+    EXPECT_TRUE(wxPendingDelete.Member(frame));
+    frame = nullptr;
+}
+
+TEST_F(MainSystemFrameTest, ModelsThatCannotLoadAreListedOnOpeningAndShownInThePanel) {
+    const fs::path garbage = folder.Path() / "garbage.obj";
+    std::ofstream(garbage, std::ios::binary) << "\x01\x02 this is no model\n";
+    const fs::path missing = folder.Path() / "missing.obj";
+    const fs::path file = folder.Path() / "models.tsy";
+    {
+        ToolWorldDefinition world(nullptr);
+        world.SetModel(world.AddSymbol("Garbage"), garbage);
+        world.SetModel(world.AddSymbol("Good"), ExampleWorldsFolder() / "models" / "cube.obj");
+        world.SetModel(world.AddSymbol("Missing"), missing);
+        world.Save(file);
+    }
+    wxTEST_DIALOG(frame->OpenWorldShowingError(file),
+                  ExpectMessageHolding(
+                      {"Garbage: " + garbage.string() + ": ",
+                       "Missing: " + missing.string() + ": the file is missing or cannot be read"},
+                      "Error loading models"));
+
+    const auto problemShown = [&](int entry) {
+        Select(entry);
+        EXPECT_NE(frame->SymbolPanel(), nullptr);
+        const wxStaticText* text = frame->SymbolPanel()->ModelProblemText();
+        return text->IsShown() ? text->GetLabelText().utf8_string() : "";
+    };
+    EXPECT_EQ(problemShown(0).rfind("Cannot load garbage.obj: ", 0), 0u) << problemShown(0);
+    EXPECT_GT(problemShown(0).size(), std::string("Cannot load garbage.obj: ").size());
+    EXPECT_EQ(problemShown(1), "");
+    EXPECT_EQ(problemShown(2), "Cannot load missing.obj: the file is missing or cannot be read");
+    // A good world opens without a word.
+    wxTEST_DIALOG(frame->OpenWorldShowingError(ExampleWorldsFolder() / "sponge.tsy"),
+                  ExpectNoDialog());
+}
+
+TEST_F(MainSystemFrameTest, AWorldFolderOpensByItsSymbolsFileAndSavesAsFolderOrFile) {
+    const fs::path folderCopy = folder.Path() / "spiral";
+    fs::copy(ExampleWorldsFolder() / "spiral", folderCopy, fs::copy_options::recursive);
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId),
+                  ExpectWorldFile("Open", folderCopy / "symbols.txt"));
+    ASSERT_FALSE(ListedTexts().empty());
+    EXPECT_EQ(Title(), "Ostrevan - " + folderCopy.string());
+
+    AddSymbol("Added");
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFolderOrFile("spiral", wxID_CANCEL));
+    EXPECT_TRUE(frame->History().IsModified());
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFolderOrFile("spiral", wxID_YES));
+    EXPECT_FALSE(frame->History().IsModified());
+    EXPECT_NE(ReadBytes(folderCopy / "symbols.txt").size(), 0u);
+    {
+        WorldFolder reread(folderCopy);
+        ToolWorldDefinition world(nullptr);
+        reread.BuildWorld(world);
+        EXPECT_NE(world.FindSymbol("Added"), nullptr);
+    }
+
+    AddSymbol("More");
+    const fs::path file = folder.Path() / "spiral.tsy";
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFolderOrFile("spiral", wxID_NO),
+                  ExpectWorldFile("Save As", file));
+    EXPECT_EQ(Title(), "Ostrevan - " + file.string());
+    EXPECT_NE(ToolWorldDefinition(nullptr, file).FindSymbol("More"), nullptr);
+}
+
+TEST_F(MainSystemFrameTest, SaveAsAsksBeforeReplacingAFileAndAddsTheExtension) {
+    AddSymbol("Tree");
+    const fs::path other = folder.Path() / "other.tsy";
+    std::ofstream(other, std::ios::binary) << "someone else's";
+    const auto theirs = ReadBytes(other);
+    const std::string replaceOther = "\u201cother.tsy\u201d already exists. Replace it?";
+
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile("Save As", other),
+                  ExpectReplace(replaceOther, wxID_NO));
+    EXPECT_EQ(ReadBytes(other), theirs);
+    EXPECT_EQ(frame->World().FilePath(), std::nullopt);
+
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId),
+                  ExpectWorldFile("Save As", folder.Path() / "new1"));
+    EXPECT_EQ(frame->World().FilePath(), folder.Path() / "new1.tsy");
+    EXPECT_FALSE(fs::exists(folder.Path() / "new1"));
+
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile("Save As", other),
+                  ExpectReplace(replaceOther, wxID_YES));
+    EXPECT_EQ(ToolWorldDefinition(nullptr, other).Symbols().size(), 1u);
+}
+
+TEST_F(MainSystemFrameTest, SaveAsksWhenTheFileChangedOnDiskAndRefusesAReadOnlyFile) {
+    const fs::path file = SavedWorld({"a"});
+    frame->OpenWorld(file);
+    AddSymbol("mine");
+    // Another program saves the file meanwhile.
+    ToolWorldDefinition theirs(nullptr, file);
+    theirs.AddSymbol("theirs");
+    theirs.Save(file);
+    const std::string changed =
+        "\u201csaved.tsy\u201d has been changed by another program since it was opened or saved "
+        "here. Replace it with this version?";
+
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectReplace(changed, wxID_NO));
+    EXPECT_NE(ToolWorldDefinition(nullptr, file).FindSymbol("theirs"), nullptr);
+    EXPECT_TRUE(frame->History().IsModified());
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectReplace(changed, wxID_YES));
+    EXPECT_NE(ToolWorldDefinition(nullptr, file).FindSymbol("mine"), nullptr);
+    // The editor's own save is no change by another program.
+    AddSymbol("more");
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectNoDialog());
+
+    AddSymbol("refused");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto before = ReadBytes(file);
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId),
+                  ExpectMessage("\u201csaved.tsy\u201d is read-only. Use Save As to save the world "
+                                "under another name.",
+                                "Error saving world"));
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_TRUE(frame->History().IsModified());
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// A copy left by an earlier session belongs to the user until they answer Restore or Discard:
+// edits, saves and quitting leave it alone, and File > Open offers it again.
+TEST_F(MainSystemFrameTest, AnUnansweredRecoveryCopyIsKeptAndOfferedAgainOnOpen) {
+    const fs::path file = SavedWorld({"a"});
+    const RecoveryCopy copy(State(), file);
+    ToolWorldDefinition changed(nullptr, file);
+    changed.AddSymbol("b");
+    copy.Write(changed);
+    const auto left = ReadBytes(copy.Path());
+
+    frame->OpenWorld(file);
+    wxTEST_DIALOG(frame->OfferRecovery(),
+                  ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_CANCEL));
+    AddSymbol("c");
+    // The recovery timer's moment, without waiting for it.
+    wxTimer timer;
+    wxTimerEvent due(timer);
+    frame->ProcessWindowEvent(due);
+    EXPECT_EQ(ReadBytes(copy.Path()), left) << "this session's copy replaced the earlier one";
+    wxTEST_DIALOG(Command(MainSystemFrame::QuitId), ExpectSaveChanges("saved.tsy", wxID_NO));
+    EXPECT_TRUE(copy.Exists()) << "Quit removed a copy nobody answered for";
+    PumpFor(0.05);
+
+    frame = new MainSystemFrame(resources.get(), State());
+    frame->Show();
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile("Open", file),
+                  ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_YES));
+    EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(MainSystemFrameTest, ACopyIsKeptWhileChangesAreUnsavedAndGoesWithTheSave) {

@@ -3,6 +3,7 @@
 #include "VirtualDisplay.h"
 #include "WindowPictures.h"
 #include "XClient.h"
+#include "editor/core/RecoveryCopy.h"
 #include "math/Matrix.h"
 #include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
@@ -37,6 +38,11 @@ constexpr std::size_t drawnColours = 8;
 // Where the main frame's menus sit: the frame opens at the screen's corner (there is no window
 // manager to place it), and the menu bar is its first row.
 constexpr int fileMenuX = 19;
+// The File menu's entries, counted from 1 as ChooseMenuItem takes them (separators are
+// skipped by the keys).
+constexpr int openItem = 2;
+constexpr int saveItem = 4;
+constexpr int saveAsItem = 5;
 constexpr int viewMenuX = 102;
 constexpr int menuY = 12;
 // Where the symbol list's first entry and the symbol panel's controls sit in the 800 by 600
@@ -57,7 +63,7 @@ const std::string setPositionButton = "602 402";
 const std::string resetRotationButton = "723 394";
 const std::string fadeBox = "657 54";
 const std::string pyramidEntry = "100 90";
-const std::string okayButton = "52 373";
+const std::string okayButton = "111 373";
 
 // One of the production editor's four views as its window shows it: the box of its grey
 // background within its quarter of the window, and what is drawn there.
@@ -352,20 +358,39 @@ TEST_F(OstrevanProgramTest, HelpAndABadCommandLineSaySoWithoutAWindow) {
     EXPECT_EQ(bad.ExitCode(), 255);
     EXPECT_EQ(bad.Errors().rfind("Unknown option '--frames'\nUsage: ostrevan", 0), 0u)
         << bad.Errors();
+
+    // Without a display: one line and status 1, not the toolkit's assertions.
+    const struct {
+        const char* display;
+        const char* line;
+    } displays[] = {
+        {"",
+         "ostrevan: cannot open the display: DISPLAY is not set; the editor needs a graphical "
+         "session\n"},
+        {":9999",
+         "ostrevan: cannot open the display \":9999\"; the editor needs a graphical "
+         "session\n"},
+    };
+    for (const auto& [display, line] : displays) {
+        ProgramRun headless(OSTREVAN_PROGRAM, {}, display);
+        ASSERT_TRUE(headless.WaitForExit(programSeconds));
+        EXPECT_EQ(headless.ExitCode(), 1);
+        EXPECT_EQ(headless.Errors(), line);
+    }
 }
 
 TEST_F(OstrevanProgramTest, OpenThenSaveAsWritesTheSameBytes) {
     const fs::path world = ExampleWorldCopy("self-similar.tsy");
     ASSERT_NO_FATAL_FAILURE(StartOn());
 
-    ChooseMenuItem(fileMenuX, 4);
+    ChooseMenuItem(fileMenuX, openItem);
     AnswerFileDialog("Open", world);
     const Window opened = client->WaitForWindow("Ostrevan - " + world.string());
     ASSERT_NE(opened, 0u) << program->Errors();
 
     const fs::path copy = folder.Path() / "saved-again.tsy";
     Focus(opened);
-    ChooseMenuItem(fileMenuX, 2);
+    ChooseMenuItem(fileMenuX, saveAsItem);
     AnswerFileDialog("Save As", copy);
     ASSERT_NE(client->WaitForWindow("Ostrevan - " + copy.string()), 0u) << program->Errors();
     EXPECT_TRUE(
@@ -437,7 +462,7 @@ TEST_F(OstrevanProgramTest, ChangesMadeInTheSymbolPanelAreSavedAndReadBack) {
     Xdotool("mousemove " + secondProduction + " click 1 sleep 0.7");
     Xdotool("mousemove " + removeButton + " click 1 sleep 0.7");
 
-    ChooseMenuItem(fileMenuX, 3);
+    ChooseMenuItem(fileMenuX, saveItem);
     ASSERT_TRUE(Eventually([&] { return ReadBytes(world) != original; })) << "Save wrote nothing";
     CloseAndExpectCleanEnd(*program, window);
 
@@ -510,7 +535,7 @@ TEST_F(OstrevanProgramTest, ChangesMadeInTheProductionEditorAreSavedAndReadBack)
     ASSERT_TRUE(Eventually([&] { return client->FindWindow("Production Editor") == 0; }));
     Focus(window);
     const std::vector<char> originalBytes = ReadBytes(world);
-    ChooseMenuItem(fileMenuX, 3);
+    ChooseMenuItem(fileMenuX, saveItem);
     ASSERT_TRUE(Eventually([&] { return ReadBytes(world) != originalBytes; }))
         << "Save wrote nothing";
     CloseAndExpectCleanEnd(*program, window);
@@ -610,7 +635,7 @@ TEST_F(OstrevanProgramTest, ChildDraggedInTheProductionEditorStaysInItsCubeAndIs
         << "the production editor did not close";
     const std::vector<char> before = ReadBytes(world);
     Focus(window);
-    ChooseMenuItem(fileMenuX, 3);
+    ChooseMenuItem(fileMenuX, saveItem);
     ASSERT_TRUE(Eventually([&] { return ReadBytes(world) != before; })) << "Save wrote nothing";
     CloseAndExpectCleanEnd(*program, window);
 
@@ -769,8 +794,30 @@ TEST_F(OstrevanProgramTest, WorkKilledMidwayIsRestoredAfterARestart) {
     Xdotool("sleep 0.5 key ctrl+s");
     ASSERT_NE(client->WaitForWindow(Saved(world)), 0u);
     EXPECT_EQ(CubeThreshold(world), 0.025f);
-    EXPECT_TRUE(fs::is_empty(folder.Path() / "state" / "ostrevan")) << "the copy outlived the save";
+    EXPECT_FALSE(RecoveryCopy(folder.Path() / "state" / "ostrevan", world).Exists())
+        << "the copy outlived the save";
     CloseAndExpectCleanEnd(*program, window);
+}
+
+// A copy left by a crash is offered when its world is opened with File > Open, not only when the
+// editor starts on it.
+TEST_F(OstrevanProgramTest, ARecoveryCopyIsOfferedWhenItsWorldIsOpened) {
+    const fs::path world = ExampleWorldCopy("self-similar.tsy");
+    {
+        ToolWorldDefinition changed(nullptr, world);
+        changed.AddSymbol("Recovered");
+        RecoveryCopy(folder.Path() / "state" / "ostrevan", world).Write(changed);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartOn());
+    ChooseMenuItem(fileMenuX, openItem);
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Open", world));
+    const Window question = client->WaitForWindow("Ostrevan");
+    ASSERT_NE(question, 0u) << "no offer to restore" << program->Errors();
+    Focus(question);
+    // "Restore" is the default answer.
+    Xdotool("sleep 0.5 key Return");
+    window = client->WaitForWindow(Modified(world));
+    EXPECT_NE(window, 0u) << "the restored world is not shown as modified" << program->Errors();
 }
 
 }  // namespace

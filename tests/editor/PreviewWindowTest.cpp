@@ -8,6 +8,7 @@
 #include "world/ToolWorldDefinition.h"
 
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <utility>
@@ -137,6 +138,18 @@ TEST_F(PreviewWindowTest, EscapeClosesAndEachOpeningRunsAFreshCore) {
         EXPECT_TRUE(PumpUntil([&] { return !preview.IsShown(); })) << "Escape left it open";
     }
     EXPECT_EQ(world.Symbols().size(), 1u);
+}
+
+TEST_F(PreviewWindowTest, ASymbolDrawnWithoutItsModelIsNamedBelowThePicture) {
+    {
+        PreviewWindow preview(frame, &world);
+        EXPECT_EQ(preview.MissingModelsText(), nullptr) << "nothing to say";
+    }
+    world.SetModel(world.FindSymbol("Only"), "/nowhere/only.obj");
+    PreviewWindow preview(frame, &world);
+    ASSERT_NE(preview.MissingModelsText(), nullptr);
+    EXPECT_EQ(preview.MissingModelsText()->GetLabel(),
+              "Drawn without their models: Only (only.obj: the file is missing or cannot be read)");
 }
 
 }  // namespace

@@ -260,6 +260,16 @@ TEST_F(ProductionControlPanelTest, TypedPositionStopsAtTheCubesFace) {
     EXPECT_NEAR(Stored(0).translation[0], 0.75f, 1e-4f);
     EXPECT_EQ(shown.PositionField(0)->GetValue(), "0.75");
     EXPECT_EQ(shown.PositionField(1)->GetValue(), "0.5");
+    // Return in a field applies it as "Set" does.
+    {
+        GuiTestDialogHook noMessage;
+        Type(shown.PositionField(1), "0.6");
+        wxUIActionSimulator().Char(WXK_RETURN);
+        EXPECT_TRUE(PumpUntil([&] { return Stored(0).translation[1] == 0.6f; }));
+        Type(shown.ScaleField(), "0.25");
+        wxUIActionSimulator().Char(WXK_RETURN);
+        EXPECT_TRUE(PumpUntil([&] { return Stored(0).scale == 0.25f; }));
+    }
 }
 
 TEST_F(ProductionControlPanelTest, FailingFieldsAreRefusedWithTheirMessageAndChangeNothing) {
@@ -412,7 +422,10 @@ TEST_F(AddRSSymbolDialogTest, OkayIsEnabledByTheFirstChosenSymbol) {
     ToolSymbol* b = world.AddSymbol("B");
     world.AddSymbol("A");
     auto* dialog = new AddRSSymbolDialog(frame, world);
-    EXPECT_EQ(dialog->GetSize(), wxSize(200, 400));
+    // Wider than 200 where the title needs it.
+    EXPECT_GE(dialog->GetSize().x, 200);
+    EXPECT_GE(dialog->GetSize().x, dialog->GetTextExtent(dialog->GetTitle()).x);
+    EXPECT_EQ(dialog->GetSize().y, 400);
     EXPECT_EQ(dialog->GetName(), "dialog");
     EXPECT_EQ(dialog->SymbolList()->GetId(), 400);
     EXPECT_EQ(dialog->OkayButton()->GetLabel(), "Okay");

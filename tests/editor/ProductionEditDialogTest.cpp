@@ -289,6 +289,33 @@ TEST_F(ProductionEditDialogTest, PickInAViewSelectsInTheListAndNoneWithoutBoxesD
 }
 
 // Each view has a render thread of its own; closing the dialog joins all four.
+TEST_F(ProductionEditDialogTest, AtItsMinimumSizeNoControlOverlapsAnother) {
+    OpenDialog();
+    const wxSize least = dialog->GetMinClientSize();
+    EXPECT_GE(least.x, 500);
+    dialog->SetClientSize(wxSize(1, 1));
+    dialog->Layout();
+    ASSERT_TRUE(PumpUntil([&] { return dialog->GetClientSize() == least; }))
+        << dialog->GetClientSize().x << "x" << dialog->GetClientSize().y;
+    PumpFor(0.3);
+
+    std::vector<wxWindow*> controls = LeafControls(&dialog->Controls());
+    controls.push_back(&View(0));
+    ASSERT_GT(controls.size(), 20u);
+    EXPECT_EQ(FirstOverlap(controls), "");
+    // The column scrolls what the dialog's height cannot show; the list keeps three rows.
+    EXPECT_GE(dialog->Controls().ChildList()->GetSize().y,
+              3 * dialog->Controls().ChildList()->GetCharHeight());
+}
+
+TEST_F(ProductionEditDialogTest, EscapeClosesTheDialog) {
+    OpenDialog();
+    View(0).SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return View(0).HasFocus(); }));
+    simulator.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return !dialog->IsShown(); }));
+}
+
 TEST_F(ProductionEditDialogTest, ClosingEndsTheFourRenderThreads) {
     // A first opening loads the children's models, which starts the engine's loading threads
     // for good; only the views' render threads may come and go with the dialog.

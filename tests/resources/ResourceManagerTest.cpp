@@ -174,6 +174,7 @@ TEST_F(ResourceManagerTest, MissingFileFailsOnceAndTheFailureIsRemembered) {
     ResourceHandle<Node> again = Handle(path);
     EXPECT_TRUE(again.IsReady());
     EXPECT_EQ(again.Get(), nullptr);
+    EXPECT_EQ(again.Failure(), "the file is missing or cannot be read");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Error opening resource \"" + path + "\": No such file or directory.\n");
 }
@@ -184,6 +185,7 @@ TEST_F(ResourceManagerTest, ThrowingCreationReportsAndGivesMemoryBack) {
     ::testing::internal::CaptureStderr();
     ResourceHandle<Node> handle = Handle(path);
     EXPECT_EQ(handle.Get(), nullptr);
+    EXPECT_EQ(handle.Failure(), "not a number: 'banana'");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Exception throw creating object '" + path + "':\nnot a number: 'banana'\n");
     EXPECT_EQ(manager->BytesInUse(), 0u);

@@ -142,6 +142,26 @@ TEST_F(EditViewTest, ClickOnEmptySpaceClearsAndAClickThatMovesPicksNothing) {
     EXPECT_EQ(scene->Selected(), -1);
 }
 
+// The toolkit's events for a double-click: press, release, press, double-click, release. The
+// first release has picked the child; the double-click takes that back and the last release
+// picks nothing, so only the view changes.
+TEST_F(EditViewTest, ADoubleClickOnlyRestoresTheView) {
+    AddChild(At(0.5f, 0.5f, 0.5f, 0.2f));
+    OpenScene();
+    OpenView(1);
+    view->TurnWheel(3 * EditView::wheelNotch);
+    Click(centre);
+    ASSERT_EQ(scene->Selected(), 0) << "the first click picks";
+    ASSERT_TRUE(view->PressLeft(centre, false));
+    view->DoubleClickLeft();
+    view->ReleaseLeft();
+    EXPECT_EQ(scene->Selected(), -1);
+    EXPECT_EQ(view->Zoom(), 1.0f);
+    // Single clicks pick again afterwards.
+    Click(centre);
+    EXPECT_EQ(scene->Selected(), 0);
+}
+
 // View 1 looks up from below with +x to the right: a Shift-right drag from the centre to the
 // right edge and beyond moves the child until it touches x = 1.
 TEST_F(EditViewTest, ShiftRightDragMovesToTheFaceAndNoFurther) {

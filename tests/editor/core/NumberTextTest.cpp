@@ -35,6 +35,9 @@ TEST(NumberTextTest, CheckAcceptsDecimalDigitsWithOnePeriodAndRefusesEverythingE
         {std::string(400, '9'), std::nullopt},
         {std::string(400, '9') + ".", std::nullopt},
         {"340282366920938463463374607431768211456", std::nullopt},
+        // Long digit strings that are still ordinary numbers.
+        {std::string(44, '0') + "1", 1.0f},
+        {"0.5" + std::string(60, '0') + "1", 0.5f},
         // The largest float is still a number.
         {"340282346638528859811704183484516925440", FLT_MAX},
         // Too small for a float: reads as zero, which is a threshold like any other.

@@ -118,8 +118,7 @@ TEST_F(ProductionEditCommandsTest, TypedPositionIsFittedIntoTheCube) {
 }
 
 TEST_F(ProductionEditCommandsTest, FailingFieldsAreRefusedWithTheirMessage) {
-    const std::string tooLong = "1" + std::string(60, '0');
-    const std::vector<std::string> refused = {"-0.5", "", " 1", "1e3", "1..", ".", "0,5", tooLong};
+    const std::vector<std::string> refused = {"-0.5", "", " 1", "1e3", "1..", ".", "0,5"};
     AddChild(At(0.5f, 0.5f, 0.5f, 0.5f));
     Open();
     scene->Select(0);
@@ -143,6 +142,12 @@ TEST_F(ProductionEditCommandsTest, FailingFieldsAreRefusedWithTheirMessage) {
                   "Ie: 1, 3., .5, 03.5");
         EXPECT_EQ(error->caption, "Invalid Input");
     }
+    // Decimal digits, but more than a float holds: said as such, not as a wrong text.
+    const std::string tooLong = "1" + std::string(44, '0');
+    const std::string tooLarge =
+        "That number is too large: it has more digits than the editor can hold.";
+    EXPECT_EQ(commands->SetPosition({"0.4", tooLong, "0.4"})->message, tooLarge);
+    EXPECT_EQ(commands->SetScale(tooLong)->message, tooLarge);
     EXPECT_EQ(Stored(0), before);
 }
 
@@ -160,7 +165,16 @@ TEST_F(ProductionEditCommandsTest, ScaleNotAboveZeroIsRefused) {
         EXPECT_EQ(error->message, "Scale must be greater than 0.");
         EXPECT_EQ(error->caption, "Invalid Input");
     }
+    // Above 0 but too small to draw: 1.4e-45 as a float, and just under the smallest scale.
+    for (const std::string& text : {"0." + std::string(44, '0') + "1", std::string("0.00000099")}) {
+        SCOPED_TRACE(text);
+        const auto error = commands->SetScale(text);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message, "Scale must be at least 0.000001.");
+    }
     EXPECT_EQ(Stored(0).scale, 0.5f);
+    EXPECT_FALSE(commands->SetScale("0.000001"));
+    EXPECT_NEAR(Stored(0).scale, 1e-6f, 5e-8f) << "to within the rounding of a scaling by a factor";
 }
 
 TEST_F(ProductionEditCommandsTest, TypedScaleIsFittedIntoTheCube) {

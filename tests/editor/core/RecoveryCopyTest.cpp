@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -110,6 +111,15 @@ TEST_F(RecoveryCopyTest, ADamagedCopyIsRefusedAndSetAside) {
     EXPECT_FALSE(copy.Exists());
     EXPECT_TRUE(fs::exists(aside));
     EXPECT_NE(aside, copy.Path());
+
+    // A second damaged copy is set aside beside the first, which stays as it was.
+    std::ofstream(copy.Path(), std::ios::binary) << "damaged again";
+    const fs::path second = copy.SetAside();
+    EXPECT_NE(second, aside);
+    EXPECT_FALSE(copy.Exists());
+    std::ifstream first(aside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "not a world");
+    EXPECT_TRUE(fs::exists(second));
 }
 
 }  // namespace

@@ -109,6 +109,19 @@ TEST_F(FittedEditTest, EditsAreShortenedToTheUnitCube) {
     }
 }
 
+// Halving again and again, as a long drag towards the centre does, ends at the smallest scale
+// the world can draw; the child can grow from there.
+TEST_F(FittedEditTest, ShrinkingStopsAtTheSmallestScale) {
+    AddChild(At(0.5f, 0.5f, 0.5f, 0.5f));
+    OpenScene().Select(0);
+    for (int i = 0; i < 40; ++i) {
+        scene->ScaleSelected(0.5f);
+    }
+    EXPECT_FLOAT_EQ(Stored(0).scale, ProductionEditScene::minimumScale);
+    scene->ScaleSelected(2.0f);
+    EXPECT_FLOAT_EQ(Stored(0).scale, 2.0f * ProductionEditScene::minimumScale);
+}
+
 // Two turns of 120 degrees store a quaternion with w < 0. Its inverse, as "Reset" forms it,
 // must still turn the child back to no rotation.
 TEST_F(FittedEditTest, ResetAfterTwoThirdTurnsGivesNoRotation) {
