@@ -28,16 +28,10 @@ std::string EditorOptions::Usage() {
     return "Usage: ostrevan [world.tsy]\n"
            "Edits a Tessary world: the world file given is opened at start, otherwise a new\n"
            "empty world. View > Preview flies through the world: drag with the left button\n"
-           "to look around, W A S D to move, Escape to close the preview. A world folder is
-"
-           "opened by naming the folder or its symbols.txt. Without a display it ends with
-"
-           "status 1.
-"
-           "  --help, -h  show this text
-"
-           "  --version   show the version
-"
-           "  --          take what follows as the world file, even when it starts with \"-\"
-";
+           "to look around, W A S D to move, Escape to close the preview. A world folder is\n"
+           "opened by naming the folder or its symbols.txt. Without a display it ends with\n"
+           "status 1.\n"
+           "  --help, -h  show this text\n"
+           "  --version   show the version\n"
+           "  --          take what follows as the world file, even when it starts with \"-\"\n";
 }
