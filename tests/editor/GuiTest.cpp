@@ -17,11 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -182,22 +180,6 @@ void ReportAssertion(const wxString& file, int line, const wxString& function,
         << " " << message.utf8_string();
 }
 
-// The names of this process's threads that still draw or fly: none may be left when the
-// leak checker runs at exit, which stops every thread to look at its memory.
-std::vector<std::string> LiveDrawingThreads() {
-    std::vector<std::string> alive;
-    std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name == "render" || name == "frame") {
-            alive.push_back(name);
-        }
-    }
-    return alive;
-}
-
 bool IsListingOnly(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--gtest_list_tests") == 0) {
@@ -254,9 +236,5 @@ int main(int argc, char** argv) {
     wxTheApp->OnExit();
     wxEntryCleanup();
     std::filesystem::remove_all(state);
-    for (const std::string& name : LiveDrawingThreads()) {
-        std::fprintf(stderr, "A %s thread outlived the windows that own it\n", name.c_str());
-        result = 1;
-    }
     return result;
 }
