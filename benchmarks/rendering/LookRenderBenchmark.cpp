@@ -2,37 +2,27 @@
 // each example world (or the worlds named), culled as the explorer culls them, off-screen at
 // 1024x768 on the software renderer in each look side by side: classic, studio, studio without
 // each of its parts in turn, studio as frames written to files are drawn, and studio as the
-// explorer's window draws it. Each frame's
-// time is its best over the repeats, the settings taking turns within each repeat so that a
-// busy machine slows them alike. A part's cost is the time the studio frame saves without it.
-// The last line gives, over all worlds, studio's frame rate as a share of classic's.
+// explorer's window draws it. Each frame's time is its best over the repeats, the settings taking
+// turns within each repeat so that a busy machine slows them alike. A part's cost is the time the
+// studio frame saves without it. The last line gives, over all worlds, studio's frame rate as a
+// share of classic's.
 
-#include "foundation/StandardAllocator.h"
+#include "RecordedFrames.h"
 #include "occlusion/OcclusionCulling.h"
 #include "rendering/FrameRenderer.h"
 #include "rendering/GraphicsFrame.h"
 #include "rendering/Look.h"
-#include "resources/FileFetcher.h"
-#include "resources/ResourceManager.h"
 #include "tests/support/ExampleFrames.h"
-#include "tests/support/ExampleWorlds.h"
 #include "tests/support/OffscreenContext.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr std::int64_t fetcherBudget = 10000000;
-constexpr std::size_t resourceBudget = 100000000;
-constexpr int firstKept = 60;
-constexpr int keepEvery = 15;
 
 using Clock = std::chrono::steady_clock;
 
@@ -64,10 +54,10 @@ constexpr std::size_t firstPart = 2;
 constexpr std::size_t endOfParts = 6;
 
 // Best seconds per frame of each setting, summed over the world's frames.
-std::vector<double> DrawWorld(const std::filesystem::path& world, ResourceManager& resources,
-                              int frameCount, int repeats, OffscreenContext& context) {
-    ExampleFrames recorded(world, resources, firstKept + keepEvery * frameCount, firstKept,
-                           keepEvery, Settings().front().look);
+std::vector<double> DrawWorld(const std::filesystem::path& world, RecordedFrames& bench) {
+    const ExampleFrames recorded = bench.Record(world, Settings().front().look);
+    const int repeats = bench.repeats;
+    OffscreenContext& context = bench.context;
     FrameRenderer renderer;
     OcclusionCulling culling;
     std::vector<double> sums(Settings().size(), 0.0);
@@ -117,31 +107,12 @@ std::vector<double> DrawWorld(const std::filesystem::path& world, ResourceManage
 }  // namespace
 
 int main(int argc, char** argv) {
-    int repeats = 3;
-    int frameCount = 6;
-    std::vector<std::filesystem::path> worlds;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--repeats") == 0 && i + 1 < argc) {
-            repeats = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            frameCount = std::max(1, std::atoi(argv[++i]));
-        } else {
-            worlds.push_back(argv[i]);
-        }
-    }
-    if (worlds.empty()) {
-        worlds = ExampleWorlds();
-    }
-    OffscreenContext context(ExampleFrames::width, ExampleFrames::height);
-    std::printf("recorded frames of the example worlds at %dx%d, culled, best of %d per frame\n",
-                ExampleFrames::width, ExampleFrames::height, repeats);
-    FileFetcher fetcher(fetcherBudget);
-    ResourceManager resources(&StandardAllocator::Instance(), resourceBudget, fetcher);
+    RecordedFrames bench(argc, argv);
     double classic = 0.0;
     double studio = 0.0;
     double window = 0.0;
-    for (const auto& world : worlds) {
-        const std::vector<double> sums = DrawWorld(world, resources, frameCount, repeats, context);
+    for (const auto& world : bench.worlds) {
+        const std::vector<double> sums = DrawWorld(world, bench);
         classic += sums[0];
         studio += sums[1];
         window += sums[7];

@@ -47,13 +47,14 @@ public:
     }
 
     // `frameCount` frames of the world's flight, once it has settled, a quarter of a second
-    // apart, in the classic look, which the item-by-item drawing they are compared with
-    // reproduces.
-    ExampleFrames Record(const std::filesystem::path& world) {
+    // apart, in the classic look unless another is given: the item-by-item drawing some are
+    // compared with reproduces it.
+    ExampleFrames Record(const std::filesystem::path& world,
+                         const Look& look = Look{Look::Style::Classic, Look::Output::Window}) {
         constexpr int firstKept = 60;
         constexpr int keepEvery = 15;
         return ExampleFrames(world, resources, firstKept + keepEvery * frameCount, firstKept,
-                             keepEvery, Look{Look::Style::Classic, Look::Output::Window});
+                             keepEvery, look);
     }
 
     int repeats = 3;
