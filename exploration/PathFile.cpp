@@ -122,10 +122,6 @@ public:
     }
 };
 
-std::string DigestText(std::uint64_t digest) {
-    return FlightFile::DigestText(digest);
-}
-
 }  // namespace
 
 PathFile::ParseException::ParseException(const std::string& name, int line,
@@ -227,7 +223,7 @@ void PathFile::Write(const std::filesystem::path& path) const {
 void PathFile::CheckWorld(const std::string& worldPath, std::uint64_t digest) const {
     if (digest != worldDigest) {
         throw GeneralException("This path was made on another world: '" + worldName +
-                               "' with digest " + DigestText(worldDigest) + ", but '" + worldPath +
-                               "' has digest " + DigestText(digest));
+                               "' with digest " + FlightFile::DigestText(worldDigest) + ", but '" +
+                               worldPath + "' has digest " + FlightFile::DigestText(digest));
     }
 }

@@ -5,10 +5,11 @@
 // culling only what can be seen (about 4,600 instances of the sponge at frame 30), with
 // --no-occlusion everything in the tree (about 313,000).
 
-#include "export/FrameContent.h"
 #include "export/FrameExport.h"
+#include "benchmarks/ThreadCpuTime.h"
 #include "exploration/Controls.h"
 #include "exploration/Flight.h"
+#include "export/FrameContent.h"
 #include "foundation/StandardAllocator.h"
 #include "rendering/GraphicsContext.h"
 #include "rendering/GraphicsFrame.h"
@@ -17,7 +18,6 @@
 #include "tests/support/SourceFolders.h"
 #include "world/ToolWorldDefinition.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,14 +33,6 @@ constexpr float FrameSeconds = 1.0f / 60.0f;
 constexpr int DefaultFrames = 30;
 constexpr std::int64_t FetcherBudget = 10000000;
 constexpr std::size_t ResourceBudget = 100000000;
-
-// CPU time of the calling thread alone: on a machine shared with other work the wall-clock
-// time includes the time the thread waited for a core.
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // Draws nothing; exports the frame it is given once it is the last.
 class ExportingContext : public GraphicsContext {

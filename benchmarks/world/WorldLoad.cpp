@@ -3,9 +3,9 @@
 // back as the explorer does and prints the time taken, in all and per production: a loading
 // that is linear in the productions shows the same time per production for every size.
 
+#include "benchmarks/ThreadCpuTime.h"
 #include "world/ToolWorldDefinition.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,14 +20,6 @@ namespace {
 
 constexpr std::size_t SmallestWorld = 25000;
 constexpr std::size_t DefaultLargest = 1600000;
-
-// CPU time of the calling thread alone: on a machine shared with other work the wall-clock
-// time includes the time the thread waited for a core.
-double ThreadCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 void WriteChain(std::size_t productions, const std::filesystem::path& file) {
     ToolWorldDefinition world(nullptr);
