@@ -5,15 +5,10 @@
 #include "editor/SymbolPanel.h"
 #include "editor/WorldFileDialog.h"
 #include "editor/core/EditorText.h"
-#include "editor/core/SavePath.h"
-#include "editor/core/SymbolLabels.h"
 #include "editor/core/WindowPlace.h"
 #include "editor/wx/ErrorWall.h"
 #include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
-#include "world/Symbol.h"
-#include "world/WorldFolder.h"
-#include "world/WorldFolderWriter.h"
 
 #include <wx/accel.h>
 #include <wx/display.h>
@@ -33,40 +28,26 @@ const wxSize frameSize(800, 600);
 constexpr int placeGrip = 40;
 constexpr int border = 5;
 
-constexpr const char* previewRefusal =
-    "You must have at least one symbol in your world definition to preview.";
-constexpr const char* previewRefusalCaption = "Error opening preview";
-constexpr const char* duplicateName = "A symbol by that name already exists";
-constexpr const char* duplicateNameCaption = "Error adding symbol";
-constexpr const char* emptyName = "A symbol needs a name.";
-constexpr const char* symbolInUse =
-    "Symbols cannot be deleted if they are on the left or right side of a production.  Delete "
-    "them there first.";
-constexpr const char* symbolInUseCaption = "Error removing symbol";
-constexpr const char* openFailedCaption = "Error opening world";
-constexpr const char* saveFailedCaption = "Error saving world";
-constexpr const char* modelsFailedCaption = "Error loading models";
-
 }  // namespace
 
 MainSystemFrame::MainSystemFrame(ResourceManager* resources, std::filesystem::path stateFolder)
     : wxFrame(nullptr, wxID_ANY, "Ostrevan", wxDefaultPosition, frameSize, wxDEFAULT_FRAME_STYLE,
               "frame"),
-      resources(resources),
       stateFolder(std::move(stateFolder)),
-      recent(this->stateFolder),
+      session(resources, this->stateFolder),
       recoveryTimer(this) {
     BuildMenus();
     BuildPanels();
     RestorePlace();
     Bind(wxEVT_CLOSE_WINDOW, &MainSystemFrame::OnClose, this);
     Bind(wxEVT_TIMER, &MainSystemFrame::OnRecoveryTimer, this);
-    ShowWorld(std::make_unique<ToolWorldDefinition>(resources));
+    ListenToSession();
+    ShowWorld();
+    OnSessionChanged();
 }
 
 MainSystemFrame::~MainSystemFrame() {
-    RemoveSymbolPanel();
-    CloseWorld();
+    session.End();
 }
 
 void MainSystemFrame::BuildMenus() {
@@ -120,9 +101,9 @@ void MainSystemFrame::BuildPanels() {
 
     auto* buttons = new wxPanel(left);
     auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
-    buttonSizer->Add(WxControls::Button(buttons, AddSymbolId, "Add Symbol"), 1,
+    buttonSizer->Add(WxControls::Button(buttons, AddSymbolId, addSymbolLabel), 1,
                      wxALL | wxALIGN_CENTER_VERTICAL, border);
-    buttonSizer->Add(WxControls::Button(buttons, RemoveSymbolId, "Remove Symbol"), 1,
+    buttonSizer->Add(WxControls::Button(buttons, RemoveSymbolId, removeSymbolLabel), 1,
                      wxALL | wxALIGN_CENTER_VERTICAL, border);
     buttons->SetSizer(buttonSizer);
     leftSizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, border);
@@ -142,54 +123,30 @@ void MainSystemFrame::BuildPanels() {
     Bind(wxEVT_LISTBOX, &MainSystemFrame::OnSelectSymbol, this, SymbolListId);
 }
 
+void MainSystemFrame::ListenToSession() {
+    changedListener.Construct(session.Changed(), [this] { OnSessionChanged(); });
+    closingListener.Construct(session.Closing(), [this] { HideWorld(); });
+    openedListener.Construct(session.Opened(), [this] { ShowWorld(); });
+    recentListener.Construct(session.RecentChanged(), [this] { UpdateRecentMenu(); });
+}
+
 void MainSystemFrame::OpenWorld(const std::filesystem::path& file) {
-    // Read first: a file that cannot be read must not cost the user the open world.
-    const std::filesystem::path folder = WorldFolderOf(file);
-    std::unique_ptr<ToolWorldDefinition> opened;
-    if (folder.empty()) {
-        opened = std::make_unique<ToolWorldDefinition>(resources, file);
-    } else {
-        opened = std::make_unique<ToolWorldDefinition>(resources);
-        WorldFolder(folder).BuildWorld(*opened);
-    }
-    RemoveSymbolPanel();
-    CloseWorld();
-    worldFolder = folder.empty() ? std::nullopt : std::optional<std::filesystem::path>(folder);
-    ShowWorld(std::move(opened));
-}
-
-std::filesystem::path MainSystemFrame::WorldFolderOf(const std::filesystem::path& file) {
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) {
-        return std::filesystem::absolute(file).lexically_normal();
-    }
-    if (file.filename() == worldFolderFile) {
-        return std::filesystem::absolute(file).parent_path().lexically_normal();
-    }
-    return {};
-}
-
-std::optional<std::filesystem::path> MainSystemFrame::ShownPath() const {
-    return world->FilePath() ? world->FilePath() : worldFolder;
+    session.Open(file);
 }
 
 void MainSystemFrame::OpenWorldShowingError(const std::filesystem::path& file) {
-    try {
-        OpenWorld(file);
-    } catch (const std::exception& error) {
-        ErrorWall::ShowError(this, error.what(), openFailedCaption);
-        return;
-    }
-    recent.Add(file);
-    UpdateRecentMenu();
-    ShowModelProblems();
+    RunOnWorld([&] { session.OpenShowingError(file, *this); });
+}
+
+void MainSystemFrame::OfferRecovery() {
+    RunOnWorld([&] { session.OfferRecovery(*this); });
 }
 
 void MainSystemFrame::UpdateRecentMenu() {
     while (recentMenu->GetMenuItemCount() > 0) {
         recentMenu->Destroy(recentMenu->FindItemByPosition(0));
     }
-    const auto& paths = recent.Paths();
+    const auto& paths = session.Recent().Paths();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         // "&1 /worlds/forest.tsy": a path's own "&" is no mnemonic.
         const wxString mnemonic = i < 9 ? wxString::Format("&%zu ", i + 1) : wxString("1&0 ");
@@ -201,56 +158,28 @@ void MainSystemFrame::UpdateRecentMenu() {
     }
 }
 
-std::filesystem::path MainSystemFrame::DialogFolder() const {
-    if (world && world->FilePath()) {
-        return world->FilePath()->parent_path();
-    }
-    return recent.Paths().empty() ? std::filesystem::path() : recent.Paths().front().parent_path();
-}
-
-void MainSystemFrame::ShowModelProblems() {
-    // Waits for the models to load: the world opens once, and its failures are said together
-    // rather than one by one as each panel, editor or preview comes across them.
-    const std::string problems = SymbolLabels::ModelProblems(*world);
-    if (!problems.empty()) {
-        wxMessageBox(WxText::ToWx(problems), modelsFailedCaption, wxOK | wxICON_WARNING, this);
-    }
-}
-
-void MainSystemFrame::ShowWorld(std::unique_ptr<ToolWorldDefinition> opened) {
-    world = std::move(opened);
-    history = std::make_unique<EditHistory>(*world);
-    historyListener.Construct(history->Changed(), [this] { OnHistoryChanged(); });
-    fileStamp = world->FilePath() ? FileStamp::Of(*world->FilePath()) : std::nullopt;
-    FollowRecoveryCopy();
-    for (const ToolSymbol* symbol : world->SymbolsByName()) {
+void MainSystemFrame::ShowWorld() {
+    ToolWorldDefinition& world = session.World();
+    for (const ToolSymbol* symbol : world.SymbolsByName()) {
         listedNames.push_back(symbol->Name());
         symbolList->Append(WxText::ToWx(symbol->Name()));
     }
-    symbolAddedListener.Construct(world->SymbolAdded(),
+    symbolAddedListener.Construct(world.SymbolAdded(),
                                   [this](const ToolSymbol* symbol) { OnSymbolAdded(symbol); });
-    symbolRemovedListener.Construct(world->SymbolRemoved(),
+    symbolRemovedListener.Construct(world.SymbolRemoved(),
                                     [this](const ToolSymbol* symbol) { OnSymbolRemoved(symbol); });
-    UpdateTitle();
-    UpdateEditMenu();
 }
 
-void MainSystemFrame::CloseWorld() {
-    if (!world) {
-        return;
-    }
+void MainSystemFrame::HideWorld() {
+    // The panel holds on to a symbol of the world, and the listeners to the world itself.
+    RemoveSymbolPanel();
     symbolRemovedListener.Destroy();
     symbolAddedListener.Destroy();
     // The copy stays: it is removed when the changes are saved or discarded, not when the
     // world merely goes.
     recoveryTimer.Stop();
-    historyListener.Destroy();
-    history.reset();
     symbolList->Clear();
     listedNames.clear();
-    // The world's models are handles on the resource manager, which must outlive them.
-    world.reset();
-    worldFolder.reset();
 }
 
 void MainSystemFrame::RemoveSymbolPanel() {
@@ -298,16 +227,11 @@ void MainSystemFrame::HoldControls() {
     }
 }
 
-void MainSystemFrame::UpdateTitle() {
-    SetTitle(WxText::ToWx(EditorText::FrameTitle(ShownPath(), history->IsModified())));
-}
-
-void MainSystemFrame::OnHistoryChanged() {
-    UpdateTitle();
+void MainSystemFrame::OnSessionChanged() {
+    SetTitle(WxText::ToWx(session.Title()));
     UpdateEditMenu();
-    if (!history->IsModified()) {
+    if (!session.RecoveryCopyDue()) {
         recoveryTimer.Stop();
-        RemoveRecoveryCopy();
     } else if (!recoveryTimer.IsRunning()) {
         recoveryTimer.StartOnce(
             static_cast<int>(std::chrono::milliseconds(RecoveryCopy::writeDelay).count()));
@@ -315,96 +239,97 @@ void MainSystemFrame::OnHistoryChanged() {
 }
 
 void MainSystemFrame::OnRecoveryTimer(wxTimerEvent&) {
-    if (!world || !history->IsModified() || copyUnanswered) {
-        return;
-    }
     // Not shown in a window: it would come back every few seconds. The work itself is intact.
     try {
-        recovery->Write(*world);
+        if (session.IsOpen()) {
+            session.KeepRecoveryCopy();
+        }
     } catch (const std::exception& error) {
         std::cerr << "Cannot keep a recovery copy: " << error.what() << "\n";
     }
 }
 
-void MainSystemFrame::OfferRecovery() {
-    RunOnWorld([&] {
-        const RecoveryCopy copy = *recovery;
-        if (!copy.Exists()) {
-            return;
-        }
-        wxMessageDialog question(
-            this, WxText::ToWx(EditorText::RestoreQuestion(copy.WorldFile(), copy.WrittenAt())),
-            saveChangesCaption, wxYES_NO | wxICON_QUESTION);
-        question.SetYesNoLabels(restoreLabel, discardLabel);
-        const int answer = question.ShowModal();
-        // Neither answer (Escape, the close box): the copy stays, to be offered again.
-        if (answer == wxID_NO) {
-            copy.Remove();
-            copyUnanswered = false;
-        }
-        if (answer != wxID_YES) {
-            return;
-        }
-        std::unique_ptr<ToolWorldDefinition> restored;
-        try {
-            restored = copy.Restore(resources);
-        } catch (const std::exception& error) {
-            const std::filesystem::path aside = copy.SetAside();
-            copyUnanswered = false;
-            ErrorWall::ShowError(
-                this,
-                "The recovery copy could not be read: " + std::string(error.what()) +
-                    "\nIt was set aside as " + aside.string() + ".",
-                recoveryFailedCaption);
-            return;
-        }
-        RemoveSymbolPanel();
-        CloseWorld();
-        ShowWorld(std::move(restored));
-        // The copy is this session's now: its next writes carry the restored work on.
-        copyUnanswered = false;
-        history->MarkModified();
-        ShowModelProblems();
-    });
-}
-
-void MainSystemFrame::FollowRecoveryCopy() {
-    recovery.emplace(stateFolder, world->FilePath());
-    // A copy already there was left by an earlier session (a crash, or a question nobody
-    // answered): it is not this session's to overwrite or remove until the user has said.
-    copyUnanswered = recovery->Exists();
-}
-
-void MainSystemFrame::RemoveRecoveryCopy() {
-    if (!copyUnanswered) {
-        recovery->Remove();
-    }
-}
-
 void MainSystemFrame::UpdateEditMenu() {
     wxMenuBar* menus = GetMenuBar();
-    menus->SetLabel(UndoId,
-                    WxText::ToWx(EditorText::StepLabel("Undo", history->UndoName()) + "\tCtrl+Z"));
-    menus->SetLabel(RedoId, WxText::ToWx(EditorText::StepLabel("Redo", history->RedoName()) +
-                                         "\tCtrl+Shift+Z"));
-    menus->Enable(UndoId, history->CanUndo());
-    menus->Enable(RedoId, history->CanRedo());
+    menus->SetLabel(
+        UndoId,
+        WxText::ToWx(EditorText::StepLabel("Undo", session.History().UndoName()) + "\tCtrl+Z"));
+    menus->SetLabel(RedoId,
+                    WxText::ToWx(EditorText::StepLabel("Redo", session.History().RedoName()) +
+                                 "\tCtrl+Shift+Z"));
+    menus->Enable(UndoId, session.History().CanUndo());
+    menus->Enable(RedoId, session.History().CanRedo());
 }
 
-bool MainSystemFrame::MayDiscardChanges() {
-    if (!history->IsModified()) {
-        return true;
-    }
-    wxMessageDialog question(this, WxText::ToWx(EditorText::SaveChangesQuestion(ShownPath())),
-                             saveChangesCaption, wxYES_NO | wxCANCEL | wxICON_WARNING);
-    question.SetYesNoCancelLabels(saveLabel, dontSaveLabel, cancelLabel);
-    switch (question.ShowModal()) {
+MainSystemFrame::SaveChoice MainSystemFrame::AskSaveChanges(const std::string& question) {
+    wxMessageDialog dialog(this, WxText::ToWx(question), EditorText::questionCaption,
+                           wxYES_NO | wxCANCEL | wxICON_WARNING);
+    dialog.SetYesNoCancelLabels(saveLabel, dontSaveLabel, cancelLabel);
+    switch (dialog.ShowModal()) {
         case wxID_YES:
-            return Save();
+            return SaveChoice::Save;
         case wxID_NO:
-            return true;
+            return SaveChoice::DontSave;
         default:
-            return false;
+            return SaveChoice::Cancel;
+    }
+}
+
+MainSystemFrame::FolderChoice MainSystemFrame::AskFolderOrFile(const std::string& question) {
+    wxMessageDialog dialog(this, WxText::ToWx(question), EditorText::questionCaption,
+                           wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    dialog.SetYesNoCancelLabels(folderLabel, worldFileLabel, cancelLabel);
+    switch (dialog.ShowModal()) {
+        case wxID_YES:
+            return FolderChoice::Folder;
+        case wxID_NO:
+            return FolderChoice::WorldFile;
+        default:
+            return FolderChoice::Cancel;
+    }
+}
+
+bool MainSystemFrame::AskReplace(const std::string& question) {
+    wxMessageDialog dialog(this, WxText::ToWx(question), EditorText::questionCaption,
+                           wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+    dialog.SetYesNoLabels(replaceLabel, cancelLabel);
+    return dialog.ShowModal() == wxID_YES;
+}
+
+MainSystemFrame::RestoreChoice MainSystemFrame::AskRestore(const std::string& question) {
+    wxMessageDialog dialog(this, WxText::ToWx(question), EditorText::questionCaption,
+                           wxYES_NO | wxICON_QUESTION);
+    dialog.SetYesNoLabels(restoreLabel, discardLabel);
+    switch (dialog.ShowModal()) {
+        case wxID_YES:
+            return RestoreChoice::Restore;
+        case wxID_NO:
+            return RestoreChoice::Discard;
+        default:
+            return RestoreChoice::Neither;
+    }
+}
+
+std::optional<std::filesystem::path> MainSystemFrame::ChooseSaveFile(
+    const std::filesystem::path& folder) {
+    WorldFileDialog dialog(this, WorldFileDialog::Purpose::SaveAs, folder);
+    if (dialog.ShowModal() != wxID_OK) {
+        return std::nullopt;
+    }
+    return dialog.ChosenPath();
+}
+
+void MainSystemFrame::Report(const std::string& message, const char* caption, Severity severity) {
+    switch (severity) {
+        case Severity::Plain:
+            wxMessageBox(WxText::ToWx(message), caption, wxOK, this);
+            return;
+        case Severity::Warning:
+            wxMessageBox(WxText::ToWx(message), caption, wxOK | wxICON_WARNING, this);
+            return;
+        case Severity::Error:
+            ErrorWall::ShowError(this, message, caption);
+            return;
     }
 }
 
@@ -438,174 +363,34 @@ void MainSystemFrame::OnSymbolRemoved(const ToolSymbol* symbol) {
 }
 
 void MainSystemFrame::OnNew(wxCommandEvent&) {
-    RunOnWorld([&] {
-        if (!MayDiscardChanges()) {
-            return;
-        }
-        auto opened = std::make_unique<ToolWorldDefinition>(resources);
-        RemoveRecoveryCopy();
-        RemoveSymbolPanel();
-        CloseWorld();
-        ShowWorld(std::move(opened));
-        OfferRecovery();
-    });
+    RunOnWorld([&] { session.New(*this); });
 }
 
 void MainSystemFrame::OnOpen(wxCommandEvent&) {
     RunOnWorld([&] {
-        if (!MayDiscardChanges()) {
+        if (!session.MayDiscardChanges(*this)) {
             return;
         }
-        WorldFileDialog dialog(this, WorldFileDialog::Purpose::Open, DialogFolder());
+        WorldFileDialog dialog(this, WorldFileDialog::Purpose::Open, session.DialogFolder());
         if (dialog.ShowModal() != wxID_OK) {
             return;
         }
-        OpenChosen(dialog.ChosenPath());
+        session.OpenChosen(dialog.ChosenPath(), *this);
     });
 }
 
 void MainSystemFrame::OnOpenRecent(wxCommandEvent& event) {
     RunOnWorld([&] {
-        const auto index = static_cast<std::size_t>(event.GetId() - RecentFirstId);
-        if (index >= recent.Paths().size()) {
-            return;
-        }
-        const std::filesystem::path file = recent.Paths()[index];
-        std::error_code error;
-        if (!std::filesystem::exists(file, error)) {
-            recent.Remove(file);
-            UpdateRecentMenu();
-            wxMessageBox(
-                WxText::ToWx(EditorText::WorldName(file) + " is no longer there: " + file.string()),
-                openFailedCaption, wxOK | wxICON_ERROR, this);
-            return;
-        }
-        if (MayDiscardChanges()) {
-            OpenChosen(file);
-        }
+        session.OpenRecent(static_cast<std::size_t>(event.GetId() - RecentFirstId), *this);
     });
 }
 
-void MainSystemFrame::OpenChosen(const std::filesystem::path& file) {
-    // The changes the user chose not to save go once the new world is in; a copy left by an
-    // earlier session stays until it is answered for.
-    const std::optional<RecoveryCopy> discarded =
-        copyUnanswered ? std::nullopt : std::optional<RecoveryCopy>(*recovery);
-    const ToolWorldDefinition* before = world.get();
-    OpenWorldShowingError(file);
-    if (world.get() == before) {
-        return;
-    }
-    if (discarded) {
-        discarded->Remove();
-        // Reopening the same file: the copy just removed held only what was discarded.
-        copyUnanswered = recovery->Exists();
-    }
-    OfferRecovery();
-}
-
 void MainSystemFrame::OnSave(wxCommandEvent&) {
-    RunOnWorld([&] { Save(); });
+    RunOnWorld([&] { session.Save(*this); });
 }
 
 void MainSystemFrame::OnSaveAs(wxCommandEvent&) {
-    RunOnWorld([&] { SaveAs(); });
-}
-
-bool MainSystemFrame::Save() {
-    const auto file = world->FilePath();
-    if (!file && worldFolder) {
-        return SaveFromFolder();
-    }
-    if (!file) {
-        return SaveAs();
-    }
-    if (RefusedAsReadOnly(*file)) {
-        return false;
-    }
-    // Another program's save since this one read or wrote the file would be lost unseen.
-    const std::optional<FileStamp> now = FileStamp::Of(*file);
-    if (now && now != fileStamp && !MayReplace(EditorText::ChangedOnDiskQuestion(*file))) {
-        return false;
-    }
-    return SaveTo(*file);
-}
-
-bool MainSystemFrame::SaveAs() {
-    WorldFileDialog dialog(this, WorldFileDialog::Purpose::SaveAs, DialogFolder());
-    if (dialog.ShowModal() != wxID_OK) {
-        return false;
-    }
-    const std::filesystem::path file = SavePath::WithWorldExtension(dialog.ChosenPath());
-    if (RefusedAsReadOnly(file)) {
-        return false;
-    }
-    std::error_code error;
-    if (std::filesystem::exists(file, error) &&
-        !MayReplace(EditorText::ReplaceExistingQuestion(file))) {
-        return false;
-    }
-    return SaveTo(file);
-}
-
-// A world read from a folder goes back to it, or into a world file, as the user chooses: the
-// folder form cannot hold everything a world file can, and says so.
-bool MainSystemFrame::SaveFromFolder() {
-    wxMessageDialog question(this,
-                             WxText::ToWx("Save \u201c" + EditorText::WorldName(worldFolder) +
-                                          "\u201d back into its world folder, or as a world file?"),
-                             saveChangesCaption, wxYES_NO | wxCANCEL | wxICON_QUESTION);
-    question.SetYesNoCancelLabels(folderLabel, worldFileLabel, cancelLabel);
-    const int answer = question.ShowModal();
-    if (answer == wxID_NO) {
-        return SaveAs();
-    }
-    if (answer != wxID_YES || RefusedAsReadOnly(*worldFolder / worldFolderFile)) {
-        return false;
-    }
-    try {
-        WriteWorldFolder(*world, *worldFolder);
-    } catch (const std::exception& error) {
-        ErrorWall::ShowError(this, error.what(), saveFailedCaption);
-        return false;
-    }
-    history->MarkSaved();
-    return true;
-}
-
-bool MainSystemFrame::RefusedAsReadOnly(const std::filesystem::path& file) {
-    if (!SavePath::IsReadOnly(file)) {
-        return false;
-    }
-    wxMessageBox(WxText::ToWx(EditorText::ReadOnlyRefusal(file)), saveFailedCaption,
-                 wxOK | wxICON_ERROR, this);
-    return true;
-}
-
-bool MainSystemFrame::MayReplace(const std::string& question) {
-    wxMessageDialog dialog(this, WxText::ToWx(question), saveChangesCaption,
-                           wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
-    dialog.SetYesNoLabels(replaceLabel, cancelLabel);
-    return dialog.ShowModal() == wxID_YES;
-}
-
-bool MainSystemFrame::SaveTo(const std::filesystem::path& file) {
-    try {
-        world->Save(file);
-        worldFolder.reset();
-        fileStamp = FileStamp::Of(file);
-        recent.Add(file);
-        UpdateRecentMenu();
-        // The copy belongs to the path the world had; a Save As gives it a new one.
-        RemoveRecoveryCopy();
-        FollowRecoveryCopy();
-        // Fires the history's notice, which sets the title.
-        history->MarkSaved();
-        return true;
-    } catch (const ToolWorldDefinition::SaveException& error) {
-        ErrorWall::ShowError(this, error.what(), saveFailedCaption);
-        return false;
-    }
+    RunOnWorld([&] { session.SaveAs(*this); });
 }
 
 void MainSystemFrame::OnQuit(wxCommandEvent&) {
@@ -613,20 +398,19 @@ void MainSystemFrame::OnQuit(wxCommandEvent&) {
 }
 
 void MainSystemFrame::OnUndo(wxCommandEvent&) {
-    RunOnWorld([&] { history->Undo(); });
+    RunOnWorld([&] { session.History().Undo(); });
 }
 
 void MainSystemFrame::OnRedo(wxCommandEvent&) {
-    RunOnWorld([&] { history->Redo(); });
+    RunOnWorld([&] { session.History().Redo(); });
 }
 
 void MainSystemFrame::OnPreview(wxCommandEvent&) {
     RunOnWorld([&] {
-        if (world->World().Symbols().empty()) {
-            wxMessageBox(previewRefusal, previewRefusalCaption, wxOK, this);
+        if (!session.MayPreview(*this)) {
             return;
         }
-        PreviewWindow preview(this, world.get());
+        PreviewWindow preview(this, &session.World());
         preview.ShowModal();
     });
 }
@@ -637,18 +421,8 @@ void MainSystemFrame::OnAddSymbol(wxCommandEvent&) {
         if (dialog.ShowModal() != wxID_OK) {
             return;
         }
-        const std::string name = dialog.GetSymbolName();
-        // A nameless symbol would be a blank list entry that shows no panel.
-        if (name.empty()) {
-            wxMessageBox(emptyName, duplicateNameCaption, wxOK, this);
-            return;
-        }
-        if (world->FindSymbol(name)) {
-            wxMessageBox(duplicateName, duplicateNameCaption, wxOK, this);
-            return;
-        }
         // The list entry comes from the symbol-added notice.
-        history->AddSymbol(name);
+        session.AddSymbol(dialog.GetSymbolName(), *this);
     });
 }
 
@@ -657,17 +431,8 @@ void MainSystemFrame::OnRemoveSymbol(wxCommandEvent&) {
         if (symbolList->GetSelection() == wxNOT_FOUND) {
             return;
         }
-        ToolSymbol* symbol = world->FindSymbol(SelectedName());
-        if (!symbol) {
-            return;
-        }
-        const Symbol* engineSymbol = symbol->EngineSymbol();
-        if (!engineSymbol->OwnProductions().empty() ||
-            !engineSymbol->ReferencingProductions().empty()) {
-            wxMessageBox(symbolInUse, symbolInUseCaption, wxOK, this);
-            return;
-        }
-        history->RemoveSymbol(symbol);
+        // The entry goes with the symbol-removed notice, and with it the symbol's panel.
+        session.RemoveSymbol(SelectedName(), *this);
     });
 }
 
@@ -675,7 +440,7 @@ void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
     RunOnWorld([&] {
         const std::string name = SelectedName();
         // The symbol with the empty name shows no panel.
-        ToolSymbol* symbol = name.empty() ? nullptr : world->FindSymbol(name);
+        ToolSymbol* symbol = name.empty() ? nullptr : session.World().FindSymbol(name);
         if (symbolPanel && &symbolPanel->Symbol() == symbol) {
             return;
         }
@@ -683,7 +448,7 @@ void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
         if (!symbol) {
             return;
         }
-        symbolPanel = new ::SymbolPanel(panelArea, *history, *symbol);
+        symbolPanel = new ::SymbolPanel(panelArea, session.History(), *symbol);
         panelSizer->Add(symbolPanel, 1, wxEXPAND, 0);
         HoldControls();
         panelArea->Layout();
@@ -693,30 +458,24 @@ void MainSystemFrame::OnSelectSymbol(wxCommandEvent&) {
 void MainSystemFrame::OnClose(wxCloseEvent& event) {
     // A close asked for again while the first is asking its question, or after the world has
     // gone with the first (a window manager's close queued behind Quit), has nothing to do.
-    if (closing || !world) {
+    if (closing || !session.IsOpen()) {
         if (event.CanVeto()) {
             event.Veto();
         }
         return;
     }
     // A close that cannot be refused (the session ends, or the program forces it) does not ask.
-    if (event.CanVeto()) {
-        bool mayClose = false;
-        closing = true;
-        ErrorWall::Run(this, [&] { mayClose = MayDiscardChanges(); });
-        closing = false;
-        if (!mayClose) {
-            event.Veto();
-            return;
-        }
-        RemoveRecoveryCopy();
+    bool mayClose = false;
+    closing = true;
+    ErrorWall::Run(this, [&] { mayClose = session.MayClose(*this, event.CanVeto()); });
+    closing = false;
+    if (!mayClose && event.CanVeto()) {
+        event.Veto();
+        return;
     }
     KeepPlace();
     // The world goes here rather than with the window, whose deletion the toolkit defers until
     // after the application has destroyed the resource manager.
-    ErrorWall::Run(this, [&] {
-        RemoveSymbolPanel();
-        CloseWorld();
-    });
+    ErrorWall::Run(this, [&] { session.End(); });
     Destroy();
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "editor/core/EditHistory.h"
-#include "editor/core/FileStamp.h"
 #include "editor/core/RecentFiles.h"
 #include "editor/core/RecoveryCopy.h"
+#include "editor/core/WorldSession.h"
 #include "editor/wx/ErrorWall.h"
 #include "foundation/PotentialObject.h"
 #include "world/ToolWorldDefinition.h"
@@ -12,7 +12,6 @@
 #include <wx/timer.h>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,11 +26,11 @@ class wxMenu;
 class wxPanel;
 class wxTimerEvent;
 
-// The editor's main window: the one world being edited with its history of changes, the list
-// of its symbols, the panel of the selected symbol, and the file, edit and preview commands.
-// Unsaved changes are never dropped without asking: closing, Quit, New and Open offer to save
-// them first.
-class MainSystemFrame : public wxFrame {
+// The editor's main window over its world session: the list of the world's symbols, the panel
+// of the selected symbol, the file, edit and preview commands, and the dialogs in which the
+// session asks its questions. Unsaved changes are never dropped without asking: closing, Quit,
+// New and Open offer to save them first.
+class MainSystemFrame : public wxFrame, private WorldSession::Prompts {
 public:
     enum Id {
         AddSymbolId = 100,
@@ -50,7 +49,8 @@ public:
         RecentLastId = RecentFirstId + static_cast<int>(RecentFiles::capacity) - 1,
     };
 
-    static constexpr const char* saveChangesCaption = "Ostrevan";
+    static constexpr const char* addSymbolLabel = "Add Symbol";
+    static constexpr const char* removeSymbolLabel = "Remove Symbol";
     static constexpr const char* saveLabel = "Save";
     static constexpr const char* dontSaveLabel = "Don't Save";
     static constexpr const char* cancelLabel = "Cancel";
@@ -59,9 +59,6 @@ public:
     static constexpr const char* replaceLabel = "Replace";
     static constexpr const char* folderLabel = "Folder";
     static constexpr const char* worldFileLabel = "World File";
-    // The file that makes a folder a world folder; choosing it opens its folder.
-    static constexpr const char* worldFolderFile = "symbols.txt";
-    static constexpr const char* recoveryFailedCaption = "Error restoring unsaved changes";
 
     // Starts with a new empty world. While the world has unsaved changes, a recovery copy of
     // it is kept in `stateFolder`.
@@ -82,67 +79,50 @@ public:
     // removes it. A damaged copy is reported and set aside.
     void OfferRecovery();
 
-    ToolWorldDefinition& World() { return *world; }
-    EditHistory& History() { return *history; }
+    WorldSession& Session() { return session; }
+    ToolWorldDefinition& World() { return session.World(); }
+    EditHistory& History() { return session.History(); }
     // The panel of the selected symbol, or null.
     ::SymbolPanel* SymbolPanel() const { return symbolPanel; }
-    const RecentFiles& Recent() const { return recent; }
+    const RecentFiles& Recent() const { return session.Recent(); }
 
 private:
     void BuildMenus();
     void BuildPanels();
-    void ShowWorld(std::unique_ptr<ToolWorldDefinition> opened);
-    void CloseWorld();
+    void ListenToSession();
+    // Lists the open world's symbols and follows its additions and removals.
+    void ShowWorld();
+    void HideWorld();
     void RemoveSymbolPanel();
     // Where the last session's frame was, and keeping it for the next.
     void RestorePlace();
     void KeepPlace() const;
     // Keeps the frame at least as large as its controls need.
     void HoldControls();
-    void UpdateTitle();
-    // The folder of a world folder's path, empty for a world file's.
-    static std::filesystem::path WorldFolderOf(const std::filesystem::path& file);
-    // The world's file, or the folder it was read from.
-    std::optional<std::filesystem::path> ShownPath() const;
-    bool SaveFromFolder();
-    void ShowModelProblems();
+    void OnSessionChanged();
     void UpdateEditMenu();
     void UpdateRecentMenu();
-    // Where the file dialogs start: the world's folder, or the newest recent world's.
-    std::filesystem::path DialogFolder() const;
-    // Open, once the user has chosen a file: the world it holds replaces the current one.
-    void OpenChosen(const std::filesystem::path& file);
-    void OnHistoryChanged();
     void OnRecoveryTimer(wxTimerEvent& event);
-    // Asks whether to save unsaved changes; true when the world may go (saved, or the user
-    // chose not to save), false when the user cancelled or the save failed. The caller removes
-    // the recovery copy once the world has really gone.
-    bool MayDiscardChanges();
-    // Save, or Save As for a world without a file; false when nothing was written.
-    bool Save();
-    bool SaveAs();
-    // False when the file could not be written, which the user has been shown.
-    bool SaveTo(const std::filesystem::path& file);
-    // Shows why a read-only file is not replaced; true when it is read-only.
-    bool RefusedAsReadOnly(const std::filesystem::path& file);
-    // Asks `question` with "Replace" and "Cancel"; true for Replace.
-    bool MayReplace(const std::string& question);
-    // The recovery copy of the world's file as it is now, and whether one from an earlier
-    // session is already there.
-    void FollowRecoveryCopy();
-    // Removes this session's recovery copy; one from an earlier session stays until answered.
-    void RemoveRecoveryCopy();
     std::string SelectedName() const;
     // Every command runs through here, behind the handler's wall: a command still queued when
     // the world has gone with a close (a key or menu event behind Quit) finds nothing to do.
     template <typename Action>
     void RunOnWorld(Action&& action) {
         ErrorWall::Run(this, [&] {
-            if (world && history) {
+            if (session.IsOpen()) {
                 action();
             }
         });
     }
+
+    // The session's questions, asked in message boxes and file dialogs over the frame.
+    SaveChoice AskSaveChanges(const std::string& question) override;
+    FolderChoice AskFolderOrFile(const std::string& question) override;
+    bool AskReplace(const std::string& question) override;
+    RestoreChoice AskRestore(const std::string& question) override;
+    std::optional<std::filesystem::path> ChooseSaveFile(
+        const std::filesystem::path& folder) override;
+    void Report(const std::string& message, const char* caption, Severity severity) override;
 
     void OnSymbolAdded(const ToolSymbol* symbol);
     void OnSymbolRemoved(const ToolSymbol* symbol);
@@ -161,24 +141,16 @@ private:
     void OnSelectSymbol(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
 
-    ResourceManager* resources;
     std::filesystem::path stateFolder;
-    RecentFiles recent;
     wxMenu* recentMenu = nullptr;
 
-    // Declared so that the listeners go before the history and the world they listen to.
-    std::unique_ptr<ToolWorldDefinition> world;
-    std::unique_ptr<EditHistory> history;
-    PotentialObject<EditHistory::Notice> historyListener;
-    // The open world's copy, written a little after each change while it is modified.
-    std::optional<RecoveryCopy> recovery;
-    // The copy in place was written by an earlier session and has not been restored or
-    // discarded: nothing of this session writes or removes it.
-    bool copyUnanswered = false;
-    // The folder the world was read from while it has no world file.
-    std::optional<std::filesystem::path> worldFolder;
-    // The world's file as this session last read or wrote it.
-    std::optional<FileStamp> fileStamp;
+    // Declared so that the listeners go before the session they listen to.
+    WorldSession session;
+    PotentialObject<WorldSession::Notice> changedListener;
+    PotentialObject<WorldSession::Notice> closingListener;
+    PotentialObject<WorldSession::Notice> openedListener;
+    PotentialObject<WorldSession::Notice> recentListener;
+    // Writes the recovery copy a little after a change while the world is modified.
     wxTimer recoveryTimer;
     PotentialObject<ToolWorldDefinition::SymbolNotice> symbolAddedListener;
     PotentialObject<ToolWorldDefinition::SymbolNotice> symbolRemovedListener;

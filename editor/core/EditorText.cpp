@@ -87,6 +87,20 @@ std::string ReadOnlyRefusal(const std::filesystem::path& file) {
            "\u201d is read-only. Use Save As to save the world under another name.";
 }
 
+std::string FolderOrFileQuestion(const std::filesystem::path& folder) {
+    return "Save \u201c" + WorldName(folder) +
+           "\u201d back into its world folder, or as a world file?";
+}
+
+std::string RecoveryUnreadable(std::string_view error, const std::filesystem::path& aside) {
+    return "The recovery copy could not be read: " + std::string(error) + "\nIt was set aside as " +
+           aside.string() + ".";
+}
+
+std::string NoLongerThere(const std::filesystem::path& file) {
+    return WorldName(file) + " is no longer there: " + file.string();
+}
+
 std::string StepLabel(std::string_view action, std::string_view stepName) {
     std::string label(action);
     if (!stepName.empty()) {

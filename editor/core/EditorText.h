@@ -8,6 +8,24 @@
 // Texts the editor's windows show, computed without the toolkit.
 namespace EditorText {
 
+// The captions of the editor's message boxes; its questions carry the program's name.
+inline constexpr const char* questionCaption = "Ostrevan";
+inline constexpr const char* addSymbolFailedCaption = "Error adding symbol";
+inline constexpr const char* removeSymbolFailedCaption = "Error removing symbol";
+inline constexpr const char* previewFailedCaption = "Error opening preview";
+inline constexpr const char* openFailedCaption = "Error opening world";
+inline constexpr const char* saveFailedCaption = "Error saving world";
+inline constexpr const char* modelsFailedCaption = "Error loading models";
+inline constexpr const char* recoveryFailedCaption = "Error restoring unsaved changes";
+
+inline constexpr const char* duplicateName = "A symbol by that name already exists";
+inline constexpr const char* emptyName = "A symbol needs a name.";
+inline constexpr const char* symbolInUse =
+    "Symbols cannot be deleted if they are on the left or right side of a production.  Delete "
+    "them there first.";
+inline constexpr const char* previewRefusal =
+    "You must have at least one symbol in your world definition to preview.";
+
 // "Ostrevan - " and the world's file path, or "Ostrevan - [untitled]" for a world never saved;
 // a "*" before the path or "[untitled]" while the world has unsaved changes.
 std::string FrameTitle(const std::optional<std::filesystem::path>& worldFile,
@@ -32,6 +50,15 @@ std::string ChangedOnDiskQuestion(const std::filesystem::path& file);
 
 // "“NAME” is read-only. Use Save As to save the world under another name."
 std::string ReadOnlyRefusal(const std::filesystem::path& file);
+
+// "Save “NAME” back into its world folder, or as a world file?"
+std::string FolderOrFileQuestion(const std::filesystem::path& folder);
+
+// Why a recovery copy was not restored, and where it was set aside.
+std::string RecoveryUnreadable(std::string_view error, const std::filesystem::path& aside);
+
+// "NAME is no longer there: PATH", for a recent world that has gone.
+std::string NoLongerThere(const std::filesystem::path& file);
 
 // "Undo Set Threshold", or "Undo" alone when there is no step; likewise for "Redo".
 std::string StepLabel(std::string_view action, std::string_view stepName);
