@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/core/EditorText.h"
+
 #include <wx/dialog.h>
 
 class ToolSymbol;
@@ -11,7 +13,7 @@ class wxListBox;
 // pressed once a symbol is chosen.
 class AddRSSymbolDialog : public wxDialog {
 public:
-    static constexpr const char* title = "Add Symbol to Production";
+    static constexpr const char* title = EditorText::addChildTitle;
     static constexpr int symbolListId = 400;
 
     AddRSSymbolDialog(wxWindow* parent, ToolWorldDefinition& world);

@@ -1,5 +1,6 @@
 #include "editor/AddSymbolDialog.h"
 
+#include "editor/core/EditorText.h"
 #include "editor/wx/WxControls.h"
 #include "editor/wx/WxText.h"
 
@@ -16,7 +17,7 @@ constexpr int border = 5;
 }  // namespace
 
 AddSymbolDialog::AddSymbolDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "Add Symbol", wxDefaultPosition, dialogSize,
+    : wxDialog(parent, wxID_ANY, EditorText::addSymbolTitle, wxDefaultPosition, dialogSize,
                wxDEFAULT_DIALOG_STYLE, "dialog") {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/core/EditorText.h"
+
 #include <wx/dialog.h>
 
 #include <optional>
@@ -11,7 +13,7 @@ class wxTextCtrl;
 // expects and stays open.
 class GetThresholdDialog : public wxDialog {
 public:
-    static constexpr const char* title = "Enter Threshold:";
+    static constexpr const char* title = EditorText::thresholdTitle;
     static constexpr const char* invalidMessage =
         "Input must be a string of decimal digits with at most one period.  Ie: 1, 3., .5, 03.5";
     static constexpr const char* invalidCaption = "Invalid Input";

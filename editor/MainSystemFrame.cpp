@@ -253,9 +253,9 @@ void MainSystemFrame::UpdateEditMenu() {
     wxMenuBar* menus = GetMenuBar();
     menus->SetLabel(
         UndoId,
-        WxText::ToWx(EditorText::StepLabel("Undo", session.History().UndoName()) + "\tCtrl+Z"));
+        WxText::ToWx(EditorText::StepLabel(undoLabel, session.History().UndoName()) + "\tCtrl+Z"));
     menus->SetLabel(RedoId,
-                    WxText::ToWx(EditorText::StepLabel("Redo", session.History().RedoName()) +
+                    WxText::ToWx(EditorText::StepLabel(redoLabel, session.History().RedoName()) +
                                  "\tCtrl+Shift+Z"));
     menus->Enable(UndoId, session.History().CanUndo());
     menus->Enable(RedoId, session.History().CanRedo());

@@ -51,6 +51,9 @@ public:
 
     static constexpr const char* addSymbolLabel = "Add Symbol";
     static constexpr const char* removeSymbolLabel = "Remove Symbol";
+    // The Edit menu's entries, followed by the step they take ("Undo Set Threshold").
+    static constexpr const char* undoLabel = "Undo";
+    static constexpr const char* redoLabel = "Redo";
     static constexpr const char* saveLabel = "Save";
     static constexpr const char* dontSaveLabel = "Don't Save";
     static constexpr const char* cancelLabel = "Cancel";

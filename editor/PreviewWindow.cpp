@@ -1,6 +1,7 @@
 #include "editor/PreviewWindow.h"
 
 #include "editor/PreviewPanel.h"
+#include "editor/core/EditorText.h"
 #include "editor/core/SymbolLabels.h"
 #include "editor/wx/ErrorWall.h"
 #include "editor/wx/WxText.h"
@@ -20,7 +21,7 @@ constexpr int textBorder = 5;
 }  // namespace
 
 PreviewWindow::PreviewWindow(wxWindow* parent, ToolWorldDefinition* world)
-    : wxDialog(parent, wxID_ANY, "Preview", wxDefaultPosition, dialogSize,
+    : wxDialog(parent, wxID_ANY, EditorText::previewTitle, wxDefaultPosition, dialogSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX, "dialog"),
       panel(new PreviewPanel(this)),
       world(world),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/core/EditorText.h"
 #include "editor/core/ProductionEditScene.h"
 #include "world/ToolWorldDefinition.h"
 
@@ -16,7 +17,7 @@ class ToolProduction;
 // production; it closes itself when undoing or redoing takes the production out of the world.
 class ProductionEditDialog : public wxDialog {
 public:
-    static constexpr const char* defaultTitle = "Production Editor";
+    static constexpr const char* defaultTitle = EditorText::productionEditorTitle;
     static constexpr int width = 800;
     static constexpr int height = 600;
     // Around the views and the controls, in pixels.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/core/EditorText.h"
 #include "foundation/PotentialObject.h"
 #include "world/ToolWorldDefinition.h"
 
@@ -28,9 +29,9 @@ public:
         productionsListId = 205,
         usesListId = 206,
     };
-    static constexpr const char* chooseModelMessage = "Choose a file";
+    static constexpr const char* chooseModelMessage = EditorText::chooseModelTitle;
     static constexpr const char* chooseModelWildcard = "OBJ Files (*.obj)|*.obj";
-    static constexpr const char* productionEditorTitle = "Production Editor";
+    static constexpr const char* productionEditorTitle = EditorText::productionEditorTitle;
 
     // The symbol must belong to the history's world; the history must outlive the panel. Every
     // change goes through the history.

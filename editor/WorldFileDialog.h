@@ -11,5 +11,10 @@ class WorldFileDialog : public ChosenFileDialog {
 public:
     enum class Purpose { Open, SaveAs };
 
+    static constexpr const char* worldWildcard = "Tessary World Files (*.tsy)|*.tsy";
+    // A world folder is opened by its "symbols.txt": a chooser of files does not choose folders.
+    static constexpr const char* openWildcard =
+        "Tessary World Files (*.tsy)|*.tsy|World Folders (symbols.txt)|symbols.txt";
+
     WorldFileDialog(wxWindow* parent, Purpose purpose, const std::filesystem::path& folder = {});
 };

@@ -32,7 +32,7 @@ EditHistory::EditHistory(ToolWorldDefinition& world, std::size_t limit)
 
 ToolSymbol* EditHistory::AddSymbol(const std::string& name) {
     const std::size_t index = world.Symbols().size();
-    Record({"Add Symbol", [this, index] { world.RemoveSymbol(SymbolAt(index)); },
+    Record({addSymbolStep, [this, index] { world.RemoveSymbol(SymbolAt(index)); },
             [this, index, name] {
                 world.InsertSymbol(index, name, std::make_unique<Symbol>(), std::nullopt);
             }});
@@ -44,7 +44,7 @@ void EditHistory::RemoveSymbol(ToolSymbol* symbol) {
     const std::string name = symbol->Name();
     const float threshold = symbol->EngineSymbol()->Threshold();
     const std::optional<std::filesystem::path> model = ModelPath(symbol);
-    Record({"Remove Symbol",
+    Record({removeSymbolStep,
             [this, index, name, threshold, model] {
                 auto restored = std::make_unique<Symbol>();
                 restored->SetThreshold(threshold);
@@ -56,7 +56,7 @@ void EditHistory::RemoveSymbol(ToolSymbol* symbol) {
 void EditHistory::SetModel(ToolSymbol* symbol, const std::filesystem::path& model) {
     const std::size_t index = SymbolIndex(symbol);
     const std::optional<std::filesystem::path> before = ModelPath(symbol);
-    Record({"Set Model",
+    Record({setModelStep,
             [this, index, before] {
                 if (before) {
                     world.SetModel(SymbolAt(index), *before);
@@ -74,21 +74,22 @@ void EditHistory::ClearModel(ToolSymbol* symbol) {
         return;
     }
     const std::size_t index = SymbolIndex(symbol);
-    Record({"Clear Model", [this, index, before] { world.SetModel(SymbolAt(index), *before); },
+    Record({clearModelStep, [this, index, before] { world.SetModel(SymbolAt(index), *before); },
             [this, index] { world.ClearModel(SymbolAt(index)); }});
 }
 
 void EditHistory::SetThreshold(ToolSymbol* symbol, float threshold) {
     const std::size_t index = SymbolIndex(symbol);
     const float before = symbol->EngineSymbol()->Threshold();
-    Record({"Set Threshold", [this, index, before] { world.SetThreshold(SymbolAt(index), before); },
+    Record({setThresholdStep,
+            [this, index, before] { world.SetThreshold(SymbolAt(index), before); },
             [this, index, threshold] { world.SetThreshold(SymbolAt(index), threshold); }});
 }
 
 ToolProduction* EditHistory::CreateProduction(ToolSymbol* lhs, FadeType fade) {
     const std::size_t index = world.Productions().size();
     const std::size_t lhsIndex = SymbolIndex(lhs);
-    Record({"Add Production", [this, index] { world.RemoveProduction(ProductionAt(index)); },
+    Record({addProductionStep, [this, index] { world.RemoveProduction(ProductionAt(index)); },
             [this, index, lhsIndex, fade] {
                 world.InsertProduction(index, SymbolAt(lhsIndex), fade);
             }});
@@ -109,7 +110,7 @@ void EditHistory::RemoveProduction(ToolProduction* production) {
         const Symbol* symbol = engineProduction->Children()[i].symbol;
         children.push_back({SymbolIndex(world.ToolSymbolOf(symbol)), production->Transforms()[i]});
     }
-    Record({"Remove Production",
+    Record({removeProductionStep,
             [this, index, lhsIndex, fade, children] {
                 ToolProduction* restored = world.InsertProduction(index, SymbolAt(lhsIndex), fade);
                 for (std::size_t i = 0; i < children.size(); ++i) {
@@ -123,18 +124,18 @@ void EditHistory::RemoveProduction(ToolProduction* production) {
 void EditHistory::SetFade(ToolProduction* production, FadeType fade) {
     const std::size_t index = ProductionIndex(production);
     const FadeType before = production->EngineProduction()->Fade();
-    Record({"Set Fade", [this, index, before] { world.SetFade(ProductionAt(index), before); },
+    Record({setFadeStep, [this, index, before] { world.SetFade(ProductionAt(index), before); },
             [this, index, fade] { world.SetFade(ProductionAt(index), fade); }});
 }
 
 int EditHistory::AddChild(ToolProduction* production, ToolSymbol* child) {
-    return AppendChild(production, child, Transform{}, "Add Child");
+    return AppendChild(production, child, Transform{}, addChildStep);
 }
 
 int EditHistory::DuplicateChild(ToolProduction* production, int index) {
     ToolSymbol* symbol =
         world.ToolSymbolOf(production->EngineProduction()->Children()[index].symbol);
-    return AppendChild(production, symbol, production->Transforms()[index], "Duplicate Child");
+    return AppendChild(production, symbol, production->Transforms()[index], duplicateChildStep);
 }
 
 int EditHistory::AppendChild(ToolProduction* production, ToolSymbol* child,
@@ -158,7 +159,7 @@ void EditHistory::RemoveChild(ToolProduction* production, int index) {
     const std::size_t symbolIndex =
         SymbolIndex(world.ToolSymbolOf(production->EngineProduction()->Children()[index].symbol));
     const Transform transform = production->Transforms()[index];
-    Record({"Remove Child",
+    Record({removeChildStep,
             [this, productionIndex, index, symbolIndex, transform] {
                 world.InsertChild(ProductionAt(productionIndex), index, SymbolAt(symbolIndex),
                                   transform);

@@ -33,6 +33,19 @@ public:
     // Enough for an afternoon's work; the oldest steps go first.
     static constexpr std::size_t defaultLimit = 1000;
 
+    // The names of the steps of the operations below, as the Edit menu shows them.
+    static constexpr const char* addSymbolStep = "Add Symbol";
+    static constexpr const char* removeSymbolStep = "Remove Symbol";
+    static constexpr const char* setModelStep = "Set Model";
+    static constexpr const char* clearModelStep = "Clear Model";
+    static constexpr const char* setThresholdStep = "Set Threshold";
+    static constexpr const char* addProductionStep = "Add Production";
+    static constexpr const char* removeProductionStep = "Remove Production";
+    static constexpr const char* setFadeStep = "Set Fade";
+    static constexpr const char* addChildStep = "Add Child";
+    static constexpr const char* duplicateChildStep = "Duplicate Child";
+    static constexpr const char* removeChildStep = "Remove Child";
+
     explicit EditHistory(ToolWorldDefinition& world, std::size_t limit = defaultLimit);
     EditHistory(const EditHistory&) = delete;
     EditHistory& operator=(const EditHistory&) = delete;

@@ -18,6 +18,16 @@ inline constexpr const char* saveFailedCaption = "Error saving world";
 inline constexpr const char* modelsFailedCaption = "Error loading models";
 inline constexpr const char* recoveryFailedCaption = "Error restoring unsaved changes";
 
+// The titles of the editor's dialogs, by which its windows are told apart.
+inline constexpr const char* addSymbolTitle = "Add Symbol";
+inline constexpr const char* addChildTitle = "Add Symbol to Production";
+inline constexpr const char* thresholdTitle = "Enter Threshold:";
+inline constexpr const char* productionEditorTitle = "Production Editor";
+inline constexpr const char* previewTitle = "Preview";
+inline constexpr const char* chooseModelTitle = "Choose a file";
+inline constexpr const char* openTitle = "Open";
+inline constexpr const char* saveAsTitle = "Save As";
+
 inline constexpr const char* duplicateName = "A symbol by that name already exists";
 inline constexpr const char* emptyName = "A symbol needs a name.";
 inline constexpr const char* symbolInUse =

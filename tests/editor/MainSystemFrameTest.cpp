@@ -5,7 +5,11 @@
 #include "editor/PreviewPanel.h"
 #include "editor/PreviewWindow.h"
 #include "editor/SymbolPanel.h"
+#include "editor/WorldFileDialog.h"
+#include "editor/core/EditHistory.h"
+#include "editor/core/EditorText.h"
 #include "editor/core/RecoveryCopy.h"
+#include "editor/core/SymbolLabels.h"
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
@@ -32,16 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* duplicateName = "A symbol by that name already exists";
-constexpr const char* duplicateNameCaption = "Error adding symbol";
-constexpr const char* symbolInUse =
-    "Symbols cannot be deleted if they are on the left or right side of a production.  Delete "
-    "them there first.";
-constexpr const char* symbolInUseCaption = "Error removing symbol";
-constexpr const char* previewRefusal =
-    "You must have at least one symbol in your world definition to preview.";
-constexpr const char* previewRefusalCaption = "Error opening preview";
-
 // The add-symbol dialog, answered with this name and OK (or Cancel).
 class ExpectAddSymbol : public wxExpectModalBase<AddSymbolDialog, ExpectAddSymbol> {
 public:
@@ -50,7 +44,7 @@ public:
 
 protected:
     int OnInvoked(AddSymbolDialog* dialog) const override {
-        EXPECT_EQ(dialog->GetTitle(), "Add Symbol");
+        EXPECT_EQ(dialog->GetTitle(), EditorText::addSymbolTitle);
         dialog->SetSymbolName(name);
         return answer;
     }
@@ -64,20 +58,21 @@ private:
 // wxID_YES is "Save", wxID_NO "Don't Save", wxID_CANCEL "Cancel".
 class ExpectSaveChanges : public wxExpectModalBase<wxMessageDialog, ExpectSaveChanges> {
 public:
-    ExpectSaveChanges(std::string name, int answer) : name(std::move(name)), answer(answer) {}
+    ExpectSaveChanges(std::optional<fs::path> world, int answer)
+        : world(std::move(world)), answer(answer) {}
 
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override {
-        EXPECT_EQ(dialog->GetMessage().utf8_string(),
-                  "Save changes to \u201c" + name + "\u201d before closing?");
-        EXPECT_EQ(dialog->GetYesLabel(), "Save");
-        EXPECT_EQ(dialog->GetNoLabel(), "Don't Save");
-        EXPECT_EQ(dialog->GetCancelLabel(), "Cancel");
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), EditorText::SaveChangesQuestion(world));
+        EXPECT_EQ(dialog->GetCaption(), EditorText::questionCaption);
+        EXPECT_EQ(dialog->GetYesLabel(), MainSystemFrame::saveLabel);
+        EXPECT_EQ(dialog->GetNoLabel(), MainSystemFrame::dontSaveLabel);
+        EXPECT_EQ(dialog->GetCancelLabel(), MainSystemFrame::cancelLabel);
         return answer;
     }
 
 private:
-    std::string name;
+    std::optional<fs::path> world;
     int answer;
 };
 
@@ -129,9 +124,9 @@ public:
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override {
         EXPECT_EQ(dialog->GetMessage().utf8_string(), question);
-        EXPECT_EQ(dialog->GetCaption(), "Ostrevan");
-        EXPECT_EQ(dialog->GetYesLabel(), "Replace");
-        EXPECT_EQ(dialog->GetNoLabel(), "Cancel");
+        EXPECT_EQ(dialog->GetCaption(), EditorText::questionCaption);
+        EXPECT_EQ(dialog->GetYesLabel(), MainSystemFrame::replaceLabel);
+        EXPECT_EQ(dialog->GetNoLabel(), MainSystemFrame::cancelLabel);
         return answer;
     }
 
@@ -165,20 +160,20 @@ private:
 // wxID_NO ("World File") or wxID_CANCEL.
 class ExpectFolderOrFile : public wxExpectModalBase<wxMessageDialog, ExpectFolderOrFile> {
 public:
-    ExpectFolderOrFile(std::string name, int answer) : name(std::move(name)), answer(answer) {}
+    ExpectFolderOrFile(fs::path folder, int answer) : folder(std::move(folder)), answer(answer) {}
 
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override {
-        EXPECT_EQ(dialog->GetMessage().utf8_string(),
-                  "Save \u201c" + name + "\u201d back into its world folder, or as a world file?");
-        EXPECT_EQ(dialog->GetYesLabel(), "Folder");
-        EXPECT_EQ(dialog->GetNoLabel(), "World File");
-        EXPECT_EQ(dialog->GetCancelLabel(), "Cancel");
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), EditorText::FolderOrFileQuestion(folder));
+        EXPECT_EQ(dialog->GetCaption(), EditorText::questionCaption);
+        EXPECT_EQ(dialog->GetYesLabel(), MainSystemFrame::folderLabel);
+        EXPECT_EQ(dialog->GetNoLabel(), MainSystemFrame::worldFileLabel);
+        EXPECT_EQ(dialog->GetCancelLabel(), MainSystemFrame::cancelLabel);
         return answer;
     }
 
 private:
-    std::string name;
+    fs::path folder;
     int answer;
 };
 
@@ -186,32 +181,34 @@ private:
 // ("Discard").
 class ExpectRestore : public wxExpectModalBase<wxMessageDialog, ExpectRestore> {
 public:
-    ExpectRestore(std::string name, std::string time, int answer)
-        : name(std::move(name)), time(std::move(time)), answer(answer) {}
+    ExpectRestore(std::optional<fs::path> world, std::string time, int answer)
+        : world(std::move(world)), time(std::move(time)), answer(answer) {}
 
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override {
-        EXPECT_EQ(dialog->GetMessage().utf8_string(),
-                  "Restore unsaved changes to \u201c" + name + "\u201d from " + time + "?");
-        EXPECT_EQ(dialog->GetYesLabel(), "Restore");
-        EXPECT_EQ(dialog->GetNoLabel(), "Discard");
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), EditorText::RestoreQuestion(world, time));
+        EXPECT_EQ(dialog->GetCaption(), EditorText::questionCaption);
+        EXPECT_EQ(dialog->GetYesLabel(), MainSystemFrame::restoreLabel);
+        EXPECT_EQ(dialog->GetNoLabel(), MainSystemFrame::discardLabel);
         return answer;
     }
 
 private:
-    std::string name;
+    std::optional<fs::path> world;
     std::string time;
     int answer;
 };
 
-// A world file dialog with this title, answered with this path. Open also offers world folders.
-ExpectFileDialog ExpectWorldFile(const std::string& title, const fs::path& path) {
-    return ExpectFileDialog(title,
-                            title == "Open" ? "Tessary World Files (*.tsy)|*.tsy|World Folders "
-                                              "(symbols.txt)|symbols.txt"
-                                            : "Tessary World Files (*.tsy)|*.tsy",
-                            path);
+// The world file dialog of Open or Save As, answered with this path, or cancelled for none.
+ExpectFileDialog ExpectWorldFile(WorldFileDialog::Purpose purpose, const fs::path& path) {
+    const bool open = purpose == WorldFileDialog::Purpose::Open;
+    return ExpectFileDialog(open ? EditorText::openTitle : EditorText::saveAsTitle,
+                            open ? WorldFileDialog::openWildcard : WorldFileDialog::worldWildcard,
+                            path, path.empty() ? wxID_CANCEL : wxID_OK);
 }
+
+constexpr WorldFileDialog::Purpose openFile = WorldFileDialog::Purpose::Open;
+constexpr WorldFileDialog::Purpose saveAsFile = WorldFileDialog::Purpose::SaveAs;
 
 std::vector<char> ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -293,7 +290,7 @@ protected:
 };
 
 TEST_F(MainSystemFrameTest, AFreshFrameShowsAnUntitledEmptyWorld) {
-    EXPECT_EQ(Title(), "Ostrevan - [untitled]");
+    EXPECT_EQ(Title(), EditorText::FrameTitle(std::nullopt));
     EXPECT_EQ(frame->GetSize(), wxSize(800, 600));
     EXPECT_EQ(List()->GetCount(), 0u);
     EXPECT_EQ(frame->SymbolPanel(), nullptr);
@@ -331,9 +328,9 @@ TEST_F(MainSystemFrameTest, NamesAreAddedAsTypedAndADuplicateIsRefused) {
     AddSymbol("tree");
     AddSymbol(" Tree ");
     wxTEST_DIALOG(Command(MainSystemFrame::AddSymbolId), ExpectAddSymbol("Tree"),
-                  ExpectMessage(duplicateName, duplicateNameCaption));
+                  ExpectMessage(EditorText::duplicateName, EditorText::addSymbolFailedCaption));
     wxTEST_DIALOG(Command(MainSystemFrame::AddSymbolId), ExpectAddSymbol(""),
-                  ExpectMessage("A symbol needs a name.", duplicateNameCaption));
+                  ExpectMessage(EditorText::emptyName, EditorText::addSymbolFailedCaption));
     wxTEST_DIALOG(Command(MainSystemFrame::AddSymbolId), ExpectAddSymbol("Rock", wxID_CANCEL));
 
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Tree", "tree", " Tree "}));
@@ -366,8 +363,9 @@ TEST_F(MainSystemFrameTest, ASymbolInAProductionIsNotRemoved) {
 
     for (int index : {0, 1}) {
         Select(index);
-        wxTEST_DIALOG(Command(MainSystemFrame::RemoveSymbolId),
-                      ExpectMessage(symbolInUse, symbolInUseCaption));
+        wxTEST_DIALOG(
+            Command(MainSystemFrame::RemoveSymbolId),
+            ExpectMessage(EditorText::symbolInUse, EditorText::removeSymbolFailedCaption));
     }
     EXPECT_EQ(world.Symbols().size(), 3u);
 
@@ -384,14 +382,14 @@ TEST_F(MainSystemFrameTest, ASymbolInAProductionIsNotRemoved) {
 
 TEST_F(MainSystemFrameTest, PreviewIsRefusedForAWorldWithoutSymbols) {
     wxTEST_DIALOG(Command(MainSystemFrame::PreviewId),
-                  ExpectMessage(previewRefusal, previewRefusalCaption));
+                  ExpectMessage(EditorText::previewRefusal, EditorText::previewFailedCaption));
 }
 
 TEST_F(MainSystemFrameTest, SaveOfAnUntitledWorldAsksForAPathThenSavesThereWithoutAsking) {
     AddSymbol("Tree");
     const fs::path file = folder.Path() / "first.tsy";
-    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectWorldFile("Save As", file));
-    EXPECT_EQ(Title(), "Ostrevan - " + file.string());
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectWorldFile(saveAsFile, file));
+    EXPECT_EQ(Title(), EditorText::FrameTitle(file));
     ASSERT_TRUE(fs::exists(file));
     const auto firstBytes = ReadBytes(file);
 
@@ -412,22 +410,22 @@ TEST_F(MainSystemFrameTest, ASaveThatFailsIsShownAndTheTitleStays) {
         message = error.what();
     }
     ASSERT_FALSE(message.empty());
-    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile("Save As", unwritable),
-                  ExpectMessage(message, "Error saving world"));
-    EXPECT_EQ(Title(), "Ostrevan - *[untitled]");
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile(saveAsFile, unwritable),
+                  ExpectMessage(message, EditorText::saveFailedCaption));
+    EXPECT_EQ(Title(), EditorText::FrameTitle(std::nullopt, true));
     EXPECT_FALSE(fs::exists(unwritable));
 }
 
 TEST_F(MainSystemFrameTest, OpenListsTheSymbolsInByteOrderAndNewOnesAfterThem) {
     const fs::path file = SavedWorld({"b", "Zebra", "a", "B"});
-    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile("Open", file));
-    EXPECT_EQ(Title(), "Ostrevan - " + file.string());
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile(openFile, file));
+    EXPECT_EQ(Title(), EditorText::FrameTitle(file));
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"B", "Zebra", "a", "b"}));
     AddSymbol("A");
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"B", "Zebra", "a", "b", "A"}));
 
     wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges("saved.tsy", wxID_NO));
-    EXPECT_EQ(Title(), "Ostrevan - [untitled]");
+    EXPECT_EQ(Title(), EditorText::FrameTitle(std::nullopt));
     EXPECT_EQ(List()->GetCount(), 0u);
 }
 
@@ -454,12 +452,13 @@ TEST_F(MainSystemFrameTest, ADamagedFileIsReportedAndTheOpenWorldStays) {
         missingMessage = error.what();
     }
 
-    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectSaveChanges("untitled", wxID_NO),
-                  ExpectWorldFile("Open", damaged), ExpectMessage(message, "Error opening world"));
-    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectSaveChanges("untitled", wxID_NO),
-                  ExpectWorldFile("Open", missing),
-                  ExpectMessage(missingMessage, "Error opening world"));
-    EXPECT_EQ(Title(), "Ostrevan - *[untitled]");
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectSaveChanges(std::nullopt, wxID_NO),
+                  ExpectWorldFile(openFile, damaged),
+                  ExpectMessage(message, EditorText::openFailedCaption));
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectSaveChanges(std::nullopt, wxID_NO),
+                  ExpectWorldFile(openFile, missing),
+                  ExpectMessage(missingMessage, EditorText::openFailedCaption));
+    EXPECT_EQ(Title(), EditorText::FrameTitle(std::nullopt, true));
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Kept"}));
     EXPECT_NE(frame->World().FindSymbol("Kept"), nullptr);
 }
@@ -520,7 +519,7 @@ TEST_F(MainSystemFrameTest, NewAndOpenTakeThePanelAway) {
     AddSymbol("a");
     Select(0);
     ASSERT_NE(frame->SymbolPanel(), nullptr);
-    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges("untitled", wxID_NO));
+    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges(std::nullopt, wxID_NO));
     EXPECT_EQ(frame->SymbolPanel(), nullptr);
 
     AddSymbol("a");
@@ -534,30 +533,37 @@ TEST_F(MainSystemFrameTest, TheEditMenuNamesTheStepAndUndoesItToTheSavedState) {
     const auto label = [&](int id) {
         return wxMenuItem::GetLabelText(menus->GetLabel(id)).utf8_string();
     };
-    EXPECT_EQ(label(MainSystemFrame::UndoId), "Undo");
+    const auto undoing = [](const char* step) {
+        return EditorText::StepLabel(MainSystemFrame::undoLabel, step);
+    };
+    const auto redoing = [](const char* step) {
+        return EditorText::StepLabel(MainSystemFrame::redoLabel, step);
+    };
+    EXPECT_EQ(label(MainSystemFrame::UndoId), MainSystemFrame::undoLabel);
     EXPECT_FALSE(menus->IsEnabled(MainSystemFrame::UndoId));
     EXPECT_FALSE(menus->IsEnabled(MainSystemFrame::RedoId));
 
     AddSymbol("Tree");
-    EXPECT_EQ(label(MainSystemFrame::UndoId), "Undo Add Symbol");
+    EXPECT_EQ(label(MainSystemFrame::UndoId), undoing(EditHistory::addSymbolStep));
     EXPECT_TRUE(menus->IsEnabled(MainSystemFrame::UndoId));
-    EXPECT_EQ(Title(), "Ostrevan - *[untitled]");
+    EXPECT_EQ(Title(), EditorText::FrameTitle(std::nullopt, true));
 
     Command(MainSystemFrame::UndoId);
     EXPECT_TRUE(ListedTexts().empty());
-    EXPECT_EQ(Title(), "Ostrevan - [untitled]") << "back to the state the world started in";
+    EXPECT_EQ(Title(), EditorText::FrameTitle(std::nullopt))
+        << "back to the state the world started in";
     EXPECT_FALSE(menus->IsEnabled(MainSystemFrame::UndoId));
-    EXPECT_EQ(label(MainSystemFrame::RedoId), "Redo Add Symbol");
+    EXPECT_EQ(label(MainSystemFrame::RedoId), redoing(EditHistory::addSymbolStep));
     EXPECT_TRUE(menus->IsEnabled(MainSystemFrame::RedoId));
 
     Command(MainSystemFrame::RedoId);
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Tree"}));
     frame->History().SetThreshold(frame->World().FindSymbol("Tree"), 0.5f);
-    EXPECT_EQ(label(MainSystemFrame::UndoId), "Undo Set Threshold");
-    EXPECT_EQ(label(MainSystemFrame::RedoId), "Redo");
+    EXPECT_EQ(label(MainSystemFrame::UndoId), undoing(EditHistory::setThresholdStep));
+    EXPECT_EQ(label(MainSystemFrame::RedoId), MainSystemFrame::redoLabel);
 
     // New starts a new history.
-    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges("untitled", wxID_NO));
+    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges(std::nullopt, wxID_NO));
     EXPECT_FALSE(menus->IsEnabled(MainSystemFrame::UndoId));
 }
 
@@ -566,17 +572,16 @@ TEST_F(MainSystemFrameTest, ThePromptGuardsUnsavedChangesAndEachAnswerDoesItsPar
     wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectNoDialog());
 
     AddSymbol("Tree");
-    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges("untitled", wxID_CANCEL));
+    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges(std::nullopt, wxID_CANCEL));
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Tree"}));
     // "Save" on an untitled world asks for a path; cancelling that keeps the world too.
-    wxTEST_DIALOG(
-        Command(MainSystemFrame::NewId), ExpectSaveChanges("untitled", wxID_YES),
-        ExpectFileDialog("Save As", "Tessary World Files (*.tsy)|*.tsy", "", wxID_CANCEL));
+    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges(std::nullopt, wxID_YES),
+                  ExpectWorldFile(saveAsFile, ""));
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"Tree"}));
 
     const fs::path file = folder.Path() / "kept.tsy";
-    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges("untitled", wxID_YES),
-                  ExpectWorldFile("Save As", file));
+    wxTEST_DIALOG(Command(MainSystemFrame::NewId), ExpectSaveChanges(std::nullopt, wxID_YES),
+                  ExpectWorldFile(saveAsFile, file));
     EXPECT_TRUE(ListedTexts().empty());
     EXPECT_EQ(ToolWorldDefinition(nullptr, file).Symbols().size(), 1u);
 
@@ -584,11 +589,11 @@ TEST_F(MainSystemFrameTest, ThePromptGuardsUnsavedChangesAndEachAnswerDoesItsPar
     AddSymbol("Rock");
     // Closing is refused by Cancel and goes on after "Don't Save", leaving the file alone.
     const auto saved = ReadBytes(file);
-    wxTEST_DIALOG(frame->Close(), ExpectSaveChanges("kept.tsy", wxID_CANCEL));
+    wxTEST_DIALOG(frame->Close(), ExpectSaveChanges(file, wxID_CANCEL));
     PumpFor(0.05);
     EXPECT_TRUE(frame->IsShown());
     EXPECT_TRUE(frame->History().IsModified());
-    wxTEST_DIALOG(Command(MainSystemFrame::QuitId), ExpectSaveChanges("kept.tsy", wxID_NO));
+    wxTEST_DIALOG(Command(MainSystemFrame::QuitId), ExpectSaveChanges(file, wxID_NO));
     EXPECT_TRUE(wxPendingDelete.Member(frame)) << "the frame goes";
     frame = nullptr;
     EXPECT_EQ(ReadBytes(file), saved);
@@ -634,9 +639,9 @@ TEST_F(MainSystemFrameTest, ModelsThatCannotLoadAreListedOnOpeningAndShownInTheP
     }
     wxTEST_DIALOG(frame->OpenWorldShowingError(file),
                   ExpectMessageHolding(
-                      {"Garbage: " + garbage.string() + ": ",
-                       "Missing: " + missing.string() + ": the file is missing or cannot be read"},
-                      "Error loading models"));
+                      {"Garbage: " + garbage.string() + ": ", "Missing: " + missing.string() + ": ",
+                       SymbolLabels::ModelProblems(ToolWorldDefinition(resources.get(), file))},
+                      EditorText::modelsFailedCaption));
 
     const auto problemShown = [&](int entry) {
         Select(entry);
@@ -644,10 +649,14 @@ TEST_F(MainSystemFrameTest, ModelsThatCannotLoadAreListedOnOpeningAndShownInTheP
         const wxStaticText* text = frame->SymbolPanel()->ModelProblemText();
         return text->IsShown() ? text->GetLabelText().utf8_string() : "";
     };
-    EXPECT_EQ(problemShown(0).rfind("Cannot load garbage.obj: ", 0), 0u) << problemShown(0);
-    EXPECT_GT(problemShown(0).size(), std::string("Cannot load garbage.obj: ").size());
+    const auto problemOf = [&](const char* name) {
+        return SymbolLabels::ModelProblem(*frame->World().FindSymbol(name));
+    };
+    EXPECT_NE(problemOf("Garbage"), "");
+    EXPECT_EQ(problemShown(0), problemOf("Garbage"));
     EXPECT_EQ(problemShown(1), "");
-    EXPECT_EQ(problemShown(2), "Cannot load missing.obj: the file is missing or cannot be read");
+    EXPECT_NE(problemOf("Missing"), "");
+    EXPECT_EQ(problemShown(2), problemOf("Missing"));
     // A good world opens without a word.
     wxTEST_DIALOG(frame->OpenWorldShowingError(ExampleWorldsFolder() / "sponge.tsy"),
                   ExpectNoDialog());
@@ -657,16 +666,16 @@ TEST_F(MainSystemFrameTest, AWorldFolderOpensByItsSymbolsFileAndSavesAsFolderOrF
     const fs::path folderCopy = folder.Path() / "spiral";
     fs::copy(ExampleWorldsFolder() / "spiral", folderCopy, fs::copy_options::recursive);
     wxTEST_DIALOG(Command(MainSystemFrame::OpenId),
-                  ExpectWorldFile("Open", folderCopy / "symbols.txt"));
+                  ExpectWorldFile(openFile, folderCopy / WorldSession::worldFolderFile));
     ASSERT_FALSE(ListedTexts().empty());
-    EXPECT_EQ(Title(), "Ostrevan - " + folderCopy.string());
+    EXPECT_EQ(Title(), EditorText::FrameTitle(folderCopy));
 
     AddSymbol("Added");
-    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFolderOrFile("spiral", wxID_CANCEL));
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFolderOrFile(folderCopy, wxID_CANCEL));
     EXPECT_TRUE(frame->History().IsModified());
-    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFolderOrFile("spiral", wxID_YES));
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFolderOrFile(folderCopy, wxID_YES));
     EXPECT_FALSE(frame->History().IsModified());
-    EXPECT_NE(ReadBytes(folderCopy / "symbols.txt").size(), 0u);
+    EXPECT_NE(ReadBytes(folderCopy / WorldSession::worldFolderFile).size(), 0u);
     {
         WorldFolder reread(folderCopy);
         ToolWorldDefinition world(nullptr);
@@ -676,9 +685,9 @@ TEST_F(MainSystemFrameTest, AWorldFolderOpensByItsSymbolsFileAndSavesAsFolderOrF
 
     AddSymbol("More");
     const fs::path file = folder.Path() / "spiral.tsy";
-    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFolderOrFile("spiral", wxID_NO),
-                  ExpectWorldFile("Save As", file));
-    EXPECT_EQ(Title(), "Ostrevan - " + file.string());
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectFolderOrFile(folderCopy, wxID_NO),
+                  ExpectWorldFile(saveAsFile, file));
+    EXPECT_EQ(Title(), EditorText::FrameTitle(file));
     EXPECT_NE(ToolWorldDefinition(nullptr, file).FindSymbol("More"), nullptr);
 }
 
@@ -687,19 +696,19 @@ TEST_F(MainSystemFrameTest, SaveAsAsksBeforeReplacingAFileAndAddsTheExtension) {
     const fs::path other = folder.Path() / "other.tsy";
     std::ofstream(other, std::ios::binary) << "someone else's";
     const auto theirs = ReadBytes(other);
-    const std::string replaceOther = "\u201cother.tsy\u201d already exists. Replace it?";
+    const std::string replaceOther = EditorText::ReplaceExistingQuestion(other);
 
-    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile("Save As", other),
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile(saveAsFile, other),
                   ExpectReplace(replaceOther, wxID_NO));
     EXPECT_EQ(ReadBytes(other), theirs);
     EXPECT_EQ(frame->World().FilePath(), std::nullopt);
 
     wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId),
-                  ExpectWorldFile("Save As", folder.Path() / "new1"));
+                  ExpectWorldFile(saveAsFile, folder.Path() / "new1"));
     EXPECT_EQ(frame->World().FilePath(), folder.Path() / "new1.tsy");
     EXPECT_FALSE(fs::exists(folder.Path() / "new1"));
 
-    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile("Save As", other),
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveAsId), ExpectWorldFile(saveAsFile, other),
                   ExpectReplace(replaceOther, wxID_YES));
     EXPECT_EQ(ToolWorldDefinition(nullptr, other).Symbols().size(), 1u);
 }
@@ -712,9 +721,7 @@ TEST_F(MainSystemFrameTest, SaveAsksWhenTheFileChangedOnDiskAndRefusesAReadOnlyF
     ToolWorldDefinition theirs(nullptr, file);
     theirs.AddSymbol("theirs");
     theirs.Save(file);
-    const std::string changed =
-        "\u201csaved.tsy\u201d has been changed by another program since it was opened or saved "
-        "here. Replace it with this version?";
+    const std::string changed = EditorText::ChangedOnDiskQuestion(file);
 
     wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectReplace(changed, wxID_NO));
     EXPECT_NE(ToolWorldDefinition(nullptr, file).FindSymbol("theirs"), nullptr);
@@ -729,9 +736,7 @@ TEST_F(MainSystemFrameTest, SaveAsksWhenTheFileChangedOnDiskAndRefusesAReadOnlyF
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const auto before = ReadBytes(file);
     wxTEST_DIALOG(Command(MainSystemFrame::SaveId),
-                  ExpectMessage("\u201csaved.tsy\u201d is read-only. Use Save As to save the world "
-                                "under another name.",
-                                "Error saving world"));
+                  ExpectMessage(EditorText::ReadOnlyRefusal(file), EditorText::saveFailedCaption));
     EXPECT_EQ(ReadBytes(file), before);
     EXPECT_TRUE(frame->History().IsModified());
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
@@ -748,8 +753,7 @@ TEST_F(MainSystemFrameTest, AnUnansweredRecoveryCopyIsKeptAndOfferedAgainOnOpen)
     const auto left = ReadBytes(copy.Path());
 
     frame->OpenWorld(file);
-    wxTEST_DIALOG(frame->OfferRecovery(),
-                  ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_CANCEL));
+    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore(file, copy.WrittenAt(), wxID_CANCEL));
     AddSymbol("c");
     // The recovery timer's moment, without waiting for it.
     wxTimer timer;
@@ -762,8 +766,8 @@ TEST_F(MainSystemFrameTest, AnUnansweredRecoveryCopyIsKeptAndOfferedAgainOnOpen)
 
     frame = new MainSystemFrame(resources.get(), State());
     frame->Show();
-    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile("Open", file),
-                  ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_YES));
+    wxTEST_DIALOG(Command(MainSystemFrame::OpenId), ExpectWorldFile(openFile, file),
+                  ExpectRestore(file, copy.WrittenAt(), wxID_YES));
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -773,7 +777,7 @@ TEST_F(MainSystemFrameTest, ACopyIsKeptWhileChangesAreUnsavedAndGoesWithTheSave)
     EXPECT_TRUE(PumpUntil([&] { return untitled.Exists(); }, 15.0))
         << "no recovery copy within 10 seconds of the change";
     const fs::path file = folder.Path() / "tree.tsy";
-    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectWorldFile("Save As", file));
+    wxTEST_DIALOG(Command(MainSystemFrame::SaveId), ExpectWorldFile(saveAsFile, file));
     EXPECT_FALSE(untitled.Exists());
     EXPECT_FALSE(RecoveryCopy(State(), file).Exists());
 }
@@ -786,14 +790,14 @@ TEST_F(MainSystemFrameTest, ARecoveryCopyIsRestoredModifiedOrDiscardedOrSetAside
 
     copy.Write(changed);
     frame->OpenWorld(file);
-    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_YES));
+    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore(file, copy.WrittenAt(), wxID_YES));
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(frame->World().FilePath(), file);
-    EXPECT_EQ(Title(), "Ostrevan - *" + file.string());
+    EXPECT_EQ(Title(), EditorText::FrameTitle(file, true));
 
     copy.Write(changed);
     frame->OpenWorld(file);
-    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_NO));
+    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore(file, copy.WrittenAt(), wxID_NO));
     EXPECT_FALSE(copy.Exists());
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"a"}));
     // Without a copy nothing is asked.
@@ -808,10 +812,9 @@ TEST_F(MainSystemFrameTest, ARecoveryCopyIsRestoredModifiedOrDiscardedOrSetAside
     }
     fs::path aside = copy.Path();
     aside += ".damaged";
-    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore("saved.tsy", copy.WrittenAt(), wxID_YES),
-                  ExpectMessage("The recovery copy could not be read: " + damage +
-                                    "\nIt was set aside as " + aside.string() + ".",
-                                "Error restoring unsaved changes"));
+    wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore(file, copy.WrittenAt(), wxID_YES),
+                  ExpectMessage(EditorText::RecoveryUnreadable(damage, aside),
+                                EditorText::recoveryFailedCaption));
     EXPECT_FALSE(copy.Exists());
     EXPECT_TRUE(fs::exists(aside));
     EXPECT_EQ(ListedTexts(), (std::vector<std::string>{"a"}));
