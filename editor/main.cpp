@@ -1,6 +1,7 @@
 // Ostrevan, the world editor: `ostrevan [world.tsy]`.
 #include "editor/MyApp.h"
 #include "editor/core/EditorOptions.h"
+#include "editor/core/EditorText.h"
 #include "foundation/Exceptions.h"
 
 #include <wx/init.h>
@@ -51,11 +52,7 @@ int main(int argc, char** argv) {
     if (Display* display = XOpenDisplay(nullptr)) {
         XCloseDisplay(display);
     } else {
-        const char* name = std::getenv("DISPLAY");
-        std::cerr << "ostrevan: cannot open the display"
-                  << (name && *name ? std::string(" \"") + name + "\""
-                                    : std::string(": DISPLAY is not set"))
-                  << "; the editor needs a graphical session\n";
+        std::cerr << EditorText::NoDisplayLine(std::getenv("DISPLAY"));
         return noDisplayExitCode;
     }
 

@@ -101,6 +101,13 @@ std::string NoLongerThere(const std::filesystem::path& file) {
     return WorldName(file) + " is no longer there: " + file.string();
 }
 
+std::string NoDisplayLine(const char* display) {
+    return std::string("ostrevan: cannot open the display") +
+           (display && *display ? std::string(" \"") + display + "\""
+                                : std::string(": DISPLAY is not set")) +
+           "; the editor needs a graphical session\n";
+}
+
 std::string StepLabel(std::string_view action, std::string_view stepName) {
     std::string label(action);
     if (!stepName.empty()) {

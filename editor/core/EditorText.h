@@ -70,6 +70,10 @@ std::string RecoveryUnreadable(std::string_view error, const std::filesystem::pa
 // "NAME is no longer there: PATH", for a recent world that has gone.
 std::string NoLongerThere(const std::filesystem::path& file);
 
+// The line the program says when it cannot open the display named by DISPLAY (null or empty
+// when it is not set), with its newline.
+std::string NoDisplayLine(const char* display);
+
 // "Undo Set Threshold", or "Undo" alone when there is no step; likewise for "Redo".
 std::string StepLabel(std::string_view action, std::string_view stepName);
 

@@ -1,6 +1,7 @@
 #include "editor/GetThresholdDialog.h"
 
 #include "GuiTest.h"
+#include "editor/core/NumberText.h"
 
 #include <wx/button.h>
 #include <wx/textctrl.h>
@@ -25,7 +26,7 @@ protected:
 };
 
 TEST_F(GetThresholdDialogTest, ShowsItsTitleLabelAndInitialText) {
-    EXPECT_EQ(dialog->GetTitle(), "Enter Threshold:");
+    EXPECT_EQ(dialog->GetTitle(), GetThresholdDialog::title);
     EXPECT_EQ(dialog->TextControl()->GetValue(), "0.02");
     EXPECT_EQ(dialog->TextControl()->GetName(), "text");
     ASSERT_NE(OkButton(), nullptr);
@@ -54,11 +55,10 @@ TEST_F(GetThresholdDialogTest, OkRefusesTextsThatFailTheNumberCheckAndStaysOpen)
         {".", GetThresholdDialog::invalidMessage},
         {"1 ", GetThresholdDialog::invalidMessage},
         {"1,5", GetThresholdDialog::invalidMessage},
-        {std::string(45, '9'),
-         "That number is too large: it has more digits than the editor can hold."},
-        {"0", "Threshold must be greater than 0."},
-        {"0.000", "Threshold must be greater than 0."},
-        {"." + std::string(60, '0') + "1", "Threshold must be greater than 0."},
+        {std::string(45, '9'), NumberText::tooLargeMessage},
+        {"0", GetThresholdDialog::notPositiveMessage},
+        {"0.000", GetThresholdDialog::notPositiveMessage},
+        {"." + std::string(60, '0') + "1", GetThresholdDialog::notPositiveMessage},
     };
     for (const auto& [text, message] : refused) {
         dialog->TextControl()->ChangeValue(wxString::FromUTF8(text));
@@ -67,7 +67,8 @@ TEST_F(GetThresholdDialogTest, OkRefusesTextsThatFailTheNumberCheckAndStaysOpen)
             Click(OkButton());
             PumpUntil([&] { return shown; });
         };
-        wxTEST_DIALOG(clickOk(), ExpectMessage(message, "Invalid Input", &shown));
+        wxTEST_DIALOG(clickOk(),
+                      ExpectMessage(message, GetThresholdDialog::invalidCaption, &shown));
         EXPECT_TRUE(dialog->IsShown()) << '"' << text << '"';
     }
 }

@@ -3,7 +3,10 @@
 #include "VirtualDisplay.h"
 #include "WindowPictures.h"
 #include "XClient.h"
+#include "editor/core/EditorOptions.h"
+#include "editor/core/EditorText.h"
 #include "editor/core/RecoveryCopy.h"
+#include "foundation/Exceptions.h"
 #include "math/Matrix.h"
 #include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
@@ -188,12 +191,12 @@ protected:
     // Starts the editor on the world file (or on none) and waits for its main window, which
     // gets the keyboard.
     void StartOn(const fs::path& world = {}) {
-        const std::string title = world.empty() ? "[untitled]" : world.string();
         program = std::make_unique<ProgramRun>(
             OSTREVAN_PROGRAM,
             world.empty() ? std::vector<std::string>{} : std::vector<std::string>{world.string()},
             server.Name());
-        window = client->WaitForWindow("Ostrevan - " + title);
+        window = client->WaitForWindow(
+            EditorText::FrameTitle(world.empty() ? std::nullopt : std::optional<fs::path>(world)));
         ASSERT_NE(window, 0u) << program->Errors();
         Focus(window);
     }
@@ -313,17 +316,20 @@ protected:
     // the label's text: a 5 typed after it gives 0.025 only if the label read 0.02.
     void AppendToThreshold() {
         Xdotool("sleep 0.7 mousemove " + thresholdButton + " click 1");
-        const Window threshold = client->WaitForWindow("Enter Threshold:");
+        const Window threshold = client->WaitForWindow(EditorText::thresholdTitle);
         ASSERT_NE(threshold, 0u) << program->Errors();
         Focus(threshold);
         Xdotool("sleep 0.3 key End type 5");
         Xdotool("sleep 0.3 key Return");
-        ASSERT_TRUE(Eventually([&] { return client->FindWindow("Enter Threshold:") == 0; }));
+        ASSERT_TRUE(
+            Eventually([&] { return client->FindWindow(EditorText::thresholdTitle) == 0; }));
     }
 
     // The title of the main window while `world` has unsaved changes, and after.
-    static std::string Modified(const fs::path& world) { return "Ostrevan - *" + world.string(); }
-    static std::string Saved(const fs::path& world) { return "Ostrevan - " + world.string(); }
+    static std::string Modified(const fs::path& world) {
+        return EditorText::FrameTitle(world, true);
+    }
+    static std::string Saved(const fs::path& world) { return EditorText::FrameTitle(world); }
 
     void CloseAndExpectCleanEnd(ProgramRun& program, Window mainWindow) {
         client->RequestClose(mainWindow);
@@ -351,27 +357,23 @@ TEST_F(OstrevanProgramTest, HelpAndABadCommandLineSaySoWithoutAWindow) {
     ProgramRun help(OSTREVAN_PROGRAM, {"--help"}, "");
     ASSERT_TRUE(help.WaitForExit(programSeconds));
     EXPECT_EQ(help.ExitCode(), 0);
-    EXPECT_EQ(help.Output().rfind("Usage: ostrevan [world.tsy]", 0), 0u) << help.Output();
+    EXPECT_EQ(help.Output(), EditorOptions::Usage());
 
     ProgramRun bad(OSTREVAN_PROGRAM, {"--frames"}, "");
     ASSERT_TRUE(bad.WaitForExit(programSeconds));
     EXPECT_EQ(bad.ExitCode(), 255);
-    EXPECT_EQ(bad.Errors().rfind("Unknown option '--frames'\nUsage: ostrevan", 0), 0u)
-        << bad.Errors();
+    std::string refusal;
+    try {
+        EditorOptions::Parse({"--frames"});
+    } catch (const GeneralException& error) {
+        refusal = error.what();
+    }
+    ASSERT_FALSE(refusal.empty());
+    EXPECT_EQ(bad.Errors(), refusal + "\n" + EditorOptions::Usage());
 
     // Without a display: one line and status 1, not the toolkit's assertions.
-    const struct {
-        const char* display;
-        const char* line;
-    } displays[] = {
-        {"",
-         "ostrevan: cannot open the display: DISPLAY is not set; the editor needs a graphical "
-         "session\n"},
-        {":9999",
-         "ostrevan: cannot open the display \":9999\"; the editor needs a graphical "
-         "session\n"},
-    };
-    for (const auto& [display, line] : displays) {
+    for (const char* display : {"", ":9999"}) {
+        const std::string line = EditorText::NoDisplayLine(display);
         ProgramRun headless(OSTREVAN_PROGRAM, {}, display);
         ASSERT_TRUE(headless.WaitForExit(programSeconds));
         EXPECT_EQ(headless.ExitCode(), 1);
@@ -384,15 +386,15 @@ TEST_F(OstrevanProgramTest, OpenThenSaveAsWritesTheSameBytes) {
     ASSERT_NO_FATAL_FAILURE(StartOn());
 
     ChooseMenuItem(fileMenuX, openItem);
-    AnswerFileDialog("Open", world);
-    const Window opened = client->WaitForWindow("Ostrevan - " + world.string());
+    AnswerFileDialog(EditorText::openTitle, world);
+    const Window opened = client->WaitForWindow(Saved(world));
     ASSERT_NE(opened, 0u) << program->Errors();
 
     const fs::path copy = folder.Path() / "saved-again.tsy";
     Focus(opened);
     ChooseMenuItem(fileMenuX, saveAsItem);
-    AnswerFileDialog("Save As", copy);
-    ASSERT_NE(client->WaitForWindow("Ostrevan - " + copy.string()), 0u) << program->Errors();
+    AnswerFileDialog(EditorText::saveAsTitle, copy);
+    ASSERT_NE(client->WaitForWindow(Saved(copy)), 0u) << program->Errors();
     EXPECT_TRUE(
         Eventually([&] { return fs::exists(copy) && ReadBytes(copy) == ReadBytes(world); }));
 
@@ -406,7 +408,7 @@ TEST_F(OstrevanProgramTest, PreviewDrawsTheWorldTurnsOnlyWhileDraggingMovesWithW
     ASSERT_NO_FATAL_FAILURE(StartOn(world));
 
     ChooseMenuItem(viewMenuX, 1);
-    const Window preview = client->WaitForWindow("Preview");
+    const Window preview = client->WaitForWindow(EditorText::previewTitle);
     ASSERT_NE(preview, 0u) << program->Errors();
     Focus(preview);
     const WindowPixels start = DrawnPixels(preview);
@@ -428,16 +430,16 @@ TEST_F(OstrevanProgramTest, PreviewDrawsTheWorldTurnsOnlyWhileDraggingMovesWithW
     EXPECT_TRUE(ChangesFrom(preview, turned)) << "holding W changed nothing";
 
     Xdotool("key Escape");
-    EXPECT_TRUE(Eventually([&] { return client->FindWindow("Preview") == 0; }))
+    EXPECT_TRUE(Eventually([&] { return client->FindWindow(EditorText::previewTitle) == 0; }))
         << "Escape left the preview open";
     // The editor goes on: its window is still there and still answers.
     Focus(window);
     ChooseMenuItem(viewMenuX, 1);
-    const Window again = client->WaitForWindow("Preview");
+    const Window again = client->WaitForWindow(EditorText::previewTitle);
     ASSERT_NE(again, 0u) << program->Errors();
     Focus(again);
     Xdotool("key Escape");
-    EXPECT_TRUE(Eventually([&] { return client->FindWindow("Preview") == 0; }));
+    EXPECT_TRUE(Eventually([&] { return client->FindWindow(EditorText::previewTitle) == 0; }));
 
     CloseAndExpectCleanEnd(*program, window);
 }
@@ -454,7 +456,7 @@ TEST_F(OstrevanProgramTest, ChangesMadeInTheSymbolPanelAreSavedAndReadBack) {
 
     Focus(window);
     Xdotool("sleep 0.7 mousemove " + modelButton + " click 1");
-    AnswerFileDialog("Choose a file", folder.Path() / "models" / "orb.obj");
+    AnswerFileDialog(EditorText::chooseModelTitle, folder.Path() / "models" / "orb.obj");
 
     // Two new productions, then the first of them (the list's second entry) removed again.
     Focus(window);
@@ -499,7 +501,7 @@ TEST_F(OstrevanProgramTest, ChangesMadeInTheProductionEditorAreSavedAndReadBack)
     ASSERT_NO_FATAL_FAILURE(StartOn(world));
     ASSERT_NO_FATAL_FAILURE(ShowSymbolPanel(orbEntry, "Orb"));
     Xdotool("sleep 0.7 mousemove " + firstProduction + " click --repeat 2 --delay 80 1");
-    const Window editor = client->WaitForWindow("Production Editor");
+    const Window editor = client->WaitForWindow(EditorText::productionEditorTitle);
     ASSERT_NE(editor, 0u) << program->Errors();
     Focus(editor);
     Xdotool("sleep 1");
@@ -508,11 +510,11 @@ TEST_F(OstrevanProgramTest, ChangesMadeInTheProductionEditorAreSavedAndReadBack)
     ClickIn(editor, resetRotationButton);
 
     ClickIn(editor, addChildButton);
-    const Window add = client->WaitForWindow("Add Symbol to Production");
+    const Window add = client->WaitForWindow(EditorText::addChildTitle);
     ASSERT_NE(add, 0u) << program->Errors();
     ClickIn(add, pyramidEntry);
     ClickIn(add, okayButton);
-    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Add Symbol to Production") == 0; }));
+    ASSERT_TRUE(Eventually([&] { return client->FindWindow(EditorText::addChildTitle) == 0; }));
 
     // The new child is the last: End in the list selects it.
     ClickIn(editor, firstChild, " key End sleep 0.5");
@@ -532,7 +534,8 @@ TEST_F(OstrevanProgramTest, ChangesMadeInTheProductionEditorAreSavedAndReadBack)
     ClickIn(editor, fadeBox, keys + " Return sleep 0.5");
 
     client->RequestClose(editor);
-    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Production Editor") == 0; }));
+    ASSERT_TRUE(
+        Eventually([&] { return client->FindWindow(EditorText::productionEditorTitle) == 0; }));
     Focus(window);
     const std::vector<char> originalBytes = ReadBytes(world);
     ChooseMenuItem(fileMenuX, saveItem);
@@ -572,7 +575,7 @@ TEST_F(OstrevanProgramTest, ChildDraggedInTheProductionEditorStaysInItsCubeAndIs
 
     ASSERT_NO_FATAL_FAILURE(ShowSymbolPanel(cubeEntry, "Cube"));
     Xdotool("sleep 0.7 mousemove " + firstProduction + " click --repeat 2 --delay 80 1");
-    const Window editor = client->WaitForWindow("Production Editor");
+    const Window editor = client->WaitForWindow(EditorText::productionEditorTitle);
     ASSERT_NE(editor, 0u) << "double-clicking the production opened no editor" << program->Errors();
     Focus(editor);
 
@@ -631,8 +634,9 @@ TEST_F(OstrevanProgramTest, ChildDraggedInTheProductionEditorStaysInItsCubeAndIs
     Drag(editor, 3, "shift", below.CentreX(), below.CentreY(), below.right + 2000, below.CentreY());
 
     client->RequestClose(editor);
-    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Production Editor") == 0; }))
-        << "the production editor did not close";
+    ASSERT_TRUE(Eventually([&] {
+        return client->FindWindow(EditorText::productionEditorTitle) == 0;
+    })) << "the production editor did not close";
     const std::vector<char> before = ReadBytes(world);
     Focus(window);
     ChooseMenuItem(fileMenuX, saveItem);
@@ -703,7 +707,7 @@ TEST_F(OstrevanProgramTest, ADragInTheProductionEditorIsUndoneWithCtrlZ) {
     ASSERT_NO_FATAL_FAILURE(StartOn(world));
     ASSERT_NO_FATAL_FAILURE(ShowSymbolPanel(cubeEntry, "Cube"));
     Xdotool("sleep 0.7 mousemove " + firstProduction + " click --repeat 2 --delay 80 1");
-    const Window editor = client->WaitForWindow("Production Editor");
+    const Window editor = client->WaitForWindow(EditorText::productionEditorTitle);
     ASSERT_NE(editor, 0u) << program->Errors();
     Focus(editor);
     std::array<ViewArea, 4> views;
@@ -725,7 +729,8 @@ TEST_F(OstrevanProgramTest, ADragInTheProductionEditorIsUndoneWithCtrlZ) {
     ASSERT_NE(client->WaitForWindow(Saved(world)), 0u) << "one Ctrl+Z did not undo the drag";
 
     client->RequestClose(editor);
-    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Production Editor") == 0; }));
+    ASSERT_TRUE(
+        Eventually([&] { return client->FindWindow(EditorText::productionEditorTitle) == 0; }));
     Focus(window);
     Xdotool("sleep 0.5 key ctrl+s sleep 1");
     EXPECT_EQ(ReadBytes(world), original);
@@ -742,16 +747,16 @@ TEST_F(OstrevanProgramTest, ClosingWithChangesAsksAndDontSaveLeavesTheFile) {
     ASSERT_NE(client->WaitForWindow(Modified(world)), 0u);
 
     client->RequestClose(window);
-    Window question = client->WaitForWindow("Ostrevan");
+    Window question = client->WaitForWindow(EditorText::questionCaption);
     ASSERT_NE(question, 0u) << "closing with changes asked nothing";
     Focus(question);
     Xdotool("sleep 0.5 key Escape");
-    ASSERT_TRUE(Eventually([&] { return client->FindWindow("Ostrevan") == 0; }));
+    ASSERT_TRUE(Eventually([&] { return client->FindWindow(EditorText::questionCaption) == 0; }));
     EXPECT_FALSE(program->WaitForExit(2.0)) << "Escape let the program end";
     EXPECT_NE(client->FindWindow(Modified(world)), 0u);
 
     client->RequestClose(window);
-    question = client->WaitForWindow("Ostrevan");
+    question = client->WaitForWindow(EditorText::questionCaption);
     ASSERT_NE(question, 0u);
     const auto size = client->GetSize(question);
     ClickIn(question, std::to_string(size.width / 6) + " " + std::to_string(size.height - 20));
@@ -783,7 +788,7 @@ TEST_F(OstrevanProgramTest, WorkKilledMidwayIsRestoredAfterARestart) {
 
     program = std::make_unique<ProgramRun>(OSTREVAN_PROGRAM,
                                            std::vector<std::string>{world.string()}, server.Name());
-    const Window question = client->WaitForWindow("Ostrevan");
+    const Window question = client->WaitForWindow(EditorText::questionCaption);
     ASSERT_NE(question, 0u) << "no offer to restore" << program->Errors();
     Focus(question);
     // "Restore" is the default answer.
@@ -810,8 +815,8 @@ TEST_F(OstrevanProgramTest, ARecoveryCopyIsOfferedWhenItsWorldIsOpened) {
     }
     ASSERT_NO_FATAL_FAILURE(StartOn());
     ChooseMenuItem(fileMenuX, openItem);
-    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog("Open", world));
-    const Window question = client->WaitForWindow("Ostrevan");
+    ASSERT_NO_FATAL_FAILURE(AnswerFileDialog(EditorText::openTitle, world));
+    const Window question = client->WaitForWindow(EditorText::questionCaption);
     ASSERT_NE(question, 0u) << "no offer to restore" << program->Errors();
     Focus(question);
     // "Restore" is the default answer.

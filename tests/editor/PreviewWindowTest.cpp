@@ -2,6 +2,8 @@
 
 #include "editor/PreviewPanel.h"
 #include "editor/PreviewWindow.h"
+#include "editor/core/EditorText.h"
+#include "editor/core/SymbolLabels.h"
 #include "foundation/StandardAllocator.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
@@ -126,7 +128,7 @@ protected:
 TEST_F(PreviewWindowTest, EscapeClosesAndEachOpeningRunsAFreshCore) {
     for (int opening = 0; opening < 2; ++opening) {
         PreviewWindow preview(frame, &world);
-        EXPECT_EQ(preview.GetTitle(), "Preview");
+        EXPECT_EQ(preview.GetTitle(), EditorText::previewTitle);
         EXPECT_EQ(preview.GetSize(), wxSize(800, 600));
         preview.Show();
         ASSERT_TRUE(PumpUntil([&] {
@@ -148,8 +150,9 @@ TEST_F(PreviewWindowTest, ASymbolDrawnWithoutItsModelIsNamedBelowThePicture) {
     world.SetModel(world.FindSymbol("Only"), "/nowhere/only.obj");
     PreviewWindow preview(frame, &world);
     ASSERT_NE(preview.MissingModelsText(), nullptr);
-    EXPECT_EQ(preview.MissingModelsText()->GetLabel(),
-              "Drawn without their models: Only (only.obj: the file is missing or cannot be read)");
+    const std::string missing = SymbolLabels::MissingModelsLine({world.FindSymbol("Only")});
+    EXPECT_NE(missing, "");
+    EXPECT_EQ(preview.MissingModelsText()->GetLabel(), missing);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include "GuiTest.h"
 #include "editor/AddRSSymbolDialog.h"
+#include "editor/ProductionEditDialog.h"
 #include "editor/core/EditHistory.h"
+#include "editor/core/ProductionEditCommands.h"
 #include "editor/core/ProductionEditScene.h"
 #include "rendering/GraphicsFrame.h"
 #include "world/ToolWorldDefinition.h"
@@ -23,11 +25,8 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-const char* const positionMessage =
-    "Position fields must be a string of decimal digits with at most one period.  Ie: 1, 3., .5, "
-    "03.5";
-const char* const scaleMessage =
-    "Scale field must be a string of decimal digits with at most one period.  Ie: 1, 3., .5, 03.5";
+const char* const positionMessage = ProductionEditCommands::invalidPositionMessage;
+const char* const scaleMessage = ProductionEditCommands::invalidScaleMessage;
 
 Texts Entries(const wxListBox* list) {
     Texts entries;
@@ -64,7 +63,7 @@ public:
 
 protected:
     int OnInvoked(AddRSSymbolDialog* dialog) const override {
-        EXPECT_EQ(dialog->GetTitle(), "Add Symbol to Production");
+        EXPECT_EQ(dialog->GetTitle(), AddRSSymbolDialog::title);
         EXPECT_EQ(dialog->GetParent()->GetName(), "dialog");
         EXPECT_EQ(Entries(dialog->SymbolList()), entries);
         EXPECT_FALSE(dialog->OkayButton()->IsEnabled());
@@ -110,8 +109,8 @@ protected:
 
     ProductionControlPanel& ShowPanel() {
         scene.emplace(history, *production);
-        dialog = new wxDialog(frame, wxID_ANY, "Production Editor", wxPoint(0, 0), wxSize(400, 600),
-                              wxDEFAULT_DIALOG_STYLE, "dialog");
+        dialog = new wxDialog(frame, wxID_ANY, ProductionEditDialog::defaultTitle, wxPoint(0, 0),
+                              wxSize(400, 600), wxDEFAULT_DIALOG_STYLE, "dialog");
         panel = new ProductionControlPanel(dialog, world, *production, *scene);
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
         sizer->Add(panel, 1, wxEXPAND | wxALL, 5);
@@ -280,12 +279,14 @@ TEST_F(ProductionControlPanelTest, FailingFieldsAreRefusedWithTheirMessageAndCha
 
     Type(shown.PositionField(1), "-0.5");
     wxTEST_DIALOG(Click(shown.SetPositionButton()),
-                  ExpectMessage(positionMessage, "Invalid Input"));
+                  ExpectMessage(positionMessage, ProductionEditCommands::invalidCaption));
     Type(shown.ScaleField(), "1e2");
-    wxTEST_DIALOG(Click(shown.SetScaleButton()), ExpectMessage(scaleMessage, "Invalid Input"));
+    wxTEST_DIALOG(Click(shown.SetScaleButton()),
+                  ExpectMessage(scaleMessage, ProductionEditCommands::invalidCaption));
     Type(shown.ScaleField(), "0");
     wxTEST_DIALOG(Click(shown.SetScaleButton()),
-                  ExpectMessage("Scale must be greater than 0.", "Invalid Input"));
+                  ExpectMessage(ProductionEditCommands::scaleNotPositiveMessage,
+                                ProductionEditCommands::invalidCaption));
     EXPECT_EQ(Stored(0), before);
     EXPECT_EQ(shown.ScaleField()->GetValue(), "0");
 
@@ -377,7 +378,7 @@ TEST_F(ProductionControlPanelTest, UndoAndRedoAreFollowedByTheListFieldsAndSelec
 
     shown.ScaleField()->ChangeValue("0.25");
     Click(shown.SetScaleButton());
-    ASSERT_EQ(history.UndoName(), "Set Scale");
+    ASSERT_EQ(history.UndoName(), ProductionEditCommands::setScaleStep);
     EXPECT_EQ(Stored(1).scale, 0.25f);
     history.Undo();
     EXPECT_EQ(shown.ScaleField()->GetValue(), "0.125");

@@ -169,7 +169,7 @@ protected:
 
 TEST_F(ProductionEditDialogTest, DialogHoldsFourViewsOfTheProductionInAGrid) {
     OpenDialog();
-    EXPECT_EQ(dialog->GetTitle(), "Production Editor");
+    EXPECT_EQ(dialog->GetTitle(), ProductionEditDialog::defaultTitle);
     EXPECT_EQ(dialog->GetSize(), wxSize(800, 600));
     EXPECT_TRUE(dialog->HasFlag(wxRESIZE_BORDER));
     EXPECT_TRUE(dialog->HasFlag(wxMAXIMIZE_BOX));

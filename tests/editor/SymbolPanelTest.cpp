@@ -61,7 +61,8 @@ private:
 
 // The model file chooser, answered with `path` (or cancelled).
 ExpectFileDialog ExpectModelChooser(const std::filesystem::path& path, int answer = wxID_OK) {
-    return ExpectFileDialog("Choose a file", "OBJ Files (*.obj)|*.obj", path, answer);
+    return ExpectFileDialog(SymbolPanel::chooseModelMessage, SymbolPanel::chooseModelWildcard, path,
+                            answer);
 }
 
 class ExpectDialogTitled : public wxExpectModalBase<wxDialog, ExpectDialogTitled> {
@@ -298,7 +299,8 @@ TEST_F(SymbolPanelTest, DoubleClickOnEitherListOpensTheProductionEditor) {
             DoubleClickAt(list, wxPoint(20, 8));
             PumpUntil([&] { return opened; });
         };
-        wxTEST_DIALOG(doubleClick(), ExpectDialogTitled("Production Editor", &opened));
+        wxTEST_DIALOG(doubleClick(),
+                      ExpectDialogTitled(SymbolPanel::productionEditorTitle, &opened));
         EXPECT_TRUE(opened) << list->GetId();
     }
 }

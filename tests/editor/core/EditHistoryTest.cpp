@@ -66,26 +66,29 @@ TEST_F(EditHistoryTest, EveryOperationUndoesAndRedoesToTheExactWorld) {
         const char* name;
         std::function<void(EditHistory&)> edit;
     } cases[] = {
-        {"Add Symbol", [](EditHistory& h) { h.AddSymbol("E"); }},
-        {"Remove Symbol", [this](EditHistory& h) { h.RemoveSymbol(S("D")); }},
-        {"Remove Symbol",
+        {EditHistory::addSymbolStep, [](EditHistory& h) { h.AddSymbol("E"); }},
+        {EditHistory::removeSymbolStep, [this](EditHistory& h) { h.RemoveSymbol(S("D")); }},
+        {EditHistory::removeSymbolStep,
          [this](EditHistory& h) {
              h.SetThreshold(S("D"), 0.5f);
              h.SetModel(S("D"), "/elsewhere/d.obj");
              h.RemoveSymbol(S("D"));
          }},
-        {"Set Model", [this](EditHistory& h) { h.SetModel(S("A"), "/worlds/other.obj"); }},
-        {"Set Model", [this](EditHistory& h) { h.SetModel(S("B"), "/worlds/b.obj"); }},
-        {"Clear Model", [this](EditHistory& h) { h.ClearModel(S("A")); }},
-        {"Set Threshold", [this](EditHistory& h) { h.SetThreshold(S("C"), 0.125f); }},
-        {"Add Production", [this](EditHistory& h) { h.CreateProduction(S("B"), NoFade); }},
-        {"Remove Production", [this](EditHistory& h) { h.RemoveProduction(P(0)); }},
-        {"Remove Production", [this](EditHistory& h) { h.RemoveProduction(P(1)); }},
-        {"Set Fade", [this](EditHistory& h) { h.SetFade(P(2), FadeInAndOut); }},
-        {"Add Child", [this](EditHistory& h) { h.AddChild(P(1), S("D")); }},
-        {"Duplicate Child", [this](EditHistory& h) { h.DuplicateChild(P(0), 1); }},
-        {"Remove Child", [this](EditHistory& h) { h.RemoveChild(P(0), 0); }},
-        {"Remove Child", [this](EditHistory& h) { h.RemoveChild(P(1), 0); }},
+        {EditHistory::setModelStep,
+         [this](EditHistory& h) { h.SetModel(S("A"), "/worlds/other.obj"); }},
+        {EditHistory::setModelStep,
+         [this](EditHistory& h) { h.SetModel(S("B"), "/worlds/b.obj"); }},
+        {EditHistory::clearModelStep, [this](EditHistory& h) { h.ClearModel(S("A")); }},
+        {EditHistory::setThresholdStep, [this](EditHistory& h) { h.SetThreshold(S("C"), 0.125f); }},
+        {EditHistory::addProductionStep,
+         [this](EditHistory& h) { h.CreateProduction(S("B"), NoFade); }},
+        {EditHistory::removeProductionStep, [this](EditHistory& h) { h.RemoveProduction(P(0)); }},
+        {EditHistory::removeProductionStep, [this](EditHistory& h) { h.RemoveProduction(P(1)); }},
+        {EditHistory::setFadeStep, [this](EditHistory& h) { h.SetFade(P(2), FadeInAndOut); }},
+        {EditHistory::addChildStep, [this](EditHistory& h) { h.AddChild(P(1), S("D")); }},
+        {EditHistory::duplicateChildStep, [this](EditHistory& h) { h.DuplicateChild(P(0), 1); }},
+        {EditHistory::removeChildStep, [this](EditHistory& h) { h.RemoveChild(P(0), 0); }},
+        {EditHistory::removeChildStep, [this](EditHistory& h) { h.RemoveChild(P(1), 0); }},
         {"Move Child",
          [this](EditHistory& h) {
              h.SetChildTransform(P(0), 0, At(0.3f, 0.5f, 0.5f, 0.5f), "Move Child");

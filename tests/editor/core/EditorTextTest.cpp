@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(EditorTextTest, TheTitleNamesTheWorldFileOrSaysUntitled) {
@@ -25,6 +27,41 @@ TEST(EditorTextTest, UnsavedChangesShowInTheTitleAndTheQuestionsNameTheFile) {
               "Restore unsaved changes to \u201cforest.tsy\u201d from 2026-12-15 23:40:00?");
     EXPECT_EQ(EditorText::StepLabel("Undo", "Set Threshold"), "Undo Set Threshold");
     EXPECT_EQ(EditorText::StepLabel("Redo", ""), "Redo");
+}
+
+// The wording of every composed message is written down here once; the windows' tests compare
+// with these functions, so a changed message is changed in one place.
+TEST(EditorTextTest, TheMessagesNameTheFileTheyAreAbout) {
+    const std::filesystem::path saved("/w/saved.tsy");
+    const struct {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {EditorText::ReplaceExistingQuestion(saved),
+         "\u201csaved.tsy\u201d already exists. Replace it?"},
+        {EditorText::ChangedOnDiskQuestion(saved),
+         "\u201csaved.tsy\u201d has been changed by another program since it was opened or saved "
+         "here. Replace it with this version?"},
+        {EditorText::ReadOnlyRefusal(saved),
+         "\u201csaved.tsy\u201d is read-only. Use Save As to save the world under another name."},
+        {EditorText::FolderOrFileQuestion("/w/spiral"),
+         "Save \u201cspiral\u201d back into its world folder, or as a world file?"},
+        {EditorText::RecoveryUnreadable("bad bytes", "/s/copy.tsy.damaged"),
+         "The recovery copy could not be read: bad bytes\nIt was set aside as "
+         "/s/copy.tsy.damaged."},
+        {EditorText::NoLongerThere(saved), "saved.tsy is no longer there: /w/saved.tsy"},
+        {EditorText::NoDisplayLine(nullptr),
+         "ostrevan: cannot open the display: DISPLAY is not set; the editor needs a graphical "
+         "session\n"},
+        {EditorText::NoDisplayLine(""),
+         "ostrevan: cannot open the display: DISPLAY is not set; the editor needs a graphical "
+         "session\n"},
+        {EditorText::NoDisplayLine(":9999"),
+         "ostrevan: cannot open the display \":9999\"; the editor needs a graphical session\n"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(test.text, test.expected);
+    }
 }
 
 TEST(EditorTextTest, OnlyBytesThatAreNotValidUtf8AreReplaced) {

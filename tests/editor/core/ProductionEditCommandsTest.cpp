@@ -1,5 +1,6 @@
 #include "editor/core/ProductionEditCommands.h"
 
+#include "editor/core/NumberText.h"
 #include "tests/editor/core/SceneFixture.h"
 
 #include <cmath>
@@ -130,22 +131,17 @@ TEST_F(ProductionEditCommandsTest, FailingFieldsAreRefusedWithTheirMessage) {
             texts[axis] = text;
             const auto error = commands->SetPosition(texts);
             ASSERT_TRUE(error);
-            EXPECT_EQ(error->message,
-                      "Position fields must be a string of decimal digits with at most one "
-                      "period.  Ie: 1, 3., .5, 03.5");
-            EXPECT_EQ(error->caption, "Invalid Input");
+            EXPECT_EQ(error->message, ProductionEditCommands::invalidPositionMessage);
+            EXPECT_EQ(error->caption, ProductionEditCommands::invalidCaption);
         }
         const auto error = commands->SetScale(text);
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->message,
-                  "Scale field must be a string of decimal digits with at most one period.  "
-                  "Ie: 1, 3., .5, 03.5");
-        EXPECT_EQ(error->caption, "Invalid Input");
+        EXPECT_EQ(error->message, ProductionEditCommands::invalidScaleMessage);
+        EXPECT_EQ(error->caption, ProductionEditCommands::invalidCaption);
     }
     // Decimal digits, but more than a float holds: said as such, not as a wrong text.
     const std::string tooLong = "1" + std::string(44, '0');
-    const std::string tooLarge =
-        "That number is too large: it has more digits than the editor can hold.";
+    const std::string tooLarge = NumberText::tooLargeMessage;
     EXPECT_EQ(commands->SetPosition({"0.4", tooLong, "0.4"})->message, tooLarge);
     EXPECT_EQ(commands->SetScale(tooLong)->message, tooLarge);
     EXPECT_EQ(Stored(0), before);
@@ -162,15 +158,15 @@ TEST_F(ProductionEditCommandsTest, ScaleNotAboveZeroIsRefused) {
         SCOPED_TRACE(text);
         const auto error = commands->SetScale(text);
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->message, "Scale must be greater than 0.");
-        EXPECT_EQ(error->caption, "Invalid Input");
+        EXPECT_EQ(error->message, ProductionEditCommands::scaleNotPositiveMessage);
+        EXPECT_EQ(error->caption, ProductionEditCommands::invalidCaption);
     }
     // Above 0 but too small to draw: 1.4e-45 as a float, and just under the smallest scale.
     for (const std::string& text : {"0." + std::string(44, '0') + "1", std::string("0.00000099")}) {
         SCOPED_TRACE(text);
         const auto error = commands->SetScale(text);
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->message, "Scale must be at least 0.000001.");
+        EXPECT_EQ(error->message, ProductionEditCommands::scaleTooSmallMessage);
     }
     EXPECT_EQ(Stored(0).scale, 0.5f);
     EXPECT_FALSE(commands->SetScale("0.000001"));
