@@ -6,6 +6,8 @@
 #include "editor/ProductionControlPanel.h"
 #include "editor/ProductionEditDialog.h"
 #include "editor/core/EditHistory.h"
+#include "editor/core/SymbolLabels.h"
+#include "editor/wx/ErrorWall.h"
 #include "foundation/StandardAllocator.h"
 #include "rendering/GraphicsFrame.h"
 #include "resources/FileFetcher.h"
@@ -148,7 +150,7 @@ TEST_F(SymbolPanelTest, NewSymbolShowsNothingTheDefaultThresholdAndEmptyLists) {
         int id;
         const char* label;
     } buttons[] = {
-        {200, "[Nothing]"}, {201, "Clear"}, {202, "0.02"}, {203, "Add"}, {204, "Remove"}};
+        {200, SymbolLabels::noModel}, {201, "Clear"}, {202, "0.02"}, {203, "Add"}, {204, "Remove"}};
     for (const auto& [id, label] : buttons) {
         const wxWindow* button = shown.FindWindow(id);
         ASSERT_NE(button, nullptr) << id;
@@ -234,7 +236,7 @@ TEST_F(SymbolPanelTest, ChosenModelFileIsUsedAsGivenAndClearRemovesIt) {
 
     Click(shown.ClearButton());
     EXPECT_EQ(a->GetModelInfo(), nullptr);
-    EXPECT_EQ(shown.ModelButton()->GetLabel(), "[Nothing]");
+    EXPECT_EQ(shown.ModelButton()->GetLabel(), SymbolLabels::noModel);
 }
 
 TEST_F(SymbolPanelTest, FollowsChildrenAddedAndRemovedElsewhere) {
@@ -315,7 +317,7 @@ TEST_F(SymbolPanelTest, ErrorInAHandlerIsShownAndThePanelGoesOn) {
         Click(shown.ClearButton());
         PumpUntil([&] { return shownError; });
     };
-    wxTEST_DIALOG(clear(), ExpectMessage("the disk is full", "Error", &shownError));
+    wxTEST_DIALOG(clear(), ExpectMessage("the disk is full", ErrorWall::caption, &shownError));
     EXPECT_TRUE(shownError);
 }
 
