@@ -239,6 +239,10 @@ void MainSystemFrame::OnSessionChanged() {
 }
 
 void MainSystemFrame::OnRecoveryTimer(wxTimerEvent&) {
+    KeepRecoveryCopy();
+}
+
+void MainSystemFrame::KeepRecoveryCopy() {
     // Not shown in a window: it would come back every few seconds. The work itself is intact.
     try {
         if (session.IsOpen()) {
@@ -472,6 +476,11 @@ void MainSystemFrame::OnClose(wxCloseEvent& event) {
     if (!mayClose && event.CanVeto()) {
         event.Veto();
         return;
+    }
+    // Nobody was asked, so the changes of the last few seconds go into the recovery copy now
+    // rather than with the world.
+    if (!event.CanVeto()) {
+        KeepRecoveryCopy();
     }
     KeepPlace();
     // The world goes here rather than with the window, whose deletion the toolkit defers until

@@ -82,7 +82,6 @@ public:
     // removes it. A damaged copy is reported and set aside.
     void OfferRecovery();
 
-    WorldSession& Session() { return session; }
     ToolWorldDefinition& World() { return session.World(); }
     EditHistory& History() { return session.History(); }
     // The panel of the selected symbol, or null.
@@ -106,6 +105,8 @@ private:
     void UpdateEditMenu();
     void UpdateRecentMenu();
     void OnRecoveryTimer(wxTimerEvent& event);
+    // Writes the recovery copy now if it is due; a failure is said on the console only.
+    void KeepRecoveryCopy();
     std::string SelectedName() const;
     // Every command runs through here, behind the handler's wall: a command still queued when
     // the world has gone with a close (a key or menu event behind Quit) finds nothing to do.

@@ -782,6 +782,18 @@ TEST_F(MainSystemFrameTest, ACopyIsKeptWhileChangesAreUnsavedAndGoesWithTheSave)
     EXPECT_FALSE(RecoveryCopy(State(), file).Exists());
 }
 
+// A close nobody may refuse (the desktop session ends) asks nothing, so it must not take the
+// last changes with it, even before the recovery timer has come.
+TEST_F(MainSystemFrameTest, ACloseThatCannotBeRefusedKeepsTheChangesInTheRecoveryCopy) {
+    const RecoveryCopy untitled(State(), std::nullopt);
+    AddSymbol("Tree");
+    ASSERT_FALSE(untitled.Exists());
+    wxTEST_DIALOG(frame->Close(true), ExpectNoDialog());
+    frame = nullptr;
+    ASSERT_TRUE(untitled.Exists());
+    EXPECT_NE(untitled.Restore(nullptr)->FindSymbol("Tree"), nullptr);
+}
+
 TEST_F(MainSystemFrameTest, ARecoveryCopyIsRestoredModifiedOrDiscardedOrSetAsideWhenDamaged) {
     const fs::path file = SavedWorld({"a"});
     const RecoveryCopy copy(State(), file);
