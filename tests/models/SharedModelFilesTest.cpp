@@ -1,6 +1,7 @@
 #include "foundation/Exceptions.h"
 #include "models/MTLFile.h"
 #include "models/Model.h"
+#include "models/ModelFromObjFactory.h"
 #include "models/OBJFile.h"
 #include "tests/models/ModelTestSupport.h"
 #include "tests/support/SourceFolders.h"
@@ -88,7 +89,7 @@ TEST_F(SharedModelFilesTest, EveryObjFileLoadsOrIsRefusedAsTheRulesSay) {
         ASSERT_TRUE(in) << path;
         try {
             const OBJFile file(in, LibrariesBeside(path));
-            const Model model(*file.Objects().at(0));
+            const Model model = ModelFromObjFactory::ModelOf(*file.Objects().at(0));
             Loaded actual{model.Meshes().size(), model.Materials().size(), 0, 0};
             for (const Model::Mesh& mesh : model.Meshes()) {
                 actual.vertices += mesh.vertices.size();
@@ -142,7 +143,7 @@ TEST_F(SharedModelFilesTest, MaterialDetailsSurviveTheRealFilesQuirks) {
     const OBJFile file(in, LibrariesBeside(cornell));
     EXPECT_EQ(file.Objects().size(), 9u);
     EXPECT_EQ(file.ObjectsByName().count("floor"), 1u);
-    const Model model(*file.Objects()[0]);
+    const Model model = ModelFromObjFactory::ModelOf(*file.Objects()[0]);
     const ModelMaterial& white = *model.Meshes().at(0).material;
     EXPECT_EQ(white.diffuse, (std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f}));
 }
