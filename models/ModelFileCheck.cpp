@@ -63,7 +63,7 @@ std::vector<std::filesystem::path> CheckModel(const std::filesystem::path& path)
         }
     };
     try {
-        const OBJFile file(std::string_view(text), readLibrary);
+        const OBJFile file(std::string_view(text), readLibrary, path.stem().string());
         if (file.Objects().empty()) {
             throw MessageException("'" + path.string() +
                                    "' declares no object (\"o\") to make a model of");
