@@ -8,10 +8,10 @@
 
 #include "math/AxisBox.h"
 #include "models/ModelMaterial.h"
-#include "models/OBJFile.h"
 
 // The drawable form of an OBJ object: triangle meshes grouped by material, with a normal for
-// every triangle corner. Built once on a creation worker, then only read (by the drawing code).
+// every triangle corner. Built once on a creation worker (from an OBJ file by
+// ModelFromObjFactory), then only read (by the drawing code).
 class Model {
 public:
     using Position = std::array<float, 3>;
@@ -78,8 +78,11 @@ public:
     // A number no mesh of this process had before.
     static std::uint64_t NewMeshSerial();
 
-    // Throws ParseException when a face refers to a vertex or normal the object lacks.
-    explicit Model(const OBJFile::Object& object);
+    // Takes the meshes with their vertices and triangles, whose materials point into
+    // `materials`, and sets the rest of each: its order key, bounds, neighbours and pieces.
+    Model(std::vector<Mesh> meshes, std::vector<std::unique_ptr<ModelMaterial>> materials);
+    // Moving keeps every mesh and material where it is, so the meshes' materials stay valid.
+    Model(Model&&) noexcept = default;
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
 

@@ -4,6 +4,7 @@
 #include "foundation/RegularFile.h"
 #include "models/MTLFile.h"
 #include "models/Model.h"
+#include "models/ModelFromObjFactory.h"
 #include "models/OBJFile.h"
 #include "models/detail/LineScanner.h"
 #include "resources/FileFetcher.h"
@@ -62,12 +63,12 @@ std::vector<std::filesystem::path> CheckModel(const std::filesystem::path& path)
         }
     };
     try {
-        const OBJFile file(std::string_view(text), readLibrary);
+        const OBJFile file(std::string_view(text), readLibrary, path.stem().string());
         if (file.Objects().empty()) {
             throw MessageException("'" + path.string() +
                                    "' declares no object (\"o\") to make a model of");
         }
-        const Model model(*file.Objects().front());
+        const Model model = ModelFromObjFactory::ModelOf(*file.Objects().front());
     } catch (const ParseException& error) {
         ThrowAtLine(path, error);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Model.h"
+#include "models/OBJFile.h"
 #include "resources/ResourceFactory.h"
 
 #include <istream>
@@ -16,6 +17,10 @@ public:
 
     // Throws ParseException when the file has no object or the object cannot become a model.
     void Create(void* memory, std::istream& in) override;
+    // The model an OBJ object makes: one mesh per material, in order of first use by a face,
+    // each OBJ vertex once per mesh, quads split in two. Throws ParseException when a face
+    // refers to a vertex or normal the object lacks.
+    static Model ModelOf(const OBJFile::Object& object);
     // A model's vertices and triangles are what fills the budget.
     std::size_t Footprint(const void* memory) const override {
         return static_cast<const Model*>(memory)->MemoryUsed();

@@ -5,6 +5,9 @@
 #include "models/detail/TextLines.h"
 #include "resources/ResourceHandle.h"
 
+#include <filesystem>
+#include <utility>
+
 namespace {
 
 constexpr int smallestFace = 3;
@@ -42,6 +45,14 @@ OBJFile::LibrarySource LibrariesFrom(ResourceManager* manager) {
     };
 }
 
+// The file being read is the resource the calling creation worker creates.
+std::string StemOfFileInCreation(ResourceManager* manager) {
+    if (manager == nullptr) {
+        return {};
+    }
+    return std::filesystem::path(manager->PathInCreation()).stem().string();
+}
+
 // How many statements of each kind an object has, counted ahead so that its lists are allocated
 // once: growing them would copy and touch fresh memory several times over.
 struct StatementCounts {
@@ -50,10 +61,10 @@ struct StatementCounts {
     std::size_t faces = 0;
 };
 
+// Entry 0 counts the statements before any "o", entry k those of the k-th "o".
 std::vector<StatementCounts> CountStatementsOfObjects(std::string_view text) {
-    std::vector<StatementCounts> counts;
-    StatementCounts beforeAnyObject;
-    StatementCounts* current = &beforeAnyObject;
+    std::vector<StatementCounts> counts(1);
+    StatementCounts* current = &counts.front();
     while (!text.empty()) {
         std::size_t start = 0;
         while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) {
@@ -83,7 +94,8 @@ std::vector<StatementCounts> CountStatementsOfObjects(std::string_view text) {
 
 class OBJFile::Reader {
 public:
-    Reader(OBJFile& file, const LibrarySource& libraries) : file(file), libraries(libraries) {}
+    Reader(OBJFile& file, const LibrarySource& libraries, std::string unnamedObject)
+        : file(file), libraries(libraries), unnamedObject(std::move(unnamedObject)) {}
 
     void Read(TextLines& lines) {
         if (lines.InMemory()) {
@@ -105,11 +117,13 @@ private:
         LineScanner scanner(text);
         const std::string_view keyword = scanner.NextWord();
         if (keyword == "v") {
-            CurrentObject("Read vertex, but no object declared yet")
-                .vertices.push_back(ReadTriple(scanner));
+            CurrentObject().vertices.push_back(ReadTriple(scanner));
         } else if (keyword == "vn") {
-            CurrentObject("Reading normal, but no object declared yet")
-                .normals.push_back(ReadTriple(scanner));
+            CurrentObject().normals.push_back(ReadTriple(scanner));
+        } else if (keyword == "vt") {
+            // Texture coordinates are not kept, but like the other statements of an object's
+            // data they make one where the file has declared none.
+            CurrentObject();
         } else if (keyword == "f") {
             ReadFace(scanner);
         } else if (keyword == "o") {
@@ -121,11 +135,28 @@ private:
         }
     }
 
-    Object& CurrentObject(const char* messageWithoutObject) {
+    // Data before any "o" forms one object named after the file, as files written by
+    // scanners and many tools have no "o" at all.
+    Object& CurrentObject() {
         if (current == nullptr) {
-            throw ParseException(line, messageWithoutObject);
+            auto object = std::make_unique<Object>();
+            object->name = unnamedObject;
+            Reserve(*object, 0);
+            current = object.get();
+            file.objects.push_back(std::move(object));
         }
         return *current;
+    }
+
+    // Room for what the statement counts say the object will hold; `index` as in
+    // CountStatementsOfObjects.
+    void Reserve(Object& object, std::size_t index) const {
+        if (index < expectedCounts.size()) {
+            const StatementCounts& expected = expectedCounts[index];
+            object.vertices.reserve(expected.vertices);
+            object.normals.reserve(expected.normals);
+            object.faces.reserve(expected.faces);
+        }
     }
 
     static std::array<float, 3> ReadTriple(LineScanner& scanner) {
@@ -146,18 +177,13 @@ private:
             object->name += word;
             first = false;
         }
-        if (file.objects.size() < expectedCounts.size()) {
-            const StatementCounts& expected = expectedCounts[file.objects.size()];
-            object->vertices.reserve(expected.vertices);
-            object->normals.reserve(expected.normals);
-            object->faces.reserve(expected.faces);
-        }
+        Reserve(*object, ++objectLines);
         current = object.get();
         file.objects.push_back(std::move(object));
     }
 
     void ReadFace(LineScanner& scanner) {
-        Object& object = CurrentObject("Read face, but no object declared yet");
+        Object& object = CurrentObject();
         Face face;
         face.material = material;
         face.line = line;
@@ -209,23 +235,25 @@ private:
 
     OBJFile& file;
     const LibrarySource& libraries;
+    const std::string unnamedObject;
     int line = 0;
+    std::size_t objectLines = 0;  // "o" statements read
     Object* current = nullptr;
     const Material* material = nullptr;
     std::vector<StatementCounts> expectedCounts;
 };
 
 OBJFile::OBJFile(std::istream& in, ResourceManager* manager)
-    : OBJFile(in, LibrariesFrom(manager)) {}
+    : OBJFile(in, LibrariesFrom(manager), StemOfFileInCreation(manager)) {}
 
-OBJFile::OBJFile(std::istream& in, const LibrarySource& libraries) {
+OBJFile::OBJFile(std::istream& in, const LibrarySource& libraries, std::string unnamedObject) {
     TextLines lines(in);
-    Reader(*this, libraries).Read(lines);
+    Reader(*this, libraries, std::move(unnamedObject)).Read(lines);
 }
 
-OBJFile::OBJFile(std::string_view text, const LibrarySource& libraries) {
+OBJFile::OBJFile(std::string_view text, const LibrarySource& libraries, std::string unnamedObject) {
     TextLines lines(text);
-    Reader(*this, libraries).Read(lines);
+    Reader(*this, libraries, std::move(unnamedObject)).Read(lines);
 }
 
 OBJFile::~OBJFile() = default;

@@ -17,7 +17,8 @@ class ResourceManager;
 
 // The parsed content of a Wavefront OBJ file in the supported subset: objects ("o") with their
 // own vertex ("v") and normal ("vn") lists and faces ("f") of 3 or 4 corners, and copies of the
-// materials of the libraries named by "mtllib". Throws ParseException on bad content.
+// materials of the libraries named by "mtllib". What comes before any "o" forms one object
+// named after the file. Throws ParseException on bad content.
 class OBJFile {
 public:
     struct Face {
@@ -40,10 +41,13 @@ public:
     using LibrarySource = std::function<void(const std::string& name,
                                              const std::function<void(const MTLFile&)>& use)>;
 
-    // Libraries are requested from `manager` as resources, relative to this file's directory.
+    // Read as the resource the calling creation worker creates: libraries are requested from
+    // `manager` as resources, relative to this file's directory, and an object before any "o"
+    // is named after the file's stem (unnamed without a manager).
     OBJFile(std::istream& in, ResourceManager* manager);
-    OBJFile(std::istream& in, const LibrarySource& libraries);
-    OBJFile(std::string_view text, const LibrarySource& libraries);
+    // `unnamedObject` names the object of the statements before any "o": the file's stem.
+    OBJFile(std::istream& in, const LibrarySource& libraries, std::string unnamedObject = {});
+    OBJFile(std::string_view text, const LibrarySource& libraries, std::string unnamedObject = {});
     virtual ~OBJFile();
     OBJFile(const OBJFile&) = delete;
     OBJFile& operator=(const OBJFile&) = delete;

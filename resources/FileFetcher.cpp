@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/RegularFile.h"
 #include "foundation/Thread.h"
+#include "resources/detail/FileReading.h"
 
 struct FileFetcher::ReadJob {
     FileLoad* load = nullptr;  // null once the requester has withdrawn
@@ -57,62 +55,13 @@ private:
 
 namespace {
 
-std::size_t PageSize() {
-    static const std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    return pageSize;
-}
-
-ssize_t ReadOnce(int descriptor, char* buffer, std::size_t length) {
-    ssize_t got;
-    do {
-        got = read(descriptor, buffer, length);
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
-
-// Reads the next `size` bytes of the file into `buffer`, which has room for `length`; returns
-// the byte count or -1 with errno set. A file in the page cache comes in one request; the
-// loop serves a file that shrinks, and files whose reported size is not their length.
-std::int64_t ReadFully(int descriptor, char* buffer, std::size_t size, std::size_t length) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ReadOnce(descriptor, buffer + done, length - done);
-        if (got < 0) {
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<std::int64_t>(done);
-}
-
-// Room for `size` bytes and a zero byte after them, in whole pages.
-std::size_t BufferLength(std::int64_t size) {
-    const std::int64_t pageSize = static_cast<std::int64_t>(PageSize());
-    return static_cast<std::size_t>(size - size % pageSize + pageSize);
-}
-
 // Up to this size a file comes in whole with the kernel's first read-ahead, and a
 // sequential-read hint would be one more system call for nothing.
 constexpr std::int64_t readAheadWindow = 128 * 1024;
 
-// Spare buffers of one capacity are chained through their own first bytes, so that keeping
-// a buffer for reuse costs no allocation.
-char* NextSpare(const char* spare) {
-    char* next;
-    std::memcpy(&next, spare, sizeof next);
-    return next;
-}
-
-void SetNextSpare(char* spare, char* next) {
-    std::memcpy(spare, &next, sizeof next);
-}
-
 }  // namespace
 
-FileFetcher::FileFetcher(std::int64_t bufferBudget) : bufferBudget(bufferBudget) {
+FileFetcher::FileFetcher(std::int64_t bufferBudget) : buffers(bufferBudget) {
     idleLoaders.reserve(loaderCount);
     for (int i = 0; i < loaderCount; ++i) {
         workers.push_back(
@@ -136,13 +85,10 @@ FileFetcher::~FileFetcher() {
     while (!workers.empty()) {
         workers.pop_back();
     }
-    ScopedLock holdBuffers(bufferLock);
-    TrimSpareBuffers(0);
 }
 
 std::int64_t FileFetcher::BufferBytesInUse() {
-    ScopedLock hold(bufferLock);
-    return bufferBytesInUse;
+    return buffers.BytesInUse();
 }
 
 void FileFetcher::PushBack(FileLoad* load) {
@@ -182,7 +128,7 @@ void FileFetcher::Withdraw(FileLoad* load, bool releaseBuffer) {
     ScopedLock holdQueue(queueLock);
     ScopedLock holdLoad(load->lock);
     if (releaseBuffer && load->buffer.data != nullptr) {
-        ReleaseBuffer(load->buffer);
+        buffers.Release(load->buffer);
         load->buffer = Buffer{};
     }
     if (load->read != nullptr) {
@@ -247,17 +193,17 @@ void FileFetcher::ReadWholeFile(ReadJob& read) {
     if (size > readAheadWindow) {
         posix_fadvise(file->Descriptor(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-    const std::size_t length = BufferLength(size);
-    const Buffer buffer = AcquireBuffer(size, length, read.hurried);
+    const std::size_t length = BufferPool::LengthFor(size);
+    const Buffer buffer = buffers.Acquire(size, length, read.hurried);
     if (buffer.data == nullptr) {
         read.failure = std::strerror(ENOMEM);
         return;
     }
-    const std::int64_t got =
-        ReadFully(file->Descriptor(), buffer.data, static_cast<std::size_t>(size), length);
+    const std::int64_t got = FileReading::ReadFully(file->Descriptor(), buffer.data,
+                                                    static_cast<std::size_t>(size), length);
     if (got < 0) {
         read.failure = std::strerror(errno);
-        ReleaseBuffer(buffer);
+        buffers.Release(buffer);
         return;
     }
     // A file that changed size since it was measured: keep what was measured, and keep the
@@ -273,7 +219,7 @@ void FileFetcher::CompleteRead(ReadJob& read) {
     FileLoad* load = std::exchange(read.load, nullptr);
     if (load == nullptr) {
         if (read.buffer.data != nullptr) {
-            ReleaseBuffer(read.buffer);
+            buffers.Release(read.buffer);
         }
         return;
     }
@@ -290,74 +236,6 @@ void FileFetcher::CompleteRead(ReadJob& read) {
     }
     if (load->onDone) {
         load->onDone(load);
-    }
-}
-
-FileFetcher::Buffer FileFetcher::AcquireBuffer(std::int64_t size, std::size_t length,
-                                               const std::atomic<bool>& hurried) {
-    ScopedLock hold(bufferLock);
-    // A file larger than the whole budget is admitted once no other buffer is held; waiting
-    // for more room would never end. A hurried file is admitted at once: the buffer that
-    // would make room belongs to a resource that waits for this file.
-    while (bufferBytesInUse > 0 && size > bufferBudget - bufferBytesInUse && !hurried) {
-        bufferReleased.Wait(bufferLock);
-    }
-    Buffer buffer = TakeSpareBuffer(length);
-    if (buffer.data == nullptr) {
-        TrimSpareBuffers(bufferBudget - bufferBytesInUse - size);
-        void* memory = nullptr;
-        if (posix_memalign(&memory, PageSize(), length) != 0) {
-            return Buffer{};
-        }
-        buffer = Buffer{static_cast<char*>(memory), 0, length};
-    }
-    buffer.chargedSize = size;
-    bufferBytesInUse += size;
-    return buffer;
-}
-
-void FileFetcher::ReleaseBuffer(const Buffer& buffer) {
-    ScopedLock hold(bufferLock);
-    bufferBytesInUse -= buffer.chargedSize;
-    char*& first = spareBuffers[buffer.capacity];
-    SetNextSpare(buffer.data, first);
-    first = buffer.data;
-    spareBytes += static_cast<std::int64_t>(buffer.capacity);
-    // The buffer just released may go at once if it is the smallest spare.
-    TrimSpareBuffers(bufferBudget - bufferBytesInUse);
-    bufferReleased.NotifyAll();
-}
-
-FileFetcher::Buffer FileFetcher::TakeSpareBuffer(std::size_t length) {
-    // A spare at most twice the length needed, so that small files do not hold large buffers.
-    const auto spare = spareBuffers.lower_bound(length);
-    if (spare == spareBuffers.end() || spare->first / 2 > length) {
-        return Buffer{};
-    }
-    const Buffer buffer{spare->second, 0, spare->first};
-    spareBytes -= static_cast<std::int64_t>(spare->first);
-    spare->second = NextSpare(buffer.data);
-    if (spare->second == nullptr) {
-        spareBuffers.erase(spare);
-    }
-    return buffer;
-}
-
-void FileFetcher::TrimSpareBuffers(std::int64_t room) {
-    // The smallest go first: the heap keeps a small block's pages and hands them out again,
-    // while a large block goes back to the system whole, and the next one costs a page fault
-    // for every page. Trimming the largest first let a crowd of small spares from a folder of
-    // small files push out every large buffer, so that each large file after them was read
-    // into fresh memory.
-    while (!spareBuffers.empty() && spareBytes > room) {
-        const auto smallest = spareBuffers.begin();
-        spareBytes -= static_cast<std::int64_t>(smallest->first);
-        char* spare = smallest->second;
-        smallest->second = NextSpare(spare);
-        std::free(spare);
-        if (smallest->second == nullptr) {
-            spareBuffers.erase(smallest);
-        }
     }
 }
 
@@ -414,7 +292,6 @@ void FileFetcher::Hurry(FileLoad* load) {
     }
     if (load->read != nullptr) {
         load->read->hurried = true;
-        ScopedLock holdBuffers(bufferLock);
-        bufferReleased.NotifyAll();
+        buffers.WakeWaiting();
     }
 }

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/ConditionVariable.h"
 #include "foundation/Mutex.h"
+#include "resources/detail/BufferPool.h"
 
 class FileFetcherLoadWorker;
 
@@ -21,7 +20,8 @@ class FileFetcherLoadWorker;
 // Files are read through the page cache: a world opened again or a model reloaded is found
 // there, which is the usual case, and the kernel reads ahead on a first reading.
 //
-// Lock order: queueLock, then a load's lock; bufferLock is taken alone or inside those two.
+// Lock order: queueLock, then a load's lock; the buffer pool's lock is taken alone or inside
+// those two.
 class FileFetcher {
 public:
     class FileLoad;
@@ -45,13 +45,7 @@ private:
     friend class FileFetcherLoadWorker;
 
     struct ReadJob;
-    // A page-aligned block and what the budget was charged for it; it travels with the read
-    // and the load that hold it, so that no table of buffers is kept.
-    struct Buffer {
-        char* data = nullptr;
-        std::int64_t chargedSize = 0;  // the file size
-        std::size_t capacity = 0;
-    };
+    using Buffer = BufferPool::Buffer;
 
     void Enqueue(FileLoad* load);
     void Withdraw(FileLoad* load, bool releaseBuffer);
@@ -60,11 +54,6 @@ private:
     FileLoad* TakeNextLoad(FileFetcherLoadWorker& worker, ReadJob& read);
     void ReadWholeFile(ReadJob& read);
     void CompleteRead(ReadJob& read);
-    Buffer AcquireBuffer(std::int64_t size, std::size_t length, const std::atomic<bool>& hurried);
-    void ReleaseBuffer(const Buffer& buffer);
-    // Takes a spare of at least `length` bytes; an empty Buffer if none fits.
-    Buffer TakeSpareBuffer(std::size_t length);
-    void TrimSpareBuffers(std::int64_t room);
 
     // Loads in request order, linked through the loads themselves: queueing costs no
     // allocation.
@@ -72,15 +61,7 @@ private:
     void WakeHurriedLoader();
     void Unlink(FileLoad* load);
 
-    std::int64_t bufferBudget;
-    Mutex bufferLock;  // guards the buffer fields below
-    std::int64_t bufferBytesInUse = 0;
-    ConditionVariable bufferReleased;
-    // Released buffers kept for reuse within what the budget leaves free, as one chain per
-    // capacity, the smallest given up first: fresh memory costs a page fault for every page
-    // on its first read.
-    std::map<std::size_t, char*> spareBuffers;
-    std::int64_t spareBytes = 0;
+    BufferPool buffers;
 
     Mutex queueLock;  // guards the queue, the idle loaders, stopping and every load's read
     FileLoad* queueFront = nullptr;

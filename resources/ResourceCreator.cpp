@@ -104,6 +104,12 @@ std::string ResourceCreator::ResolveName(const std::string& name, std::thread::i
     return (std::filesystem::path(worker->current->name).parent_path() / name).string();
 }
 
+std::string ResourceCreator::NameInCreation(std::thread::id thread) {
+    ScopedLock hold(lock);
+    const WorkerSlot* worker = CreatingWorker(thread);
+    return worker == nullptr ? std::string() : worker->current->name;
+}
+
 void ResourceCreator::BeginWait(CreationProcess* process, std::thread::id thread) {
     ScopedLock hold(lock);
     if (WorkerSlot* worker = CreatingWorker(thread)) {

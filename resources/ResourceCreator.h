@@ -40,6 +40,8 @@ public:
     // The path a request by `requester` for `name` refers to: a relative name asked for from
     // inside another resource's creation is taken relative to that resource's directory.
     std::string ResolveName(const std::string& name, std::thread::id requester);
+    // The path of the resource the worker on `thread` is creating; empty on any other thread.
+    std::string NameInCreation(std::thread::id thread);
 
     // Called around a wait for `process` by `thread`. A waiting worker counts as blocked,
     // which admits one more creation, and a waited-for process is created first.

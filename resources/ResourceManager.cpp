@@ -175,6 +175,10 @@ void ResourceManager::Release(Position position) {
     }
 }
 
+std::string ResourceManager::PathInCreation() {
+    return creator->NameInCreation(std::this_thread::get_id());
+}
+
 std::string ResourceManager::FailureOf(Position position) {
     ScopedLock hold(lock);
     return position->failure;

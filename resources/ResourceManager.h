@@ -56,6 +56,9 @@ public:
     void* GetObject(Position position);
     // Why creation failed, once it has; empty while it runs and after a success.
     std::string FailureOf(Position position);
+    // For a resource's constructor: the path of the resource the calling thread is creating,
+    // as resolved; empty on a thread that creates none.
+    std::string PathInCreation();
 
     void* Allocate(std::size_t size) override;
     void Free(void* pointer) override;

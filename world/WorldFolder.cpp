@@ -99,7 +99,8 @@ WorldFolder::ProductionFile WorldFolder::ReadProductionFile(
     const auto noLibraries = [](const std::string&, const std::function<void(const MTLFile&)>&) {};
     std::unique_ptr<OBJFile> file;
     try {
-        file = std::make_unique<OBJFile>(std::string_view(text), noLibraries);
+        file = std::make_unique<OBJFile>(std::string_view(text), noLibraries,
+                                         std::filesystem::path(production.path).stem().string());
     } catch (const ParseException& error) {
         throw WorldDefinition::LoadException("Production file '" + production.path +
                                              "' could not be loaded: line " +

@@ -7,6 +7,7 @@
 
 #include "models/MTLFile.h"
 #include "models/Model.h"
+#include "models/ModelFromObjFactory.h"
 #include "models/OBJFile.h"
 #include "resources/MemoryStreamBuffer.h"
 
@@ -220,7 +221,8 @@ int main(int argc, char** argv) {
         std::unique_ptr<Model> model;
         const double build = TimeOnce({}, [&](std::istream&) {
             try {
-                model = std::make_unique<Model>(*parsed->Objects().front());
+                model = std::make_unique<Model>(
+                    ModelFromObjFactory::ModelOf(*parsed->Objects().front()));
             } catch (const std::exception& e) {
                 failure = e.what();
             }

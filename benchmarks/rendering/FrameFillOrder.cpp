@@ -5,6 +5,7 @@
 // the ordered set's time over filling and ordering the frame.
 #include "math/Matrix.h"
 #include "models/Model.h"
+#include "models/ModelFromObjFactory.h"
 #include "models/OBJFile.h"
 #include "rendering/DrawModel.h"
 #include "rendering/DrawOrder.h"
@@ -77,7 +78,7 @@ std::unique_ptr<Model> Cube(const std::vector<const Material*>& materials) {
         face.material = materials[static_cast<std::size_t>(f) % materials.size()];
         object.faces.push_back(face);
     }
-    return std::make_unique<Model>(object);
+    return std::make_unique<Model>(ModelFromObjFactory::ModelOf(object));
 }
 
 struct Placement {

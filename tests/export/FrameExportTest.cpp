@@ -4,6 +4,7 @@
 
 #include "foundation/Exceptions.h"
 #include "models/Model.h"
+#include "models/ModelFromObjFactory.h"
 #include "rendering/DrawModel.h"
 #include "rendering/GraphicsFrame.h"
 #include "tests/models/ModelTestSupport.h"
@@ -54,7 +55,7 @@ std::unique_ptr<Model> ModelFrom(const char* text) {
     LibraryTable libraries;
     libraries.Add("looks.mtl", materialsText);
     const OBJFile file(std::string(text), libraries.Source());
-    return std::make_unique<Model>(*file.Objects().front());
+    return std::make_unique<Model>(ModelFromObjFactory::ModelOf(*file.Objects().front()));
 }
 
 // A frame as the explorer fills it: the box twice as it is, once faded and once as lines, the

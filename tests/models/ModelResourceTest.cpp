@@ -46,6 +46,27 @@ TEST_F(ModelResourceTest, ModelRequestsItsLibraryRelativeToTheObjFile) {
     EXPECT_EQ(mesh.material->dissolve, 0.75f);
 }
 
+// The name comes from the path the resource is created from, whichever kind of resource reads
+// the file.
+TEST_F(ModelResourceTest, FileWithoutObjectIsOneObjectNamedAfterTheFile) {
+    files.Write("scans/materials/stone.mtl", "newmtl stone\nKd 0.5 0.4 0.3\n");
+    const std::string path = files.Write(
+        "scans/bunny.scan.obj",
+        "mtllib materials/stone.mtl\nusemtl stone\nv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
+    const ResourceHandle<Model> model(&manager, path);
+    ASSERT_NE(model.Get(), nullptr);
+    ASSERT_EQ(model.Get()->Meshes().size(), 1u);
+    const Model::Mesh& mesh = model.Get()->Meshes()[0];
+    EXPECT_EQ(mesh.modelName, "bunny.scan");
+    EXPECT_EQ(mesh.triangles.size(), 1u);
+    ASSERT_NE(mesh.material, nullptr);
+    EXPECT_EQ(mesh.material->diffuse[0], 0.5f);
+
+    const ResourceHandle<OBJFile> obj(&manager, path);
+    ASSERT_NE(obj.Get(), nullptr);
+    EXPECT_EQ(obj.Get()->Objects().at(0)->name, "bunny.scan");
+}
+
 TEST_F(ModelResourceTest, MissingOrBrokenLibraryLeavesTheModelWithoutMaterials) {
     files.Write("broken/materials/stone.mtl", "newmtl stone\nillum 7\n");
     for (const char* folder : {"missing", "broken"}) {
@@ -70,7 +91,6 @@ TEST_F(ModelResourceTest, ObjFileNamingItselfAsItsLibraryDoesNotWaitForItself) {
 TEST_F(ModelResourceTest, FileThatCannotBecomeAModelFailsWithItsMessage) {
     const std::pair<const char*, const char*> cases[] = {
         {"# nothing but a comment\n", "The file declares no object (\"o\") to make a model of"},
-        {"v 1 2 3\n", "Read vertex, but no object declared yet"},
         {"o x\nv 0 0 0\nf 1 1 2\n", "Face refers to vertex 2, but the object has 1 vertices"},
     };
     int index = 0;

@@ -1,6 +1,7 @@
 #include "foundation/Exceptions.h"
 #include "models/MTLFile.h"
 #include "models/Model.h"
+#include "models/ModelFromObjFactory.h"
 #include "models/OBJFile.h"
 
 #include <cstddef>
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const OBJFile file(objText, libraries);
         for (const auto& object : file.Objects()) {
             try {
-                const Model model(*object);
+                const Model model = ModelFromObjFactory::ModelOf(*object);
             } catch (const ParseException&) {
             }
         }

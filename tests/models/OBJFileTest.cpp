@@ -120,6 +120,67 @@ TEST(OBJFileTest, AMissingLibraryLeavesItsMaterialsUnknown) {
     EXPECT_EQ(file.Objects()[0]->faces[0].material, nullptr);
 }
 
+// Scanners and many tools write no "o" at all: what comes before any "o" is one object, named
+// after the file.
+TEST(OBJFileTest, DataBeforeAnyObjectFormsOneObjectNamedAfterTheFile) {
+    struct Case {
+        const char* text;
+        std::size_t vertices;
+        std::size_t normals;
+        std::size_t faces;
+        const char* material;  // of the first face; null for none
+    };
+    const Case cases[] = {
+        {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", 3, 0, 1, nullptr},
+        {"# c\n\n  # indented\nv 1 2 3\n", 1, 0, 0, nullptr},
+        {"\r\n\r\nvn 0 0 1\r\n", 0, 1, 0, nullptr},
+        {"mtllib m.mtl\nf 1 2 3\n", 0, 0, 1, nullptr},
+        {"vt 0.5 0.5\n", 0, 0, 0, nullptr},
+        {"mtllib m.mtl\nusemtl stone\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n"
+         "g part\nf 1/1/1 2/1/1 3/1/1\nf 3 2 1\n",
+         3, 1, 2, "stone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LibraryTable libraries;
+        libraries.Add("m.mtl", "newmtl stone\nKd 0.5 0.5 0.5\n");
+        const OBJFile file(std::string_view(c.text), libraries.Source(), "scan");
+        ASSERT_EQ(file.Objects().size(), 1u);
+        const OBJFile::Object& object = *file.Objects()[0];
+        EXPECT_EQ(object.name, "scan");
+        EXPECT_EQ(file.ObjectsByName().at("scan"), &object);
+        EXPECT_EQ(object.vertices.size(), c.vertices);
+        EXPECT_EQ(object.normals.size(), c.normals);
+        ASSERT_EQ(object.faces.size(), c.faces);
+        const Material* material = object.faces.empty() ? nullptr : object.faces[0].material;
+        if (c.material == nullptr) {
+            EXPECT_EQ(material, nullptr);
+        } else {
+            ASSERT_NE(material, nullptr);
+            EXPECT_EQ(material->name, c.material);
+        }
+    }
+    EXPECT_TRUE(ReadObj("mtllib m.mtl\nusemtl x\n# only\n").Objects().empty())
+        << "statements that hold no data make no object";
+}
+
+// An "o" after such data starts an object of its own, read as ever: its indices count its own
+// vertices from 1.
+TEST(OBJFileTest, ObjectDeclaredAfterUnnamedDataIsReadAsEver) {
+    const OBJFile file(std::string_view("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"
+                                        "o later\nv 5 5 5\nf 1 1 1\no scan\n"),
+                       LibraryTable().Source(), "scan");
+    ASSERT_EQ(file.Objects().size(), 3u);
+    EXPECT_EQ(file.Objects()[0]->vertices.size(), 3u);
+    const OBJFile::Object& later = *file.Objects()[1];
+    EXPECT_EQ(later.name, "later");
+    EXPECT_EQ(later.vertices, (std::vector<Triple>{{5, 5, 5}}));
+    EXPECT_EQ(later.faces.at(0).vertexIndex, (Indices{0, 0, 0, -1}));
+    EXPECT_EQ(later.faces.at(0).line, 7);
+    EXPECT_EQ(file.ObjectsByName().at("scan"), file.Objects()[2].get())
+        << "a later object of the file's name replaces the unnamed one by name";
+}
+
 TEST(OBJFileTest, ErrorsCarryTheirMessageAndLine) {
     struct Case {
         std::string text;
@@ -128,10 +189,6 @@ TEST(OBJFileTest, ErrorsCarryTheirMessageAndLine) {
     };
     const std::string longComment = "# " + std::string(2000, 'c') + "\n";
     const Case cases[] = {
-        {"v 1 2 3\n", 1, "Read vertex, but no object declared yet"},
-        {"# c\n\n  # indented\nv 1 2 3\n", 4, "Read vertex, but no object declared yet"},
-        {"\r\n\r\nvn 0 0 1\r\n", 3, "Reading normal, but no object declared yet"},
-        {"mtllib a.mtl\nf 1 2 3\n", 2, "Read face, but no object declared yet"},
         {"o x\nf 1 2\n", 2, "Reading a face that has an unsupported number of vertices"},
         {"o x\nf\n", 2, "Reading a face that has an unsupported number of vertices"},
         {"o x\n" + longComment + "f 1 2 3 4 5\n", 3,

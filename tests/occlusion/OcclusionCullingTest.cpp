@@ -1,6 +1,7 @@
 #include "occlusion/OcclusionCulling.h"
 
 #include "math/Matrix.h"
+#include "models/ModelFromObjFactory.h"
 #include "rendering/DrawModel.h"
 #include "rendering/GraphicsFrame.h"
 #include "tests/models/ModelTestSupport.h"
@@ -288,7 +289,7 @@ TEST(OcclusionCullingTest, AGroupGoesWholeWhereItsBoxIsHiddenAndIsLookedIntoElse
 // the cost of a few triangles, and hides what is behind it.
 TEST(OcclusionCullingTest, AFineSphereHidesWhatIsBehindItWithFewTrianglesDrawn) {
     const OBJFile file = ReadObj("o sphere\n" + SphereObj(15, 24));
-    const Model sphere(*file.Objects().at(0));
+    const Model sphere = ModelFromObjFactory::ModelOf(*file.Objects().at(0));
     const Model::Mesh& mesh = sphere.Meshes().at(0);
     ASSERT_EQ(mesh.pieces.size(), 1u);
     const auto square = SquareModel({nullptr});
@@ -319,7 +320,7 @@ TEST(OcclusionCullingTest, ASolidReachingInFrontOfTheNearPlaneHidesNothingByItsP
                 "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
                 "v 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
                 "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 2 3 7 6\nf 4 1 5 8\n");
-    const Model cube(*file.Objects().at(0));
+    const Model cube = ModelFromObjFactory::ModelOf(*file.Objects().at(0));
     // A smaller box inside the cube, which unlike the cube's corners lies beyond the plane.
     Model::Mesh mesh = cube.Meshes().at(0);
     ASSERT_EQ(mesh.pieces.size(), 1u);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "models/Model.h"
+#include "models/ModelFromObjFactory.h"
 #include "models/OBJFile.h"
 
 // A model of unit squares in the z = 0 plane facing +z, one per entry of `materials` (null
@@ -29,7 +30,7 @@ inline std::unique_ptr<Model> SquareModel(const std::vector<const Material*>& ma
         face.material = materials[i];
         object.faces.push_back(face);
     }
-    return std::make_unique<Model>(object);
+    return std::make_unique<Model>(ModelFromObjFactory::ModelOf(object));
 }
 
 // A rectangle in the z = 0 plane facing the viewer, in normalized device units under the

@@ -98,8 +98,11 @@ TEST_F(SymbolsDirectoryTest, BadProductionFilesAreRefused) {
         {"few.obj", "o Tree\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nv 1 1 1\nv 1 0 1\n",
          "Object 'Tree' in " + Directory() +
              "/few.obj has 6 vertices; placing a child takes at least 7"},
-        {"unreadable.obj", "v 0 0 0\n",
+        {"unreadable.obj", "o Tree\nf 1 2\n",
          "Production file '" + Directory() + "/unreadable.obj' could not be loaded"},
+        // Without an "o" the file is one object named after the file.
+        {"unnamed.obj", "v 0 0 0\n",
+         "Symbol 'unnamed' was not defined, referenced in " + Directory() + "/unnamed.obj"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.grove);

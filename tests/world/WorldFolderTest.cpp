@@ -231,9 +231,9 @@ TEST_F(WorldFolderTest, ErrorsNameTheFileAndTheLine) {
     } cases[] = {
         {"", "Cannot read the production file '" + directory.string() +
                  "/grove.obj': No such file or directory"},
-        {"v 1 2 3\n", "Production file '" + directory.string() +
-                          "/grove.obj' could not be loaded: line 1: Read vertex, but no object "
-                          "declared yet"},
+        // Without an "o" the file is one object named after the file.
+        {"v 1 2 3\n",
+         "Symbol 'grove' was not defined, referenced in " + directory.string() + "/grove.obj"},
         {"o Tree\nv 0 0 0\n", "Object 'Tree' in " + directory.string() +
                                   "/grove.obj has 1 vertices; placing a child takes at least 7"},
         {"o Tree\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\nv 0 0 0\n",
