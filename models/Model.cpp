@@ -2,6 +2,7 @@
 
 #include "foundation/Exceptions.h"
 #include "foundation/Fnv1a.h"
+#include "models/MeshSimplification.h"
 
 #include <algorithm>
 #include <atomic>
@@ -389,6 +390,8 @@ Model::Model(const OBJFile::Object& object) {
         const std::vector<std::uint32_t> welded = WeldedVertices(meshes[m].vertices);
         meshes[m].LinkNeighbours(welded);
         meshes[m].FitPieces(welded);
+        // Where meshes meet at a material boundary, their borders must stay where they are.
+        meshes[m].versions = SimplifiedVersions(meshes[m], meshes.size() > 1);
     }
 }
 
@@ -490,7 +493,7 @@ std::size_t Model::MemoryUsed() const {
         bytes += mesh.modelName.capacity() + mesh.vertices.capacity() * sizeof(Position) +
                  mesh.triangles.capacity() * sizeof(Triangle) +
                  mesh.neighbours.capacity() * sizeof(mesh.neighbours[0]) +
-                 mesh.pieces.capacity() * sizeof(SolidPiece);
+                 mesh.pieces.capacity() * sizeof(SolidPiece) + VersionsMemoryUsed(mesh.versions);
     }
     return bytes;
 }

@@ -8,7 +8,7 @@
 #include "models/Model.h"
 #include "rendering/FrameRenderer.h"
 #include "rendering/GraphicsFrame.h"
-#include "rendering/IndexedMesh.h"
+#include "models/IndexedMesh.h"
 #include "rendering/ShaderProgram.h"
 
 #include <epoxy/gl.h>

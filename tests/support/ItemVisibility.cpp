@@ -13,7 +13,7 @@
 #include "foundation/Exceptions.h"
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
-#include "rendering/IndexedMesh.h"
+#include "models/IndexedMesh.h"
 #include "rendering/InstanceAttributes.h"
 #include "rendering/ShaderProgram.h"
 

@@ -5,7 +5,7 @@
 #include "models/Model.h"
 #include "rendering/FrameRenderer.h"
 #include "rendering/GraphicsFrame.h"
-#include "rendering/IndexedMesh.h"
+#include "models/IndexedMesh.h"
 
 namespace {
 
