@@ -164,7 +164,8 @@ std::vector<Model::Version> SimplifiedVersions(const Model::Mesh& mesh, bool loc
             cornerCount += static_cast<std::uint32_t>(version.addedCorners.size());
         }
         // A coarser version is never taken for closer to the mesh than a finer one.
-        version.error = std::max(relativeError * extent, previousError);
+        version.error =
+            std::max(MeshSimplification::errorMargin * relativeError * extent, previousError);
         previousError = version.error;
         previousIndices = simplified.size();
         if (static_cast<double>(simplified.size()) > stoppedShort * static_cast<double>(target)) {

@@ -7,8 +7,8 @@
 #include "models/Model.h"
 
 // The simplified versions of a mesh, built with the model on its creation worker: a short chain
-// of ever fewer triangles, each at most `largestError` (relative to the mesh's extent) away from
-// the mesh, in vertex-cache order. Each version takes its own step's share of the mesh's
+// of ever fewer triangles, each about `largestError` (relative to the mesh's extent) away from
+// the mesh at most, in vertex-cache order. Each version takes its own step's share of the mesh's
 // triangles, or stops short where the error would exceed the bound; the chain ends at the first
 // version that would not take away a fair part of the triangles of the one before it.
 //
@@ -23,6 +23,10 @@ struct MeshSimplification {
     // The share of the mesh's triangles each version aims at, finest first.
     static constexpr std::array<double, 3> steps{0.5, 0.1, 0.01};
     static constexpr float largestError = 0.025f;
+    // The simplifier's error is an estimate, from the distances to the planes of the triangles
+    // around each vertex it moves; the surfaces themselves were found up to 1.6 times that far
+    // apart. A version's error is the estimate times this margin.
+    static constexpr float errorMargin = 2.0f;
     // A version keeping more than this share of the triangles of the one before it is dropped,
     // and the chain ends there.
     static constexpr double leastFall = 0.8;
