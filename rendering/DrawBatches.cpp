@@ -18,7 +18,8 @@ bool SameSection(const DrawItem& a, const DrawItem& b) {
 
 bool Instanceable(const DrawItem& a, const DrawItem& b) {
     return a.kind == DrawItem::meshKind && b.kind == DrawItem::meshKind && a.mesh == b.mesh &&
-           a.version == b.version && a.material == b.material && a.asLines == b.asLines && a.lighting == b.lighting;
+           a.version == b.version && a.material == b.material && a.asLines == b.asLines &&
+           a.lighting == b.lighting;
 }
 
 // Lines have no faces to turn round.

@@ -12,10 +12,10 @@ struct DrawItem;
 // OpenGL. The frame's drawing order is kept wherever it shows: scale levels in order, each
 // opaque before transparent and meshes before lines. Within the opaque meshes of a level the
 // depth test decides what is seen, so items of one material, mesh version, mode, lighting and
-// handedness are drawn together, one batch per group in the order the groups first appear. Transparent
-// items blend over what is drawn before them, so they keep their order; a run of consecutive
-// ones alike in material, mesh version, mode, lighting and handedness is one batch, each instance
-// blending by its own alpha. Line items are a batch each.
+// handedness are drawn together, one batch per group in the order the groups first appear.
+// Transparent items blend over what is drawn before them, so they keep their order; a run of
+// consecutive ones alike in material, mesh version, mode, lighting and handedness is one batch,
+// each instance blending by its own alpha. Line items are a batch each.
 //
 // Every batch draws its items as instances taken from one stream: the batch's instances are its
 // count of entries from its first.

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "foundation/Check.h"
+#include "models/IndexedMesh.h"
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
-#include "models/IndexedMesh.h"
 #include "rendering/InstanceAttributes.h"
 #include "rendering/ShaderProgram.h"
 #include "rendering/StudioLook.h"

@@ -42,6 +42,7 @@ struct HeavyModel {
 struct Figures {
     double framesPerSecond = 0.0;
     double trianglesPerFrame = 0.0;
+    double itemsPerFrame = 0.0;
     std::vector<std::uint64_t> itemsPerVersion;
 };
 
@@ -81,6 +82,7 @@ Figures Fly(const Model& model, bool simplified, int frames, int width, int heig
             renderer.Render(frame, projection);
             glFinish();
             triangles += frame.TriangleCount();
+            figures.itemsPerFrame += static_cast<double>(frame.ItemCount()) / frames;
             for (std::uint32_t i = 0; i < frame.ItemCount(); ++i) {
                 const std::uint8_t version = frame.GetItem(i).version;
                 if (figures.itemsPerVersion.size() <= version) {
@@ -113,8 +115,10 @@ Figures Fly(const Model& model, bool simplified, int frames, int width, int heig
 }
 
 void Print(const char* setting, const Figures& figures) {
-    std::printf("  %-12s %9.3f frames/s, %12.0f triangles per frame, items per version:", setting,
-                figures.framesPerSecond, figures.trianglesPerFrame);
+    std::printf(
+        "  %-12s %9.3f frames/s, %6.0f items and %10.0f triangles per frame, items per "
+        "version:",
+        setting, figures.framesPerSecond, figures.itemsPerFrame, figures.trianglesPerFrame);
     for (std::size_t v = 0; v < figures.itemsPerVersion.size(); ++v) {
         std::printf(" %zu: %llu", v, static_cast<unsigned long long>(figures.itemsPerVersion[v]));
     }

@@ -46,15 +46,14 @@ protected:
         const auto instances = batches.InstanceItems();
         for (const DrawBatches::Batch& batch : batches.Batches()) {
             const DrawItem& item = *batch.item;
-            std::string text = item.kind == DrawItem::lineKind
-                                   ? "line"
-                                   : "mesh" + std::to_string(item.mesh - meshes) +
-                                         (item.version != 0
-                                              ? " version" + std::to_string(item.version)
-                                              : "") +
-                                         (item.asLines ? " lines" : "") + " material" +
-                                         std::to_string(item.material - materials) +
-                                         (batch.mirrored ? " mirrored" : "");
+            std::string text =
+                item.kind == DrawItem::lineKind
+                    ? "line"
+                    : "mesh" + std::to_string(item.mesh - meshes) +
+                          (item.version != 0 ? " version" + std::to_string(item.version) : "") +
+                          (item.asLines ? " lines" : "") + " material" +
+                          std::to_string(item.material - materials) +
+                          (batch.mirrored ? " mirrored" : "");
             text += ":";
             for (std::uint32_t i = 0; i < batch.instanceCount; ++i) {
                 text += " " + std::to_string(instances[batch.firstInstance + i]->matrixIndex);

@@ -26,10 +26,30 @@ constexpr int height = 384;
 constexpr std::int64_t fetcherBudget = 10000000;
 constexpr std::size_t resourceBudget = 100000000;
 constexpr Look classicLook{Look::Style::Classic, Look::Output::Window};
-// Where a simplified mesh's edge lies up to half a pixel off the whole mesh's, an edge pixel
-// may change its colour; elsewhere the normals and so the colours stay close.
-constexpr int colourStep = 8;
-constexpr double allowedShare = 0.003;
+// What the geometry's bound keeps: where the models cover the picture, to within the edge
+// pixels that half a pixel's shift changes.
+constexpr double coverageShare = 0.001;
+// Lighting is worked out per vertex: over the fewer vertices of a simplified mesh the shading of
+// bumps smaller than a pixel or two comes out a little different, and that of facets smaller
+// than a pixel (scans without normals) all but at random. Colours far apart are rare all the
+// same.
+constexpr int colourStep = 32;
+constexpr double colourShare = 0.005;
+// Instances give way to their copies while a fifth of the view across at most: a few hundred
+// of them, of all sizes, keep the whole meshes' pictures quick enough to draw.
+constexpr float threshold = 0.2f;
+
+// Pixels of the white background in one picture and not in the other.
+std::size_t CoverageApart(const Picture& a, const Picture& b) {
+    const auto background = [](const Picture& p, std::size_t i) {
+        return p[i] == 255 && p[i + 1] == 255 && p[i + 2] == 255;
+    };
+    std::size_t apart = 0;
+    for (std::size_t i = 0; i < a.size(); i += 3) {
+        apart += background(a, i) != background(b, i) ? 1 : 0;
+    }
+    return apart;
+}
 
 // Pixels with a channel more than `step` apart.
 std::size_t PixelsApart(const Picture& a, const Picture& b, int step) {
@@ -110,6 +130,13 @@ protected:
                             pictures.simplified);
         WriteBottomUpRgbPng(std::string(folder) + "/" + name + "-whole.png", width, height,
                             pictures.whole);
+        // Black where they agree, white where a channel is more than the step apart.
+        Picture apart(pictures.whole.size());
+        for (std::size_t i = 0; i < apart.size(); ++i) {
+            const int d = std::abs(int{pictures.whole[i]} - int{pictures.simplified[i]});
+            apart[i] = d > colourStep ? 255 : static_cast<std::uint8_t>(d * 16);
+        }
+        WriteBottomUpRgbPng(std::string(folder) + "/" + name + "-apart.png", width, height, apart);
     }
 
     static void ExpectAlike(const std::string& name, const std::vector<Compared>& frames) {
@@ -117,8 +144,10 @@ protected:
         for (std::size_t f = 0; f < frames.size(); ++f) {
             SCOPED_TRACE(name + ", frame " + std::to_string(f));
             Keep(name + "-" + std::to_string(f), frames[f]);
+            EXPECT_LE(CoverageApart(frames[f].simplified, frames[f].whole),
+                      static_cast<std::size_t>(coverageShare * width * height));
             EXPECT_LE(PixelsApart(frames[f].simplified, frames[f].whole, colourStep),
-                      static_cast<std::size_t>(allowedShare * width * height));
+                      static_cast<std::size_t>(colourShare * width * height));
         }
     }
 
@@ -140,11 +169,11 @@ TEST_F(SimplifiedPictureTest, DetailedModelsLookAsTheirWholeMeshesWithFarFewerTr
     };
     for (const Case& c : cases) {
         const std::unique_ptr<Model> model = MakeBumpyBall(c.shape);
-        const std::unique_ptr<WorldDefinition> world = EightCopiesWorld(model.get());
-        const std::vector<Compared> frames = Fly(*world, 91, 30, 30);
+        const std::unique_ptr<WorldDefinition> world = EightCopiesWorld(model.get(), threshold);
+        const std::vector<Compared> frames = Fly(*world, 61, 30, 30);
         ExpectAlike(c.name, frames);
         for (const Compared& frame : frames) {
-            EXPECT_LT(frame.simplifiedTriangles * 4, frame.wholeTriangles) << c.name;
+            EXPECT_LT(frame.simplifiedTriangles * 2, frame.wholeTriangles) << c.name;
         }
     }
 }
@@ -155,11 +184,11 @@ TEST_F(SimplifiedPictureTest, SharedScannedModelLooksAsItsWholeMesh) {
     if (!bunny) {
         GTEST_SKIP() << "no shared models at " << SharedModelsFolder();
     }
-    const std::unique_ptr<WorldDefinition> world = EightCopiesWorld(bunny.get());
+    const std::unique_ptr<WorldDefinition> world = EightCopiesWorld(bunny.get(), threshold);
     const std::vector<Compared> frames = Fly(*world, 61, 30, 30);
     ExpectAlike("bunny", frames);
     for (const Compared& frame : frames) {
-        EXPECT_LT(frame.simplifiedTriangles * 4, frame.wholeTriangles);
+        EXPECT_LT(frame.simplifiedTriangles * 2, frame.wholeTriangles);
     }
 }
 

@@ -40,8 +40,8 @@ Point Cross(const Point& a, const Point& b) {
 Point BallNormal(double theta, double phi) {
     constexpr double step = 1e-5;
     const Point p = BallPoint(theta, phi);
-    const Point n = Cross(Minus(BallPoint(theta, phi + step), p),
-                          Minus(BallPoint(theta + step, phi), p));
+    const Point n =
+        Cross(Minus(BallPoint(theta, phi + step), p), Minus(BallPoint(theta + step, phi), p));
     const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     if (length < 1e-14) {
         const Point out = Minus(p, {0.5, 0.5, 0.5});
@@ -158,11 +158,14 @@ std::unique_ptr<WorldDefinition> EightCopiesWorld(const Model* model, float thre
         [bounds = model->Bounds()] { return std::optional<AxisBox>(bounds); });
     Symbol* ball = world->AddSymbol(std::move(symbol));
     auto production = std::make_unique<Production>(ball, NoFade);
+    // Apart from each other, so that the copies thin out towards the small ones.
+    constexpr float childScale = 0.35f;
+    constexpr float far = 1.0f - childScale;
     for (int corner = 0; corner < 8; ++corner) {
-        Matrix4 placement = Matrix4::UniformScale(0.5f);
-        placement[12] = (corner & 1) ? 0.5f : 0.0f;
-        placement[13] = (corner & 2) ? 0.5f : 0.0f;
-        placement[14] = (corner & 4) ? 0.5f : 0.0f;
+        Matrix4 placement = Matrix4::UniformScale(childScale);
+        placement[12] = (corner & 1) ? far : 0.0f;
+        placement[13] = (corner & 2) ? far : 0.0f;
+        placement[14] = (corner & 4) ? far : 0.0f;
         production->AddChild(placement, ball);
     }
     world->AddProduction(std::move(production));

@@ -31,7 +31,7 @@ std::unique_ptr<Model> ModelFromText(const std::string& objText, const std::stri
 std::unique_ptr<Model> SharedModel(const std::filesystem::path& relativePath);
 
 // A world of one symbol drawn with `model` (which must outlive the world) whose production
-// places eight copies of itself at half size, one in each corner of its cube: the world a user
-// makes of a detailed model, in which most instances are small on screen.
+// places eight copies of itself at a third of its size, one in each corner of its cube: the world
+// a user makes of a detailed model, in which most instances are small on screen.
 std::unique_ptr<WorldDefinition> EightCopiesWorld(const Model* model,
                                                   float threshold = Symbol::DefaultThreshold);
