@@ -69,9 +69,9 @@ public:
     // How the frames are drawn (Look::ExplorerDefault() at the start); taken up from the
     // next frame.
     void SetLook(const Look& chosen) { look = chosen; }
-    // Whether meshes far enough away are drawn in a simplified version (on at the start): the
-    // pictures differ by under half a pixel's worth (MeshVersionChoice). Off, every mesh is
-    // drawn whole.
+    // Whether meshes far enough away are drawn in a simplified version (on at the start), whose
+    // shape lies within half a pixel of the whole mesh's (MeshVersionChoice). Off, every mesh
+    // is drawn whole.
     void SetSimplification(bool on) { simplification = on; }
     // What the culling did to the last frame; all zero while it is off.
     const OcclusionCulling::Figures& LastCulling() const { return lastCulling; }

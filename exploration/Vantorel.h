@@ -81,7 +81,7 @@ public:
     // the next frame. The pictures are the same either way.
     void SetOcclusionCulling(bool on) { occlusionCulling = on; }
     // Whether meshes small on screen are drawn in a simplified version (on at the start); taken
-    // up from the next frame. The pictures differ by under half a pixel's worth.
+    // up from the next frame. Their shapes lie within half a pixel of the whole meshes'.
     void SetSimplification(bool on) { simplification = on; }
     // How the frames are drawn (Look::ExplorerDefault() at the start); taken up from the next
     // frame.

@@ -221,8 +221,12 @@ private:
         if (item.kind != DrawItem::meshKind || item.mesh == nullptr) {
             return 0;
         }
-        return item.version == 0 ? item.mesh->triangles.size()
-                                 : item.mesh->versions[item.version - 1].TriangleCount();
+        if (item.version == 0) {
+            return item.mesh->triangles.size();
+        }
+        TESSARY_CHECK(item.version <= item.mesh->versions.size(), int{item.version},
+                      item.mesh->versions.size());
+        return item.mesh->versions[item.version - 1].TriangleCount();
     }
     // A frame handed to a render thread is drawn from as it is: changing it before the render
     // thread gives it back (Clear waits for that) races with the drawing.
