@@ -116,8 +116,8 @@ Figures Fly(const Model& model, bool simplified, int frames, int width, int heig
 
 void Print(const char* setting, const Figures& figures) {
     std::printf(
-        "  %-12s %9.3f frames/s, %6.0f items and %10.0f triangles per frame, items per "
-        "version:",
+        "  %-12s %9.3f frames/s, %6.0f items and %10.0f triangles per frame; items of all "
+        "frames by version:",
         setting, figures.framesPerSecond, figures.itemsPerFrame, figures.trianglesPerFrame);
     for (std::size_t v = 0; v < figures.itemsPerVersion.size(); ++v) {
         std::printf(" %zu: %llu", v, static_cast<unsigned long long>(figures.itemsPerVersion[v]));
