@@ -5,6 +5,7 @@
 #include "exploration/NodeEvaluation.h"
 #include "rendering/GraphicsContext.h"
 #include "rendering/GraphicsFrame.h"
+#include "rendering/MeshVersionChoice.h"
 #include "world/WorldDefinition.h"
 
 #include <algorithm>
@@ -202,6 +203,10 @@ void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
     const float aspect = static_cast<float>(step.width) / static_cast<float>(step.height);
     const Matrix4 projection =
         Matrix4::Perspective(FieldOfViewDegrees, aspect, NearPlane, FarPlane);
+
+    // Versions are chosen, as the culling culls, for the pixels the picture is drawn with.
+    frame->SetFocalPixels(
+        simplification ? FocalPixels(projection, graphics.GetWidth(), graphics.GetHeight()) : 0.0f);
 
     CameraNodeCandidate candidate;
     RenderParameters parameters{frame, projection, NearW};

@@ -69,6 +69,10 @@ public:
     // How the frames are drawn (Look::ExplorerDefault() at the start); taken up from the
     // next frame.
     void SetLook(const Look& chosen) { look = chosen; }
+    // Whether meshes far enough away are drawn in a simplified version (on at the start), whose
+    // shape lies within half a pixel of the whole mesh's (MeshVersionChoice). Off, every mesh
+    // is drawn whole.
+    void SetSimplification(bool on) { simplification = on; }
     // What the culling did to the last frame; all zero while it is off.
     const OcclusionCulling::Figures& LastCulling() const { return lastCulling; }
 
@@ -124,6 +128,7 @@ private:
     bool nodeLimitNoticed = false;
     bool frameLimitNoticed = false;
     bool occlusionCulling = true;
+    bool simplification = true;
     OcclusionCulling culling;
     OcclusionCulling::Figures lastCulling;
     // Lets the tree group the items of hidden subtrees for the culling to drop together.

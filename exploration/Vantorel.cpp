@@ -214,6 +214,7 @@ void Vantorel::RunFrames() {
             TakeUpPathKeys(flight);
         }
         flight.SetOcclusionCulling(occlusionCulling);
+        flight.SetSimplification(simplification);
         {
             ScopedLock hold(lookLock);
             flight.SetLook(look);

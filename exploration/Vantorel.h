@@ -80,6 +80,9 @@ public:
     // Whether the frames leave out what is certainly hidden (on at the start); taken up from
     // the next frame. The pictures are the same either way.
     void SetOcclusionCulling(bool on) { occlusionCulling = on; }
+    // Whether meshes small on screen are drawn in a simplified version (on at the start); taken
+    // up from the next frame. Their shapes lie within half a pixel of the whole meshes'.
+    void SetSimplification(bool on) { simplification = on; }
     // How the frames are drawn (Look::ExplorerDefault() at the start); taken up from the next
     // frame.
     void SetLook(const Look& chosen);
@@ -116,6 +119,7 @@ private:
     // The world flown before the last swap, until no frame in drawing holds its models.
     std::shared_ptr<WorldDefinition> retiredWorld;
     std::atomic<bool> occlusionCulling = true;
+    std::atomic<bool> simplification = true;
     std::optional<PathFlying> pathFlying;
     // Path keys pressed on the input thread, for the frame thread to act on in order.
     Mutex pathKeyLock;

@@ -176,6 +176,10 @@ ExplorerOptions ExplorerOptions::Parse(const std::vector<std::string>& arguments
             options.noOcclusion = true;
             continue;
         }
+        if (argument == "--no-simplify") {
+            options.noSimplify = true;
+            continue;
+        }
         if (argument == "--example") {
             options.example = true;
             continue;
@@ -336,6 +340,9 @@ std::string ExplorerOptions::HelpText() {
            "  --no-occlusion\n"
            "                draw everything in each frame, also what nearer things certainly\n"
            "                hide; the pictures are the same, only slower\n"
+           "  --no-simplify draw every model's meshes whole, also where a simplified\n"
+           "                version differs by less than half a pixel; slower on\n"
+           "                detailed models\n"
            "  --look STYLE  studio (the default): a sky, soft light from it, contact shadows,\n"
            "                depth haze and smoothed edges; classic: one light on a white\n"
            "                background, as the explorer has always drawn. Contact shadows and\n"

@@ -53,6 +53,8 @@ struct ExplorerOptions {
     // Draw every item of every frame, also what is certainly hidden: the pictures are the
     // same, only slower; for comparing.
     bool noOcclusion = false;
+    // Draw every mesh whole, also where a simplified version would do: for comparing.
+    bool noSimplify = false;
     // Without a world: fly through the example world installed with the program, as the
     // menu entry asks.
     bool example = false;

@@ -128,6 +128,7 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
                           end.Quit();
                       });
     explorer.SetOcclusionCulling(!options.noOcclusion);
+    explorer.SetSimplification(!options.noSimplify);
     if (job && !options.noOcclusion) {
         job->CullFor(explorer);
     }

@@ -1,6 +1,7 @@
 #include "models/Model.h"
 
 #include "foundation/Fnv1a.h"
+#include "models/MeshSimplification.h"
 #include "models/MeshTopology.h"
 #include "models/SolidPieces.h"
 
@@ -35,6 +36,8 @@ Model::Model(std::vector<Mesh> builtMeshes,
         const std::vector<std::uint32_t> welded = MeshTopology::WeldedVertices(mesh.vertices);
         mesh.LinkNeighbours(welded);
         mesh.FitPieces(welded);
+        // Where meshes meet at a material boundary, their borders must stay where they are.
+        mesh.versions = SimplifiedVersions(mesh, meshes.size() > 1);
     }
 }
 
@@ -82,7 +85,7 @@ std::size_t Model::MemoryUsed() const {
         bytes += mesh.modelName.capacity() + mesh.vertices.capacity() * sizeof(Position) +
                  mesh.triangles.capacity() * sizeof(Triangle) +
                  mesh.neighbours.capacity() * sizeof(mesh.neighbours[0]) +
-                 mesh.pieces.capacity() * sizeof(SolidPiece);
+                 mesh.pieces.capacity() * sizeof(SolidPiece) + VersionsMemoryUsed(mesh.versions);
     }
     return bytes;
 }

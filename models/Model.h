@@ -17,6 +17,12 @@ public:
     using Position = std::array<float, 3>;
     using Normal = std::array<float, 3>;
 
+    // A triangle corner as it is drawn.
+    struct Corner {
+        Position position;
+        Normal normal;
+    };
+
     struct Triangle {
         std::array<std::int32_t, 3> indices{};  // into the mesh's vertices
         std::array<Normal, 3> normals{};        // one per corner
@@ -29,6 +35,20 @@ public:
         static constexpr int maxCorners = 24;
         std::array<Position, maxCorners> corners{};
         int cornerCount = 0;
+    };
+
+    // A coarser form of a mesh, drawn in its place where the difference is too small to see
+    // (models/MeshSimplification.h). Its corners are the mesh's, as IndexCorners
+    // (models/IndexedMesh.h) lists them, followed by those that the mesh's versions up to and
+    // including this one add: all versions and the mesh itself draw from one list of corners.
+    struct Version {
+        // Corners with normals of their own, for triangles the simplification made anew.
+        std::vector<Corner> addedCorners;
+        std::vector<std::uint32_t> indices;  // three per triangle
+        // How far the version's surface may lie from the mesh's, in the mesh's units.
+        float error = 0.0f;
+
+        std::size_t TriangleCount() const { return indices.size() / 3; }
     };
 
     struct Mesh {
@@ -73,6 +93,9 @@ public:
         // Sets the pieces from the vertices, triangles and neighbours (set first); `welded` as
         // for LinkNeighbours.
         void FitPieces(const std::vector<std::uint32_t>& welded);
+
+        // Versions of fewer triangles each, finest first; none for a mesh of few triangles.
+        std::vector<Version> versions;
     };
 
     // A number no mesh of this process had before.

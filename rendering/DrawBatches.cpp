@@ -18,7 +18,8 @@ bool SameSection(const DrawItem& a, const DrawItem& b) {
 
 bool Instanceable(const DrawItem& a, const DrawItem& b) {
     return a.kind == DrawItem::meshKind && b.kind == DrawItem::meshKind && a.mesh == b.mesh &&
-           a.material == b.material && a.asLines == b.asLines && a.lighting == b.lighting;
+           a.version == b.version && a.material == b.material && a.asLines == b.asLines &&
+           a.lighting == b.lighting;
 }
 
 // Lines have no faces to turn round.
@@ -32,7 +33,8 @@ std::size_t DrawBatches::GroupHash::operator()(const GroupKey& key) const {
     const auto material = reinterpret_cast<std::uintptr_t>(key.material);
     const auto mesh = reinterpret_cast<std::uintptr_t>(key.mesh);
     std::uint64_t hash = (material * 0x9E3779B97F4A7C15ull) ^ (mesh * 0xC2B2AE3D27D4EB4Full);
-    hash ^= (key.asLines ? 1u : 0u) | (key.lighting ? 2u : 0u) | (key.mirrored ? 4u : 0u);
+    hash ^= (key.asLines ? 1u : 0u) | (key.lighting ? 2u : 0u) | (key.mirrored ? 4u : 0u) |
+            static_cast<std::uint64_t>(key.version) << 3;
     return static_cast<std::size_t>(hash ^ (hash >> 31));
 }
 
@@ -68,7 +70,8 @@ void DrawBatches::PlanOpaqueMeshes(const GraphicsFrame& frame,
             continue;
         }
         const bool mirrored = DrawnMirrored(frame, *item);
-        const GroupKey key{item->material, item->mesh, item->asLines, item->lighting, mirrored};
+        const GroupKey key{item->material, item->mesh,     item->version,
+                           item->asLines,  item->lighting, mirrored};
         const auto [entry, added] =
             groupOf.try_emplace(key, static_cast<std::uint32_t>(batches.size() - firstBatch));
         if (added) {

@@ -11,11 +11,11 @@ struct DrawItem;
 // How a frame is drawn with as few draw calls as its picture allows, worked out without
 // OpenGL. The frame's drawing order is kept wherever it shows: scale levels in order, each
 // opaque before transparent and meshes before lines. Within the opaque meshes of a level the
-// depth test decides what is seen, so items of one material, mesh, mode, lighting and handedness
-// are drawn together, one batch per group in the order the groups first appear. Transparent
-// items blend over what is drawn before them, so they keep their order; a run of consecutive
-// ones alike in material, mesh, mode, lighting and handedness is one batch, each instance
-// blending by its own alpha. Line items are a batch each.
+// depth test decides what is seen, so items of one material, mesh version, mode, lighting and
+// handedness are drawn together, one batch per group in the order the groups first appear.
+// Transparent items blend over what is drawn before them, so they keep their order; a run of
+// consecutive ones alike in material, mesh version, mode, lighting and handedness is one batch,
+// each instance blending by its own alpha. Line items are a batch each.
 //
 // Every batch draws its items as instances taken from one stream: the batch's instances are its
 // count of entries from its first.
@@ -42,6 +42,7 @@ private:
     struct GroupKey {
         const void* material;
         const void* mesh;
+        std::uint8_t version;
         bool asLines;
         bool lighting;
         bool mirrored;

@@ -23,6 +23,8 @@ struct DrawItem {
     float alpha = 1.0f;                       // 1.0 or more is opaque
     std::int32_t scaleLevel = 0;              // higher levels are drawn first, under the lower
     bool asLines = false;  // a mesh's corners taken two at a time as line segments
+    // Of a mesh item: 0 draws the mesh itself, k its versions[k - 1] (MeshVersionChoice).
+    std::uint8_t version = 0;
     float lineWidth = 1.0f;
     bool lighting = true;
     // The symbol an instance's items draw, for exported files; null where none is known.

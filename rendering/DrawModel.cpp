@@ -4,6 +4,7 @@
 
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
+#include "rendering/MeshVersionChoice.h"
 
 void DrawModel(const Model* model, GraphicsFrame& frame, const Matrix4& modelView, float alpha,
                int scaleLevel, bool asLines, const std::string* symbolName) {
@@ -23,6 +24,7 @@ void DrawModel(const Model* model, GraphicsFrame& frame, const Matrix4& modelVie
         item.mesh = &mesh;
         item.material = mesh.material;
         item.alpha = (mesh.material != nullptr ? mesh.material->dissolve : 1.0f) * fade;
+        item.version = ChooseMeshVersion(mesh, modelView, frame.FocalPixels());
         filler.AddDrawItem(item);
     }
 }

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "foundation/Check.h"
+#include "models/IndexedMesh.h"
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
-#include "rendering/IndexedMesh.h"
 #include "rendering/InstanceAttributes.h"
 #include "rendering/ShaderProgram.h"
 #include "rendering/StudioLook.h"
@@ -489,7 +489,8 @@ void FrameRenderer::DrawLine(const DrawBatches::Batch& batch) {
 void FrameRenderer::DrawMesh(const DrawBatches::Batch& batch) {
     const DrawItem& item = *batch.item;
     const MeshBuffers::Uploaded& mesh = meshes.For(*item.mesh, frameNumber);
-    if (mesh.indexCount == 0) {
+    const MeshBuffers::IndexRange range = mesh.Range(item.version);
+    if (range.indexCount == 0) {
         return;
     }
     PointVerticesAt(mesh.vertexBuffer);
@@ -502,8 +503,9 @@ void FrameRenderer::DrawMesh(const DrawBatches::Batch& batch) {
     // faces would be the ones drawn.
     glFrontFace(batch.mirrored ? GL_CW : GL_CCW);
     // In line mode the same corners are taken two at a time.
-    glDrawElementsInstanced(item.asLines ? GL_LINES : GL_TRIANGLES, mesh.indexCount, mesh.indexType,
-                            nullptr, static_cast<GLsizei>(batch.instanceCount));
+    glDrawElementsInstanced(item.asLines ? GL_LINES : GL_TRIANGLES, range.indexCount,
+                            mesh.indexType, reinterpret_cast<const void*>(range.byteOffset),
+                            static_cast<GLsizei>(batch.instanceCount));
     ++drawCalls;
 }
 

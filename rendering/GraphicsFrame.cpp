@@ -80,6 +80,7 @@ void GraphicsFrame::Clear() {
     clearColour = {1.0f, 1.0f, 1.0f};
     up = Vector4{0.0f, 1.0f, 0.0f, 0.0f};
     viewScale = 1.0f;
+    focalPixels = 0.0f;
     look = Look{};
     levelScales.clear();
 }

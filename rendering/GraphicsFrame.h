@@ -171,6 +171,11 @@ public:
     // thickens over a number of them, so it looks the same at every depth of a world.
     float ViewScale() const { return viewScale; }
     void SetViewScale(float scale) { viewScale = scale; }
+    // The pixels a length of one eye unit across the view spans at a distance of one
+    // (FocalPixels in rendering/MeshVersionChoice.h), by which meshes added from now on choose
+    // the version they are drawn with; 0, as until set, draws every mesh whole.
+    float FocalPixels() const { return focalPixels; }
+    void SetFocalPixels(float pixels) { focalPixels = pixels; }
     // Classic unless set.
     const Look& GetLook() const { return look; }
     void SetLook(const Look& chosen) { look = chosen; }
@@ -213,8 +218,15 @@ private:
     };
 
     static std::uint64_t Triangles(const DrawItem& item) {
-        return item.kind == DrawItem::meshKind && item.mesh != nullptr ? item.mesh->triangles.size()
-                                                                       : 0;
+        if (item.kind != DrawItem::meshKind || item.mesh == nullptr) {
+            return 0;
+        }
+        if (item.version == 0) {
+            return item.mesh->triangles.size();
+        }
+        TESSARY_CHECK(item.version <= item.mesh->versions.size(), int{item.version},
+                      item.mesh->versions.size());
+        return item.mesh->versions[item.version - 1].TriangleCount();
     }
     // A frame handed to a render thread is drawn from as it is: changing it before the render
     // thread gives it back (Clear waits for that) races with the drawing.
@@ -249,6 +261,7 @@ private:
     std::array<float, 3> clearColour{1.0f, 1.0f, 1.0f};
     Vector4 up{0.0f, 1.0f, 0.0f, 0.0f};
     float viewScale = 1.0f;
+    float focalPixels = 0.0f;
     Look look;
     // Indexed by scale level.
     std::vector<double> levelScales;

@@ -1,11 +1,13 @@
 #include "rendering/MeshBuffers.h"
 
+#include "foundation/Check.h"
+
 #include <epoxy/gl.h>
 
 #include <limits>
 #include <vector>
 
-#include "rendering/IndexedMesh.h"
+#include "models/IndexedMesh.h"
 
 namespace {
 
@@ -18,6 +20,14 @@ void UploadIndices(const std::vector<std::uint32_t>& indices) {
 }
 
 }  // namespace
+
+MeshBuffers::IndexRange MeshBuffers::Uploaded::Range(std::uint8_t version) const {
+    if (version == 0) {
+        return {0, indexCount};
+    }
+    TESSARY_CHECK(version <= versionRanges.size(), int{version}, versionRanges.size());
+    return versionRanges[version - 1];
+}
 
 const MeshBuffers::Uploaded& MeshBuffers::For(const Model::Mesh& mesh, std::uint64_t frame) {
     auto [entry, added] = uploaded.try_emplace(&mesh);
@@ -53,9 +63,17 @@ void MeshBuffers::ReleaseAll() {
 }
 
 MeshBuffers::Uploaded MeshBuffers::Upload(const Model::Mesh& mesh, std::uint64_t frame) {
-    const IndexedMesh indexed = IndexCorners(mesh);
-    Uploaded buffers{mesh.serial, 0,    0, static_cast<std::int32_t>(indexed.indices.size()),
-                     0,           frame};
+    IndexedMesh indexed = IndexCorners(mesh);
+    Uploaded buffers{mesh.serial, 0,     0, static_cast<std::int32_t>(indexed.indices.size()),
+                     0,           frame, {}};
+    std::vector<std::size_t> versionStarts;
+    for (const Model::Version& version : mesh.versions) {
+        indexed.vertices.insert(indexed.vertices.end(), version.addedCorners.begin(),
+                                version.addedCorners.end());
+        versionStarts.push_back(indexed.indices.size());
+        indexed.indices.insert(indexed.indices.end(), version.indices.begin(),
+                               version.indices.end());
+    }
     glGenBuffers(1, &buffers.vertexBuffer);
     glGenBuffers(1, &buffers.indexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, buffers.vertexBuffer);
@@ -69,6 +87,13 @@ MeshBuffers::Uploaded MeshBuffers::Upload(const Model::Mesh& mesh, std::uint64_t
     } else {
         UploadIndices<std::uint32_t>(indexed.indices);
         buffers.indexType = GL_UNSIGNED_INT;
+    }
+    const std::size_t indexBytes =
+        buffers.indexType == GL_UNSIGNED_SHORT ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
+    for (std::size_t v = 0; v < mesh.versions.size(); ++v) {
+        buffers.versionRanges.push_back(
+            {versionStarts[v] * indexBytes,
+             static_cast<std::int32_t>(mesh.versions[v].indices.size())});
     }
     return buffers;
 }

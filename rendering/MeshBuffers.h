@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "models/Model.h"
 
@@ -18,14 +19,27 @@ public:
     // A mesh not drawn in this many frames gives up its buffers (about five seconds at 60 Hz).
     static constexpr std::uint64_t defaultIdleFrames = 300;
 
+    // Where a version's indices lie in the index buffer.
+    struct IndexRange {
+        std::size_t byteOffset;
+        std::int32_t indexCount;
+    };
+
+    // A mesh and its versions (Model::Version) share one vertex buffer and one index buffer.
     struct Uploaded {
         std::uint64_t serial;
         unsigned vertexBuffer;
         unsigned indexBuffer;
-        // The three corners of each triangle in order; taken two at a time, the segments.
+        // The mesh's own: the three corners of each triangle in order, from the buffer's start;
+        // taken two at a time, the segments.
         std::int32_t indexCount;
         unsigned indexType;
         std::uint64_t lastFrame;
+        // The versions', after the mesh's own.
+        std::vector<IndexRange> versionRanges;
+
+        // Version 0 is the mesh itself, version k its versions[k - 1].
+        IndexRange Range(std::uint8_t version) const;
     };
 
     explicit MeshBuffers(std::uint64_t idleFrames = defaultIdleFrames) : idleFrames(idleFrames) {}

@@ -5,10 +5,10 @@
 // draw's, summed over all frames drawn.
 #include "RecordedFrames.h"
 #include "math/Matrix.h"
+#include "models/IndexedMesh.h"
 #include "models/Model.h"
 #include "rendering/FrameRenderer.h"
 #include "rendering/GraphicsFrame.h"
-#include "rendering/IndexedMesh.h"
 #include "rendering/ShaderProgram.h"
 
 #include <epoxy/gl.h>

@@ -37,6 +37,8 @@ TEST(ExplorerOptionsTest, BatchModeAndHelpAndTheEndOfOptions) {
     EXPECT_EQ(example.worldPath, "w.tsy");
     EXPECT_FALSE(ExplorerOptions::Parse({"w.tsy"}).noOcclusion);
     EXPECT_TRUE(ExplorerOptions::Parse({"--no-occlusion", "w.tsy"}).noOcclusion);
+    EXPECT_FALSE(ExplorerOptions::Parse({"w.tsy"}).noSimplify);
+    EXPECT_TRUE(ExplorerOptions::Parse({"--no-simplify", "w.tsy"}).noSimplify);
     EXPECT_EQ(ExplorerOptions::Parse({"--", "--odd-name.tsy"}).worldPath, "--odd-name.tsy");
     EXPECT_EQ(ExplorerOptions::Parse({"-"}).worldPath, "-");
     EXPECT_TRUE(ExplorerOptions::Parse({}).worldPath.empty());
@@ -218,6 +220,7 @@ TEST(ExplorerOptionsTest, HelpNamesEveryOptionAndTheScreenshotAndExportKeys) {
                              "--export-instancing",
                              "--no-watch",
                              "--no-occlusion",
+                             "--no-simplify",
                              "--video",
                              "--range",
                              "--skip-existing",

@@ -16,7 +16,7 @@ protected:
     // Adds a mesh item at eye-space depth z; its matrix index names it.
     // A negative `xScale` mirrors the placement.
     void AddMesh(int mesh, float z, float alpha = 1.0f, int scaleLevel = 0, int material = 0,
-                 bool asLines = false, float xScale = 1.0f) {
+                 bool asLines = false, float xScale = 1.0f, std::uint8_t version = 0) {
         DrawItem item;
         Matrix4 placement = Matrix4::Translation(0.0f, 0.0f, z);
         placement[0] = xScale;
@@ -26,6 +26,7 @@ protected:
         item.alpha = alpha;
         item.scaleLevel = scaleLevel;
         item.asLines = asLines;
+        item.version = version;
         frame.AddDrawItem(item);
     }
 
@@ -45,12 +46,14 @@ protected:
         const auto instances = batches.InstanceItems();
         for (const DrawBatches::Batch& batch : batches.Batches()) {
             const DrawItem& item = *batch.item;
-            std::string text = item.kind == DrawItem::lineKind
-                                   ? "line"
-                                   : "mesh" + std::to_string(item.mesh - meshes) +
-                                         (item.asLines ? " lines" : "") + " material" +
-                                         std::to_string(item.material - materials) +
-                                         (batch.mirrored ? " mirrored" : "");
+            std::string text =
+                item.kind == DrawItem::lineKind
+                    ? "line"
+                    : "mesh" + std::to_string(item.mesh - meshes) +
+                          (item.version != 0 ? " version" + std::to_string(item.version) : "") +
+                          (item.asLines ? " lines" : "") + " material" +
+                          std::to_string(item.material - materials) +
+                          (batch.mirrored ? " mirrored" : "");
             text += ":";
             for (std::uint32_t i = 0; i < batch.instanceCount; ++i) {
                 text += " " + std::to_string(instances[batch.firstInstance + i]->matrixIndex);
@@ -108,6 +111,20 @@ TEST_F(DrawBatchesTest, MirroredPlacementsAreBatchedApartFromPlainOnes) {
     const std::vector<std::string> expected = {
         "mesh0 material0: 0 2", "mesh0 material0 mirrored: 1 3", "mesh0 material0: 6",
         "mesh0 material0 mirrored: 5 4"};
+    EXPECT_EQ(Plan(), expected);
+}
+
+TEST_F(DrawBatchesTest, VersionsOfAMeshAreBatchedApart) {
+    meshes[0].versions.resize(2);
+    AddMesh(0, -1.0f);
+    AddMesh(0, -2.0f, 1.0f, 0, 0, false, 1.0f, 2);
+    AddMesh(0, -3.0f, 1.0f, 0, 0, false, 1.0f, 1);
+    AddMesh(0, -4.0f, 1.0f, 0, 0, false, 1.0f, 2);
+    AddMesh(0, -5.0f, 0.5f, 0, 0, false, 1.0f, 2);
+    AddMesh(0, -6.0f, 0.5f, 0, 0, false, 1.0f, 1);
+    const std::vector<std::string> expected = {
+        "mesh0 material0: 0", "mesh0 version2 material0: 1 3", "mesh0 version1 material0: 2",
+        "mesh0 version1 material0: 5", "mesh0 version2 material0: 4"};
     EXPECT_EQ(Plan(), expected);
 }
 

@@ -3,6 +3,7 @@
 #include "SquareModels.h"
 #include "math/Matrix.h"
 #include "rendering/GraphicsFrame.h"
+#include "tests/support/HeavyModels.h"
 
 #include <gtest/gtest.h>
 
@@ -60,5 +61,30 @@ TEST(DrawModelTest, AlphaIsDissolveTimesTheFadeCappedAtOne) {
         ASSERT_EQ(frame.ItemCount(), 1u);
         EXPECT_FLOAT_EQ(frame.OrderedItems()[0]->alpha, c.expected)
             << "dissolve " << c.dissolve << ", fade " << c.fade;
+    }
+}
+
+TEST(DrawModelTest, FarMeshesAreDrawnAndCountedInTheVersionTheFrameChooses) {
+    const auto ball = MakeBumpyBall({});
+    const Model::Mesh& mesh = ball->Meshes().front();
+    ASSERT_FALSE(mesh.versions.empty());
+    const Matrix4 far = Matrix4::Translation(-0.5f, -0.5f, -1000.0f);
+    struct Case {
+        float focalPixels;
+        Matrix4 modelView;
+        std::size_t expectedVersion;
+    };
+    const Case cases[] = {{0.0f, far, 0},
+                          {1000.0f, far, mesh.versions.size()},
+                          {1000.0f, Matrix4::Translation(-0.5f, -0.5f, -2.0f), 0}};
+    for (const Case& c : cases) {
+        GraphicsFrame frame(1, 1);
+        frame.SetFocalPixels(c.focalPixels);
+        DrawModel(ball.get(), frame, c.modelView, 1.0f, 0, false);
+        ASSERT_EQ(frame.ItemCount(), 1u);
+        EXPECT_EQ(frame.GetItem(0).version, c.expectedVersion);
+        EXPECT_EQ(frame.TriangleCount(), c.expectedVersion == 0
+                                             ? mesh.triangles.size()
+                                             : mesh.versions.back().TriangleCount());
     }
 }

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "foundation/Exceptions.h"
+#include "models/IndexedMesh.h"
 #include "models/Model.h"
 #include "rendering/GraphicsFrame.h"
-#include "rendering/IndexedMesh.h"
 #include "rendering/InstanceAttributes.h"
 #include "rendering/ShaderProgram.h"
 

@@ -2,10 +2,10 @@
 
 #include <epoxy/gl.h>
 
+#include "models/IndexedMesh.h"
 #include "models/Model.h"
 #include "rendering/FrameRenderer.h"
 #include "rendering/GraphicsFrame.h"
-#include "rendering/IndexedMesh.h"
 
 namespace {
 

@@ -12,10 +12,7 @@
 // the indices give the corner stream as line segments. Triangles naming a vertex the mesh
 // lacks are left out.
 struct IndexedMesh {
-    struct Vertex {
-        Model::Position position;
-        Model::Normal normal;
-    };
+    using Vertex = Model::Corner;
 
     std::vector<Vertex> vertices;
     std::vector<std::uint32_t> indices;

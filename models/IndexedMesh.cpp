@@ -1,4 +1,4 @@
-#include "rendering/IndexedMesh.h"
+#include "models/IndexedMesh.h"
 
 #include <bit>
 #include <unordered_map>
