@@ -1,6 +1,7 @@
 #include "tests/support/HeavyModels.h"
 
 #include "models/MTLFile.h"
+#include "models/ModelFromObjFactory.h"
 #include "models/OBJFile.h"
 #include "rendering/DrawModel.h"
 #include "tests/support/SourceFolders.h"
@@ -68,9 +69,8 @@ std::unique_ptr<Model> ModelFromText(const std::string& objText, const std::stri
                 use(*library);
             }
         };
-    const bool hasObject = objText.starts_with("o ") || objText.find("\no ") != std::string::npos;
-    const OBJFile file(hasObject ? objText : "o model\n" + objText, libraries);
-    return std::make_unique<Model>(*file.Objects().front());
+    const OBJFile file(objText, libraries, "model");
+    return std::make_unique<Model>(ModelFromObjFactory::ModelOf(*file.Objects().front()));
 }
 
 std::unique_ptr<Model> MakeBumpyBall(const BumpyBall& shape) {
