@@ -58,12 +58,13 @@ public:
         void SetViewport(int w, int h) override {
             surface.Write("viewport " + std::to_string(w) + "x" + std::to_string(h));
         }
-        void Draw(GraphicsFrame& frame, const Matrix4&) override {
+        bool Draw(GraphicsFrame& frame, const Matrix4&, const std::atomic<bool>&) override {
             std::lock_guard<std::mutex> hold(surface.lock);
             surface.lastFrame = &frame;
             surface.outputsDrawn.push_back(frame.GetLook().output);
             surface.journal.push_back(std::string("draw ") +
                                       (frame.RenderLock().IsLocked() ? "locked" : "unlocked"));
+            return true;
         }
         std::vector<std::uint8_t> ReadPixels(int w, int h) override {
             surface.Write("read");
