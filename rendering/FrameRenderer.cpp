@@ -37,7 +37,6 @@ constexpr LightTerms studioTerms{0.1f, 0.1f, 0.7f};
 constexpr float lightSpecular = 1.0f;
 constexpr float maxShininess = 128.0f;
 constexpr float meshLineWidth = 1.0f;
-constexpr std::int64_t cornersPerPiece = 3 * FrameRenderer::pieceTriangles;
 // A piece split inside a mesh ends on a whole triangle and, in line mode, a whole segment.
 constexpr std::int64_t cornersPerRun = 6;
 
@@ -241,7 +240,8 @@ private:
     GLint levelScale = -1;
 };
 
-FrameRenderer::FrameRenderer(std::uint64_t idleFrames) : meshes(idleFrames) {}
+FrameRenderer::FrameRenderer(std::uint64_t idleFrames, std::int64_t pieceTriangles)
+    : meshes(idleFrames), cornersPerPiece(3 * std::max<std::int64_t>(pieceTriangles, 1)) {}
 
 const ModelMaterial& FrameRenderer::DefaultMaterial() {
     return defaultMaterial;

@@ -33,7 +33,7 @@ struct ModelMaterial;
 // that thread's context (a checked build stops a call from any other). The destructor makes no
 // OpenGL call: the context's objects go with the context.
 //
-// A frame is drawn in pieces of at most `pieceTriangles` triangles, so that a frame of a huge
+// A frame is drawn in pieces of a bounded number of triangles, so that a frame of a huge
 // world can be given up part-way: at the end of each piece the renderer waits until the driver
 // has drawn the piece before it, then looks at the stop flag. A frame with fewer triangles is
 // one piece and costs no wait; a frame's pieces put the same triangles on the picture in the
@@ -43,10 +43,12 @@ public:
     static constexpr std::uint64_t defaultIdleFrames = MeshBuffers::defaultIdleFrames;
     // About a tenth of a second of drawing for a software renderer on two cores, and too
     // little for a graphics card to notice the waits.
-    static constexpr std::int64_t pieceTriangles = std::int64_t{1} << 16;
+    static constexpr std::int64_t defaultPieceTriangles = std::int64_t{1} << 16;
 
-    // A mesh not drawn in `idleFrames` frames gives up its buffers.
-    explicit FrameRenderer(std::uint64_t idleFrames = defaultIdleFrames);
+    // A mesh not drawn in `idleFrames` frames gives up its buffers; a frame's pieces hold at
+    // most `pieceTriangles` triangles (at least one).
+    explicit FrameRenderer(std::uint64_t idleFrames = defaultIdleFrames,
+                           std::int64_t pieceTriangles = defaultPieceTriangles);
     ~FrameRenderer();
     FrameRenderer(const FrameRenderer&) = delete;
     FrameRenderer& operator=(const FrameRenderer&) = delete;
@@ -125,6 +127,7 @@ private:
 
     // The frame being drawn: its stop flag, the corners drawn since the last piece ended, and
     // the fence of that piece, until the driver has drawn it.
+    const std::int64_t cornersPerPiece;
     const std::atomic<bool>* stopFlag = nullptr;
     std::int64_t cornersInPiece = 0;
     __GLsync* lastPiece = nullptr;
