@@ -195,6 +195,30 @@ TEST(RenderThreadTest, TheFrameStaysLockedUntilPresentedAndIsReleasedAfterwards)
     EXPECT_EQ(context->GetTimeSpent().frames, 1u);
 }
 
+// Frames dropped while the explorer ends go back to it undrawn, unpresented and uncounted; a
+// capture due at one waits for the next frame drawn, which is the first again.
+TEST(RenderThreadTest, DroppedFramesGoBackUndrawnAndTheirCapturesWaitForTheNextFrameDrawn) {
+    FakeSurface surface;
+    CaptureLog captures;
+    auto context = surface.Start(RenderThread::Start::Now);
+    context->Capture(1, "", captures.Record("first"));
+    GraphicsFrame frame(4, 4);
+    context->DropFrames(true);
+    context->RenderFrame(&frame, Matrix4::Identity());
+    frame.Clear();
+    EXPECT_EQ(surface.Count("draw locked") + surface.Count("present locked"), 0u);
+    EXPECT_EQ(context->FramesDrawn(), 0u);
+    EXPECT_TRUE(captures.Calls().empty());
+
+    context->DropFrames(false);
+    context->RenderFrame(&frame, Matrix4::Identity());
+    frame.Clear();
+    EXPECT_EQ(surface.Count("draw locked"), 1u);
+    EXPECT_EQ(surface.Count("present locked"), 1u);
+    EXPECT_EQ(context->FramesDrawn(), 1u);
+    EXPECT_EQ(captures.Calls(), std::vector<std::string>{"first"});
+}
+
 TEST(RenderThreadTest, AResizeIsSeenAtOnceAndAppliedAfterTheFrameBeingPresented) {
     FakeSurface surface;
     auto context = surface.Start(RenderThread::Start::Now);
