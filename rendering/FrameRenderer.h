@@ -41,9 +41,9 @@ struct ModelMaterial;
 class FrameRenderer {
 public:
     static constexpr std::uint64_t defaultIdleFrames = MeshBuffers::defaultIdleFrames;
-    // About a tenth of a second of drawing for a software renderer on two cores, and too
-    // little for a graphics card to notice the waits.
-    static constexpr std::int64_t defaultPieceTriangles = std::int64_t{1} << 16;
+    // Some tens of milliseconds of drawing for a software renderer on two cores, and enough
+    // that the waits between pieces cost a frame of two million triangles next to nothing.
+    static constexpr std::int64_t defaultPieceTriangles = std::int64_t{1} << 18;
 
     // A mesh not drawn in `idleFrames` frames gives up its buffers; a frame's pieces hold at
     // most `pieceTriangles` triangles (at least one).
