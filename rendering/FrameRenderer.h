@@ -45,8 +45,8 @@ public:
     // that the waits between pieces cost a frame of two million triangles next to nothing.
     static constexpr std::int64_t defaultPieceTriangles = std::int64_t{1} << 18;
 
-    // A mesh not drawn in `idleFrames` frames gives up its buffers; a frame's pieces hold at
-    // most `pieceTriangles` triangles (at least one).
+    // A mesh not drawn in `idleFrames` frames gives up its buffers; a frame's pieces hold
+    // `pieceTriangles` triangles (at least one), give or take the last triangle of a piece.
     explicit FrameRenderer(std::uint64_t idleFrames = defaultIdleFrames,
                            std::int64_t pieceTriangles = defaultPieceTriangles);
     ~FrameRenderer();
