@@ -211,7 +211,7 @@ void Flight::Advance(const FrameStep& step, GraphicsContext& graphics) {
     CameraNodeCandidate candidate;
     RenderParameters parameters{frame, projection, NearW};
     reach.Update(tree.World());
-    ExpansionContext context{&candidate, &parameters, &reach};
+    ExpansionContext context{&candidate, &parameters, &reach, stop};
     {
         GraphicsFrame::ExclusiveFill fill(*frame);
         tree.Update(view, &context);

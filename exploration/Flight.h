@@ -8,6 +8,7 @@
 #include "occlusion/OcclusionCulling.h"
 #include "rendering/Look.h"
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -44,7 +45,9 @@ public:
 
     // Moves the camera, builds and hands over one frame, then moves the reference frame to the
     // instance the viewer is in, carrying camera, light and speed across. The step alone
-    // decides the frame: its projection takes the step's size, not the context's.
+    // decides the frame: its projection takes the step's size, not the context's. Once the
+    // stop flag is set, a large frame being built is cut short (InstanceTree::WholeVisits) and
+    // handed over so; the flight is then only fit to be destroyed.
     void Advance(const FrameStep& step, GraphicsContext& graphics);
     // One live frame of `dt` seconds: Advance(LiveStep(...)).
     void Advance(float dt, Controls& controls, GraphicsContext& graphics);
@@ -73,6 +76,9 @@ public:
     // shape lies within half a pixel of the whole mesh's (MeshVersionChoice). Off, every mesh
     // is drawn whole.
     void SetSimplification(bool on) { simplification = on; }
+    // The flag (not owned; null for none) that says the flight is ending, looked at while a
+    // frame is built.
+    void StopWhen(const std::atomic<bool>* flag) { stop = flag; }
     // What the culling did to the last frame; all zero while it is off.
     const OcclusionCulling::Figures& LastCulling() const { return lastCulling; }
 
@@ -129,6 +135,7 @@ private:
     bool frameLimitNoticed = false;
     bool occlusionCulling = true;
     bool simplification = true;
+    const std::atomic<bool>* stop = nullptr;
     OcclusionCulling culling;
     OcclusionCulling::Figures lastCulling;
     // Lets the tree group the items of hidden subtrees for the culling to drop together.

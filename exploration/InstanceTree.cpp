@@ -466,16 +466,26 @@ inline void InstanceTree::Expand(InstanceNode* node, const Matrix4& modelView,
                                  int depth) {
     float childAlpha = 1.0f;
     const bool wantChildren = Visit(node, modelView, context, alpha, scaleLevel, childAlpha);
-    if (Grows(*node, wantChildren, depth)) {
+    if (Grows(*node, wantChildren, depth, *context)) {
         ExpandChildren(node, modelView, context, childAlpha, scaleLevel, depth);
     } else {
         Collapse(node);
     }
 }
 
-bool InstanceTree::Grows(const InstanceNode& node, bool wantChildren, int depth) {
-    // Path nodes stay expanded even when too small to need it, so the camera node is reached.
-    return depth != 0 && node.production != nullptr && (wantChildren || node.onPath);
+bool InstanceTree::Grows(const InstanceNode& node, bool wantChildren, int depth,
+                         const ExpansionContext& context) const {
+    // Path nodes stay expanded even when too small to need it, or when the frame is stopped,
+    // so the camera node is reached.
+    return depth != 0 && node.production != nullptr &&
+           (node.onPath || (wantChildren && !Stopped(context)));
+}
+
+// A frame of few instances is built in a few milliseconds and always grown whole, so a flight
+// ended while it is built hands over every frame as a replay of its steps builds it.
+bool InstanceTree::Stopped(const ExpansionContext& context) const {
+    return visited > WholeVisits && context.stop != nullptr &&
+           context.stop->load(std::memory_order_relaxed);
 }
 
 // Expand is inline, so each child is visited here rather than in a call of its own and only

@@ -34,6 +34,8 @@ public:
     // The walk up from the camera node takes at most this many steps.
     static constexpr int MaxAncestors = 18;
     static constexpr int MaxDepth = 48;
+    // The instances a frame visits before its growth looks at the context's stop flag.
+    static constexpr std::size_t WholeVisits = 1 << 16;
 
     // A null `start` starts from the first symbol of the world's symbol set. `seed` starts the
     // sequence of random choices that this tree alone draws from.
@@ -121,7 +123,10 @@ private:
     // Evaluates and draws one node; returns whether its children are wanted and their alpha.
     bool Visit(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context, float alpha,
                int scaleLevel, float& childAlpha);
-    static bool Grows(const InstanceNode& node, bool wantChildren, int depth);
+    bool Grows(const InstanceNode& node, bool wantChildren, int depth,
+               const ExpansionContext& context) const;
+    // Whether the frame's growth is to stop at the camera node's line of descent.
+    bool Stopped(const ExpansionContext& context) const;
     void ExpandChildren(InstanceNode* node, const Matrix4& modelView, ExpansionContext* context,
                         float childAlpha, int scaleLevel, int depth);
     // Opens a group in the frame for the items of the node's children's subtrees, under the

@@ -6,6 +6,7 @@
 #include "world/Symbol.h"
 
 #include <algorithm>
+#include <atomic>
 
 class GraphicsFrame;
 class SymbolReach;
@@ -38,6 +39,9 @@ struct ExpansionContext {
     // Where each symbol's instances draw, so that the items of a subtree are grouped in the
     // frame under one box; null groups nothing.
     const SymbolReach* reach = nullptr;
+    // Once set, the tree grows no further than the camera node's line of descent, so that a
+    // frame of a huge world that is not going to be drawn ends soon; null never stops.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // All arithmetic in float, rounded after every operation, in the order the comparisons with

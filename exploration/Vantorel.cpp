@@ -61,7 +61,11 @@ Vantorel::~Vantorel() {
         stopRequested = true;
         stopped.NotifyAll();
     }
+    // The frames in flight will never be seen: the render thread gives them back at its next
+    // stopping point instead of finishing them, so the join waits for no frame of a huge world.
+    graphics->DropFrames(true);
     thread->Join();
+    graphics->DropFrames(false);
 }
 
 void Vantorel::ReplaceWorld(WorldSwap swap) {
@@ -181,6 +185,7 @@ void Vantorel::RunFrames() {
         mouse, [this](const MouseInput::MoveEvent& event) { controls.OnMouseMove(event); });
 
     Flight flight(world, Flight::GeneralPoolCapacity, seed, &errors);
+    flight.StopWhen(&stopRequested);
     if (pathFlying) {
         flight.FollowPath(pathFlying->path);
         if (pathFlying->playRate) {

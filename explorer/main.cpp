@@ -2,6 +2,7 @@
 #include "explorer/ExplorerRun.h"
 #include "explorer/FramesOutMode.h"
 #include "explorer/InstalledExample.h"
+#include "explorer/QuitSignals.h"
 #include "explorer/WindowMode.h"
 #include "foundation/Exceptions.h"
 #include "foundation/SafeFileWriter.h"
@@ -19,13 +20,18 @@ constexpr const char* usageLine =
 constexpr int batchFailed = 1;
 
 int Explore(const ExplorerOptions& options) {
+    if (!options.frameSize) {
+        // A window's run takes these signals as a request to quit, and its writes end as they
+        // would otherwise. Blocked before the run starts its threads, so none of them takes one.
+        QuitSignals::Block();
+    }
     ExplorerRun run(options);
     if (options.frameSize) {
-        // A kill while a frame is written leaves no part of it behind. A window's run takes
-        // these signals as a request to quit, and its writes end as they would otherwise.
+        // A kill while a frame is written leaves no part of it behind.
         SafeFileWriter::RemoveTemporariesOnSignals();
         RunOffscreen(run, *options.frameSize);
     } else {
+        const QuitSignals signals([&run] { run.End().Quit(); });
         RunInWindow(run);
     }
     return run.End().Failed() ? batchFailed : 0;

@@ -37,6 +37,8 @@ constexpr LightTerms studioTerms{0.1f, 0.1f, 0.7f};
 constexpr float lightSpecular = 1.0f;
 constexpr float maxShininess = 128.0f;
 constexpr float meshLineWidth = 1.0f;
+// A piece split inside a mesh ends on a whole triangle and, in line mode, a whole segment.
+constexpr std::int64_t cornersPerRun = 6;
 
 constexpr GLuint positionAt = 0;
 constexpr GLuint normalAt = 1;
@@ -238,7 +240,8 @@ private:
     GLint levelScale = -1;
 };
 
-FrameRenderer::FrameRenderer(std::uint64_t idleFrames) : meshes(idleFrames) {}
+FrameRenderer::FrameRenderer(std::uint64_t idleFrames, std::int64_t pieceTriangles)
+    : meshes(idleFrames), cornersPerPiece(3 * std::max<std::int64_t>(pieceTriangles, 1)) {}
 
 const ModelMaterial& FrameRenderer::DefaultMaterial() {
     return defaultMaterial;
@@ -254,11 +257,12 @@ void FrameRenderer::CheckOwningThread() {
     TESSARY_CHECK(caller == owningThread, caller, owningThread);
 }
 
-void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
+bool FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection,
+                           const std::atomic<bool>* stop) {
     CheckOwningThread();
     drawCalls = 0;
     if (!Ready()) {
-        return;
+        return true;
     }
     ++frameNumber;
     batches.Plan(frame);
@@ -277,9 +281,17 @@ void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
     }
     StreamInstances(frame, projection);
     StreamLines();
+    stopFlag = stop;
+    bool whole = true;
     for (const DrawBatches::Batch& batch : batches.Batches()) {
-        Draw(batch);
+        if (!Draw(batch)) {
+            whole = false;
+            break;
+        }
     }
+    ForgetPieces();
+    // A frame given up is finished as any other, so the state the next frame starts from is
+    // the same; what is drawn is never shown.
     if (inStudio) {
         studio->Finish();
     }
@@ -288,6 +300,7 @@ void FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection) {
     glUseProgram(0);
     glFlush();
     meshes.ReleaseIdle(frameNumber);
+    return whole;
 }
 
 void FrameRenderer::ReleaseBuffers() {
@@ -419,7 +432,7 @@ void FrameRenderer::StreamLines() {
                  lineVertices.data(), GL_STREAM_DRAW);
 }
 
-void FrameRenderer::Draw(const DrawBatches::Batch& batch) {
+bool FrameRenderer::Draw(const DrawBatches::Batch& batch) {
     const DrawItem& item = *batch.item;
     if (!levelStarted || item.scaleLevel != currentScaleLevel) {
         StartScaleLevel(item.scaleLevel);
@@ -430,9 +443,9 @@ void FrameRenderer::Draw(const DrawBatches::Batch& batch) {
     SetBlending(item.alpha);
     if (item.kind == DrawItem::lineKind) {
         DrawLine(batch);
-    } else {
-        DrawMesh(batch);
+        return true;
     }
+    return DrawMesh(batch);
 }
 
 void FrameRenderer::StartScaleLevel(int scaleLevel) {
@@ -486,16 +499,15 @@ void FrameRenderer::DrawLine(const DrawBatches::Batch& batch) {
     ++drawCalls;
 }
 
-void FrameRenderer::DrawMesh(const DrawBatches::Batch& batch) {
+bool FrameRenderer::DrawMesh(const DrawBatches::Batch& batch) {
     const DrawItem& item = *batch.item;
     const MeshBuffers::Uploaded& mesh = meshes.For(*item.mesh, frameNumber);
     const MeshBuffers::IndexRange range = mesh.Range(item.version);
     if (range.indexCount == 0) {
-        return;
+        return true;
     }
     PointVerticesAt(mesh.vertexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
-    PointInstancesAt(batch.firstInstance);
     if (item.asLines) {
         glLineWidth(meshLineWidth);
     }
@@ -503,10 +515,86 @@ void FrameRenderer::DrawMesh(const DrawBatches::Batch& batch) {
     // faces would be the ones drawn.
     glFrontFace(batch.mirrored ? GL_CW : GL_CCW);
     // In line mode the same corners are taken two at a time.
-    glDrawElementsInstanced(item.asLines ? GL_LINES : GL_TRIANGLES, range.indexCount,
-                            mesh.indexType, reinterpret_cast<const void*>(range.byteOffset),
-                            static_cast<GLsizei>(batch.instanceCount));
-    ++drawCalls;
+    const GLenum mode = item.asLines ? GL_LINES : GL_TRIANGLES;
+    const std::int64_t corners = range.indexCount;
+    // Instances are drawn one after another, so a run of them is drawn as a part of the batch
+    // exactly as within it.
+    for (std::uint32_t drawn = 0; drawn < batch.instanceCount;) {
+        const std::int64_t room = cornersPerPiece - cornersInPiece;
+        if (corners <= room) {
+            const auto instances = static_cast<std::uint32_t>(
+                std::min<std::int64_t>(batch.instanceCount - drawn, room / corners));
+            PointInstancesAt(batch.firstInstance + drawn);
+            glDrawElementsInstanced(mode, range.indexCount, mesh.indexType,
+                                    reinterpret_cast<const void*>(range.byteOffset),
+                                    static_cast<GLsizei>(instances));
+            ++drawCalls;
+            cornersInPiece += instances * corners;
+            drawn += instances;
+        } else {
+            if (!DrawInParts(mesh.indexType, range, mode, batch.firstInstance + drawn)) {
+                return false;
+            }
+            ++drawn;
+        }
+        if (cornersInPiece >= cornersPerPiece && EndPiece()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One instance of a mesh larger than what is left of the piece, in runs of its corners that
+// fill the pieces.
+bool FrameRenderer::DrawInParts(const MeshBuffers::Uploaded& mesh, unsigned mode,
+                                std::uint32_t instance) {
+    PointInstancesAt(instance);
+    const std::size_t cornerBytes = mesh.indexType == GL_UNSIGNED_INT ? 4 : 2;
+    const std::int64_t corners = mesh.indexCount;
+    for (std::int64_t first = 0; first < corners;) {
+        const std::int64_t room = std::max(
+            (cornersPerPiece - cornersInPiece) / cornersPerRun * cornersPerRun, cornersPerRun);
+        const std::int64_t run = std::min(corners - first, room);
+        glDrawElementsInstanced(
+            mode, static_cast<GLsizei>(run), indexType,
+            reinterpret_cast<const void*>(range.byteOffset +
+                                          static_cast<std::size_t>(first) * cornerBytes),
+            1);
+        ++drawCalls;
+        cornersInPiece += run;
+        first += run;
+        // The piece that ends with the mesh is ended by the caller.
+        if (first < corners && cornersInPiece >= cornersPerPiece && EndPiece()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The driver is given the piece, and the renderer waits until the piece before it has been
+// drawn: at most two pieces are in the driver's hands whenever the stop flag is looked at,
+// and the driver still has the next piece to draw while this one is being submitted.
+bool FrameRenderer::EndPiece() {
+    cornersInPiece = 0;
+    GLsync submitted = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    if (lastPiece != nullptr) {
+        while (glClientWaitSync(lastPiece, 0, GL_TIMEOUT_IGNORED) == GL_TIMEOUT_EXPIRED) {
+        }
+        glDeleteSync(lastPiece);
+    }
+    lastPiece = submitted;
+    return stopFlag != nullptr && stopFlag->load();
+}
+
+// The last fence goes with its piece, once the driver has drawn it.
+void FrameRenderer::ForgetPieces() {
+    if (lastPiece != nullptr) {
+        glDeleteSync(lastPiece);
+        lastPiece = nullptr;
+    }
+    cornersInPiece = 0;
+    stopFlag = nullptr;
 }
 
 // Line end points are streamed in the layout of a mesh's vertices, so both are read alike.

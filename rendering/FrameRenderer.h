@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -11,6 +12,7 @@
 
 class GraphicsFrame;
 class StudioLook;
+struct __GLsync;
 struct DrawItem;
 struct ModelMaterial;
 
@@ -30,12 +32,23 @@ struct ModelMaterial;
 // thread, and that thread is the one that drew with the renderer first: its objects belong to
 // that thread's context (a checked build stops a call from any other). The destructor makes no
 // OpenGL call: the context's objects go with the context.
+//
+// A frame is drawn in pieces of a bounded number of triangles, so that a frame of a huge
+// world can be given up part-way: at the end of each piece the renderer waits until the driver
+// has drawn the piece before it, then looks at the stop flag. A frame with fewer triangles is
+// one piece and costs no wait; a frame's pieces put the same triangles on the picture in the
+// same order as drawing it whole.
 class FrameRenderer {
 public:
     static constexpr std::uint64_t defaultIdleFrames = MeshBuffers::defaultIdleFrames;
+    // Some tens of milliseconds of drawing for a software renderer on two cores, and enough
+    // that the waits between pieces cost a frame of two million triangles next to nothing.
+    static constexpr std::int64_t defaultPieceTriangles = std::int64_t{1} << 18;
 
-    // A mesh not drawn in `idleFrames` frames gives up its buffers.
-    explicit FrameRenderer(std::uint64_t idleFrames = defaultIdleFrames);
+    // A mesh not drawn in `idleFrames` frames gives up its buffers; a frame's pieces hold
+    // `pieceTriangles` triangles (at least one), give or take the last triangle of a piece.
+    explicit FrameRenderer(std::uint64_t idleFrames = defaultIdleFrames,
+                           std::int64_t pieceTriangles = defaultPieceTriangles);
     ~FrameRenderer();
     FrameRenderer(const FrameRenderer&) = delete;
     FrameRenderer& operator=(const FrameRenderer&) = delete;
@@ -44,8 +57,11 @@ public:
     // material, so its look does not depend on whichever item happened to be drawn before it.
     static const ModelMaterial& DefaultMaterial();
 
-    // Draws the frame into the current back buffer; the caller presents it.
-    void Render(GraphicsFrame& frame, const Matrix4& projection);
+    // Draws the frame into the current back buffer; the caller presents it. Once `stop` (if
+    // given) is set, the frame is given up at the end of its current piece and the result is
+    // false: the back buffer then holds part of the frame.
+    bool Render(GraphicsFrame& frame, const Matrix4& projection,
+                const std::atomic<bool>* stop = nullptr);
     // Deletes every buffer and the program, for a context that lives on without this renderer.
     void ReleaseBuffers();
 
@@ -65,12 +81,18 @@ private:
     void SetUpState(const GraphicsFrame& frame);
     void StreamInstances(const GraphicsFrame& frame, const Matrix4& projection);
     void StreamLines();
-    void Draw(const DrawBatches::Batch& batch);
+    // Each returns false once the frame is given up.
+    bool Draw(const DrawBatches::Batch& batch);
     void StartScaleLevel(int scaleLevel);
     void ApplyMaterial(const ModelMaterial* material, bool lighting);
     void SetBlending(float alpha);
     void DrawLine(const DrawBatches::Batch& batch);
-    void DrawMesh(const DrawBatches::Batch& batch);
+    bool DrawMesh(const DrawBatches::Batch& batch);
+    bool DrawInParts(unsigned indexType, const MeshBuffers::IndexRange& range, unsigned mode,
+                     std::uint32_t instance);
+    // Ends the current piece; true when the frame is to be given up.
+    bool EndPiece();
+    void ForgetPieces();
     void PointVerticesAt(unsigned vertexBuffer);
     void PointInstancesAt(std::uint32_t firstInstance);
 
@@ -103,4 +125,11 @@ private:
     int currentScaleLevel = 0;
     std::uint64_t frameNumber = 0;
     std::uint64_t drawCalls = 0;
+
+    // The frame being drawn: its stop flag, the corners drawn since the last piece ended, and
+    // the fence of that piece, until the driver has drawn it.
+    const std::int64_t cornersPerPiece;
+    const std::atomic<bool>* stopFlag = nullptr;
+    std::int64_t cornersInPiece = 0;
+    __GLsync* lastPiece = nullptr;
 };

@@ -21,4 +21,9 @@ public:
     virtual int GetHeight() const = 0;
     // Records the new size and queues the viewport change behind the frames already queued.
     virtual void ResizeViewport(int width, int height) = 0;
+    // While on, frames handed over, queued or being drawn are given back as soon as the
+    // render thread can stop, drawn in part or not at all and never shown: for a caller that
+    // is ending and would otherwise wait for frames of a huge world nobody will see. A context
+    // that cannot stop a frame part-way draws it whole, as without the call.
+    virtual void DropFrames(bool /*on*/) {}
 };

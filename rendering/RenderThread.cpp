@@ -15,6 +15,7 @@
 #include <chrono>
 #include <exception>
 #include <iostream>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -26,8 +27,9 @@ public:
         glScissor(0, 0, width, height);
     }
 
-    void Draw(GraphicsFrame& frame, const Matrix4& projection) override {
-        renderer.Render(frame, projection);
+    bool Draw(GraphicsFrame& frame, const Matrix4& projection,
+              const std::atomic<bool>& stop) override {
+        return renderer.Render(frame, projection, &stop);
     }
 
     std::vector<std::uint8_t> ReadPixels(int width, int height) override {
@@ -195,6 +197,9 @@ bool RenderThread::TakeContext() {
 }
 
 void RenderThread::DrawFrame(GraphicsFrame& frame, const Matrix4& projection) {
+    if (dropping) {
+        return;
+    }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     // Taken before drawing, so that what is saved is drawn for it; asked for later, it waits
@@ -208,7 +213,10 @@ void RenderThread::DrawFrame(GraphicsFrame& frame, const Matrix4& projection) {
             // the same flight written to a folder.
             frame.SetLook(Look::For(frame.GetLook().style, Look::Output::File));
         }
-        drawing->Draw(frame, projection);
+        if (!drawing->Draw(frame, projection, dropping)) {
+            ReturnCaptures(due);
+            return;
+        }
     }
     const Clock::time_point drawn = Clock::now();
     ++framesDrawn;
@@ -241,6 +249,12 @@ std::vector<RenderThread::CaptureRequest> RenderThread::TakeDueCaptures(std::uin
         }
     }
     return due;
+}
+
+void RenderThread::ReturnCaptures(std::vector<CaptureRequest>& due) {
+    ScopedLock hold(captureLock);
+    captures.insert(captures.begin(), std::make_move_iterator(due.begin()),
+                    std::make_move_iterator(due.end()));
 }
 
 void RenderThread::ServeCaptures(std::vector<CaptureRequest>& due, const GraphicsFrame& frame,

@@ -45,8 +45,10 @@ public:
     public:
         virtual ~Drawing() = default;
         virtual void SetViewport(int width, int height) = 0;
-        // Draws into the back buffer; the render thread presents it.
-        virtual void Draw(GraphicsFrame& frame, const Matrix4& projection) = 0;
+        // Draws into the back buffer; the render thread presents it. Returns false when it
+        // gave the frame up part-way because `stop` was set.
+        virtual bool Draw(GraphicsFrame& frame, const Matrix4& projection,
+                          const std::atomic<bool>& stop) = 0;
         // The back buffer as 8-bit RGB rows, bottom row first, as the PNG writer takes them.
         virtual std::vector<std::uint8_t> ReadPixels(int width, int height) = 0;
     };
@@ -85,6 +87,9 @@ public:
     int GetWidth() const override { return width; }
     int GetHeight() const override { return height; }
     void ResizeViewport(int newWidth, int newHeight) override;
+    // A frame dropped is neither counted nor presented, and the captures due at it wait for
+    // the next frame drawn.
+    void DropFrames(bool on) override { dropping = on; }
 
     TimeSpent GetTimeSpent() const;
     // Frames drawn (or, without a context, passed through) so far; dropped frames not counted.
@@ -121,6 +126,8 @@ private:
     void SetViewport(int newWidth, int newHeight);
     // The captures due at frame `frameNumber`, in the order asked for, out of the list.
     std::vector<CaptureRequest> TakeDueCaptures(std::uint64_t frameNumber);
+    // Puts captures taken for a frame that was given up back in front of the others.
+    void ReturnCaptures(std::vector<CaptureRequest>& due);
     void ServeCaptures(std::vector<CaptureRequest>& due, const GraphicsFrame& frame,
                        const Matrix4& projection);
     std::string SavePicture(const std::string& path);
@@ -136,6 +143,7 @@ private:
     std::atomic<bool> accepting{false};
     std::atomic<bool> hasContext{false};
     std::atomic<bool> paced{false};
+    std::atomic<bool> dropping{false};
     std::atomic<std::uint64_t> framesDrawn{0};
     std::atomic<std::int64_t> renderNanoseconds{0};
     std::atomic<std::int64_t> presentNanoseconds{0};

@@ -46,6 +46,7 @@ public:
     int GetHeight() const override { return renderThread->GetHeight(); }
     // A size of zero becomes one pixel, which keeps the aspect ratio finite.
     void ResizeViewport(int width, int height) override;
+    void DropFrames(bool on) override { renderThread->DropFrames(on); }
 
     RenderThread& Thread() { return *renderThread; }
 

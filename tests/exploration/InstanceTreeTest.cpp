@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -222,6 +223,40 @@ TEST_F(InstanceTreeTest, FullGeneralPoolStillReachesTheCameraNode) {
         EXPECT_LE(tree.CurrentBuffer().path.Used(), tree.CurrentBuffer().path.Capacity());
         tree.Reroot(candidate->node);
     }
+}
+
+// Once stopped, a frame's growth ends soon after its first visits, but still reaches the camera
+// node; the next frame grows whole again.
+TEST_F(InstanceTreeTest, AStoppedFrameGrowsOnlyTheCameraNodesLineBeyondItsFirstVisits) {
+    constexpr std::size_t capacity = 400000;
+    // What is left of the walk when the stop is seen: the siblings still to visit on each of
+    // its levels, and the children of the camera node's line.
+    constexpr std::size_t leftOver = 2 * 8 * InstanceTree::MaxDepth;
+    Symbol* a = NewSymbol(0.0f);
+    std::vector<std::pair<Matrix4, Symbol*>> octants;
+    for (int i = 0; i < 8; ++i) {
+        octants.push_back(
+            {Placed(0.5f * (i & 1), 0.5f * ((i >> 1) & 1), 0.5f * (i >> 2), 0.5f), a});
+    }
+    NewProduction(a, octants);
+    InstanceTree tree(&world, capacity, a);
+    const Matrix4 view = Matrix4::Translation(-0.3f, -0.3f, -0.3f);
+    Update(tree, view);
+    const std::size_t whole = tree.VisitedCount();
+    ASSERT_GT(whole, InstanceTree::WholeVisits + leftOver);
+    tree.Reroot(candidate->node);
+
+    const std::atomic<bool> stop = true;
+    candidate = std::make_unique<CameraNodeCandidate>();
+    ExpansionContext stopped{candidate.get(), &parameters, nullptr, &stop};
+    tree.Update(view, &stopped);
+    EXPECT_GT(tree.VisitedCount(), InstanceTree::WholeVisits);
+    EXPECT_LE(tree.VisitedCount(), InstanceTree::WholeVisits + leftOver);
+    ASSERT_NE(tree.CameraNode(), nullptr);
+    tree.Reroot(candidate->node);
+
+    Update(tree, view);
+    EXPECT_EQ(tree.VisitedCount(), whole);
 }
 
 TEST_F(InstanceTreeTest, ProductionsAreChosenWithTheDefaultRandomSequence) {

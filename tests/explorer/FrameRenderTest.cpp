@@ -29,8 +29,9 @@ public:
 class MarkedDrawing final : public RenderThread::Drawing {
 public:
     void SetViewport(int, int) override {}
-    void Draw(GraphicsFrame& frame, const Matrix4&) override {
+    bool Draw(GraphicsFrame& frame, const Matrix4&, const std::atomic<bool>&) override {
         mark = static_cast<std::uint8_t>(frame.Light().x);
+        return true;
     }
     std::vector<std::uint8_t> ReadPixels(int width, int height) override {
         return std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3, mark);

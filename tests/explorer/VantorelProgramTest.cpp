@@ -1,5 +1,6 @@
 #include "BusyLoops.h"
 #include "Eventually.h"
+#include "HeavyWorld.h"
 #include "ProgramRun.h"
 #include "VirtualDisplay.h"
 #include "WindowPictures.h"
@@ -22,9 +23,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -654,6 +657,41 @@ TEST_F(VantorelProgramTest, AFlightEndedByEscapeTheCloseBoxOrInterruptIsKeptWhol
         EXPECT_EQ(replay.ExitCode(), 0);
         EXPECT_EQ(replay.Errors(), "");
     }
+}
+
+// A frame of the heavy world takes far longer than the program may take to end, on a software
+// renderer given two threads, as on a small machine; however the program is ended, it ends
+// within seconds of the request, with the exit status of any other end.
+TEST_F(VantorelProgramTest, AHeavyWorldEndsWithinSecondsOfEscapeTheCloseBoxOrTerm) {
+    constexpr auto drawing = std::chrono::seconds(4);
+    constexpr double allowedSeconds = 5.0;
+    const std::string world = WriteHeavyWorld(scratch.Path() / "heavy");
+    const std::string threads = "LP_NUM_THREADS=2";
+    putenv(const_cast<char*>(threads.c_str()));
+    const std::vector<std::pair<std::string, std::function<void(ProgramRun&, Window)>>> endings = {
+        {"Escape", [&](ProgramRun&, Window) { Xdotool("key Escape"); }},
+        {"the close box", [&](ProgramRun&, Window window) { client->RequestClose(window); }},
+        {"SIGTERM", [&](ProgramRun& run, Window) { run.Signal(SIGTERM); }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        auto program = Start({world});
+        const Window window = client->WaitForWindow("Vantorel");
+        ASSERT_NE(window, 0u) << program->Errors();
+        Focus(window);
+        std::this_thread::sleep_for(drawing);
+        ASSERT_EQ(program->Output().find("FPS: "), std::string::npos)
+            << "the first frame is drawn already: the world is not heavy enough to test";
+        const auto asked = std::chrono::steady_clock::now();
+        end(*program, window);
+        ASSERT_TRUE(program->WaitForExit(programSeconds));
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - asked;
+        std::cout << "The heavy world ended " << took.count() << " s after " << name << std::endl;
+        EXPECT_LT(took.count(), allowedSeconds);
+        EXPECT_EQ(program->ExitCode(), 0);
+        EXPECT_EQ(program->Errors(), "");
+    }
+    unsetenv("LP_NUM_THREADS");
 }
 
 TEST_F(VantorelProgramTest, FlightsOfAnotherWorldOrDamagedOnesEndWithOneFatalErrorLine) {

@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -76,6 +78,40 @@ TEST_F(FramePictureTest, ExampleWorldsLookAsWhenDrawnItemByItem) {
             EXPECT_LE(DifferingPixels(expected, actual),
                       static_cast<std::size_t>(allowedShare * width * height));
             EXPECT_LT(renderer.DrawCalls(), std::max<std::size_t>(frame.ItemCount() / 4, 64u));
+        }
+    }
+}
+
+// Pieces of a prime number of triangles split meshes at many places, inside an instance
+// and between instances, in both looks; the pictures stay the same to the bit. A frame given up
+// part-way leaves the renderer drawing the next one as it would have.
+TEST_F(FramePictureTest, ExampleWorldsLookTheSameDrawnInSmallPiecesOrAfterAFrameGivenUp) {
+    constexpr int flown = 91;
+    constexpr int first = 30;
+    constexpr int every = 60;
+    constexpr std::int64_t smallPieces = 997;
+    constexpr std::int64_t onePiece = std::numeric_limits<std::int64_t>::max() / 3;
+    const Look looks[] = {classicLook, Look{Look::Style::Studio, Look::Output::Window}};
+    const std::atomic<bool> stop = true;
+    for (const Look& look : looks) {
+        FrameRenderer whole(FrameRenderer::defaultIdleFrames, onePiece);
+        FrameRenderer pieces(FrameRenderer::defaultIdleFrames, smallPieces);
+        for (const std::filesystem::path& world : ExampleWorlds()) {
+            const ExampleFrames frames(world, resources, flown, first, every, look);
+            for (std::size_t f = 0; f < frames.Frames().size(); ++f) {
+                SCOPED_TRACE(world.filename().string() + ", frame " + std::to_string(f) +
+                             (look.style == Look::Style::Studio ? ", studio" : ", classic"));
+                GraphicsFrame& frame = *frames.Frames()[f].frame;
+                const Matrix4& projection = frames.Frames()[f].projection;
+                ASSERT_TRUE(whole.Render(frame, projection, &stop))
+                    << "a frame of one piece is drawn whole, never stopped";
+                const Picture expected = ReadPicture(width, height);
+                const std::uint64_t wholeCalls = whole.DrawCalls();
+                EXPECT_FALSE(pieces.Render(frame, projection, &stop));
+                EXPECT_TRUE(pieces.Render(frame, projection));
+                EXPECT_EQ(DifferingPixels(expected, ReadPicture(width, height)), 0u);
+                EXPECT_GT(pieces.DrawCalls(), wholeCalls) << "the frame was not split";
+            }
         }
     }
 }

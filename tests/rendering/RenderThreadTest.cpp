@@ -58,12 +58,13 @@ public:
         void SetViewport(int w, int h) override {
             surface.Write("viewport " + std::to_string(w) + "x" + std::to_string(h));
         }
-        void Draw(GraphicsFrame& frame, const Matrix4&) override {
+        bool Draw(GraphicsFrame& frame, const Matrix4&, const std::atomic<bool>&) override {
             std::lock_guard<std::mutex> hold(surface.lock);
             surface.lastFrame = &frame;
             surface.outputsDrawn.push_back(frame.GetLook().output);
             surface.journal.push_back(std::string("draw ") +
                                       (frame.RenderLock().IsLocked() ? "locked" : "unlocked"));
+            return true;
         }
         std::vector<std::uint8_t> ReadPixels(int w, int h) override {
             surface.Write("read");
@@ -192,6 +193,30 @@ TEST(RenderThreadTest, TheFrameStaysLockedUntilPresentedAndIsReleasedAfterwards)
               (std::vector<std::string>{"draw locked", "present locked"}));
     EXPECT_EQ(context->FramesDrawn(), 1u);
     EXPECT_EQ(context->GetTimeSpent().frames, 1u);
+}
+
+// Frames dropped while the explorer ends go back to it undrawn, unpresented and uncounted; a
+// capture due at one waits for the next frame drawn, which is the first again.
+TEST(RenderThreadTest, DroppedFramesGoBackUndrawnAndTheirCapturesWaitForTheNextFrameDrawn) {
+    FakeSurface surface;
+    CaptureLog captures;
+    auto context = surface.Start(RenderThread::Start::Now);
+    context->Capture(1, "", captures.Record("first"));
+    GraphicsFrame frame(4, 4);
+    context->DropFrames(true);
+    context->RenderFrame(&frame, Matrix4::Identity());
+    frame.Clear();
+    EXPECT_EQ(surface.Count("draw locked") + surface.Count("present locked"), 0u);
+    EXPECT_EQ(context->FramesDrawn(), 0u);
+    EXPECT_TRUE(captures.Calls().empty());
+
+    context->DropFrames(false);
+    context->RenderFrame(&frame, Matrix4::Identity());
+    frame.Clear();
+    EXPECT_EQ(surface.Count("draw locked"), 1u);
+    EXPECT_EQ(surface.Count("present locked"), 1u);
+    EXPECT_EQ(context->FramesDrawn(), 1u);
+    EXPECT_EQ(captures.Calls(), std::vector<std::string>{"first"});
 }
 
 TEST(RenderThreadTest, AResizeIsSeenAtOnceAndAppliedAfterTheFrameBeingPresented) {
