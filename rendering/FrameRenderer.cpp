@@ -546,11 +546,11 @@ bool FrameRenderer::DrawMesh(const DrawBatches::Batch& batch) {
 
 // One instance of a mesh larger than what is left of the piece, in runs of its corners that
 // fill the pieces.
-bool FrameRenderer::DrawInParts(const MeshBuffers::Uploaded& mesh, unsigned mode,
-                                std::uint32_t instance) {
+bool FrameRenderer::DrawInParts(unsigned indexType, const MeshBuffers::IndexRange& range,
+                                unsigned mode, std::uint32_t instance) {
     PointInstancesAt(instance);
-    const std::size_t cornerBytes = mesh.indexType == GL_UNSIGNED_INT ? 4 : 2;
-    const std::int64_t corners = mesh.indexCount;
+    const std::size_t cornerBytes = indexType == GL_UNSIGNED_INT ? 4 : 2;
+    const std::int64_t corners = range.indexCount;
     for (std::int64_t first = 0; first < corners;) {
         const std::int64_t room = std::max(
             (cornersPerPiece - cornersInPiece) / cornersPerRun * cornersPerRun, cornersPerRun);
