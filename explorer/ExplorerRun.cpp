@@ -120,18 +120,21 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
         flying = path->Flying();
     }
     // A frame loop that fails ends the run, in a window as in a batch: nothing more would be
-    // drawn, recorded or written.
-    Vantorel explorer(&World(), job ? &job->Context() : graphics, keyboard, mouse,
-                      Vantorel::Clock::Steady(), job ? quiet : std::cout, std::cerr, steps, seed,
-                      std::move(flying), [this] {
-                          end.MarkFailed();
-                          end.Quit();
-                      });
+    // drawn, recorded or written. The look goes with the start: the frame thread is drawing
+    // before the constructor returns, and a replay's first picture must have the look asked.
+    Vantorel explorer(
+        &World(), job ? &job->Context() : graphics, keyboard, mouse, Vantorel::Clock::Steady(),
+        job ? quiet : std::cout, std::cerr, steps, seed, std::move(flying),
+        [this] {
+            end.MarkFailed();
+            end.Quit();
+        },
+        options.ChosenLook());
+    // Culling leaves the pictures as they are, so a first frame culled anyway changes nothing.
     explorer.SetOcclusionCulling(!options.noOcclusion);
     if (job && !options.noOcclusion) {
         job->CullFor(explorer);
     }
-    explorer.SetLook(options.ChosenLook());
     std::optional<LiveWorld> live;
     if (options.Watches()) {
         live.emplace(

@@ -103,6 +103,28 @@ TEST_F(VantorelTest, ListenersAreConnectedWhileRunningAndGoneAfterDestruction) {
     EXPECT_EQ(errors.str(), "");
 }
 
+// The frame thread starts inside the constructor: a look set after it would miss the frames
+// already built, and a replay's first picture would come out in the default look.
+TEST_F(VantorelTest, TheLookGivenAtTheStartIsTheFirstFramesLook) {
+    std::vector<Look::Style> styles;
+    std::mutex stylesLock;
+    RecordingGraphicsContext graphics([&](GraphicsFrame& frame) {
+        std::lock_guard hold(stylesLock);
+        styles.push_back(frame.GetLook().style);
+    });
+    FakeClock clock(1);
+    const Look classic = Look::For(Look::Style::Classic, Look::Output::Window);
+    ASSERT_NE(classic.style, Look::ExplorerDefault().style);
+    auto explorer = std::make_unique<Vantorel>(&world, &graphics, &keyboard, &mouse, clock.Clock(),
+                                               report, errors, nullptr, RandomSequence::DefaultSeed,
+                                               std::nullopt, Vantorel::FailureHandler{}, classic);
+    ASSERT_TRUE(graphics.WaitForFrames(3));
+    explorer.reset();
+    std::lock_guard hold(stylesLock);
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        EXPECT_EQ(styles[i], Look::Style::Classic) << "frame " << i + 1;
+    }
+}
 // The failure handler is how the program learns that nothing more will be drawn: it runs once
 // the error line is out.
 TEST_F(VantorelTest, FailureEndsTheFrameThreadWithAnErrorLineNamingItThenTellsTheHandler) {
