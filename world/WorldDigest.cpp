@@ -74,3 +74,9 @@ std::uint64_t WorldDigest(const std::filesystem::path& path) {
     }
     return digest.Value();
 }
+
+std::uint64_t WorldFileDigest(std::string_view bytes) {
+    Fnv1a digest;
+    digest.Add(bytes);
+    return digest.Value();
+}
