@@ -79,9 +79,7 @@ ExplorerRun::ExplorerRun(const ExplorerOptions& options)
     if (path) {
         path->Start(source.World(), source.SymbolNames());
     }
-    if (options.IsBatch()) {
-        source.AwaitModels();
-    } else {
+    if (!options.IsBatch()) {
         arrival.emplace();
     }
 }
@@ -120,6 +118,10 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
     std::optional<Vantorel::PathFlying> flying;
     if (path) {
         flying = path->Flying();
+    }
+    // Only now: the models have loaded while the window or the off-screen surface was made.
+    if (!arrival) {
+        source.AwaitModels();
     }
     // A frame loop that fails ends the run, in a window as in a batch: nothing more would be
     // drawn, recorded or written. The look goes with the start: the frame thread is drawing

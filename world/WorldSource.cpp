@@ -113,10 +113,8 @@ void WorldSource::ReadFolder(const std::filesystem::path& folder, ResourceManage
                 [model, name = definition->name](GraphicsFrame* frame, const Matrix4* modelView,
                                                  float alpha, int scaleLevel, bool) {
                     // A model still loading draws nothing, as a world file's symbol does.
-                    if (model->IsReady()) {
-                        DrawModel(model->Get(), *frame, *modelView, alpha, scaleLevel, false,
-                                  &name);
-                    }
+                    DrawModel(model->GetIfReady(), *frame, *modelView, alpha, scaleLevel, false,
+                              &name);
                 },
                 [model]() -> std::optional<AxisBox> {
                     if (!model->IsReady()) {
