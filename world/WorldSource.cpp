@@ -49,7 +49,7 @@ WorldDefinition& WorldSource::World() {
 
 std::uint64_t WorldSource::Digest() {
     if (!digest) {
-        digest = WorldDigest(path);
+        digest = WorldDigest(path, folderFilesRead);
     }
     return *digest;
 }
@@ -83,6 +83,7 @@ void WorldSource::ReadFolder(const std::filesystem::path& folder, ResourceManage
         opened();
     }
     const WorldFolder read(folder);
+    folderFilesRead = read.FilesRead();
     files.grammar.push_back(read.Folder() / "symbols.txt");
     for (const WorldFolder::ProductionFile& production : read.Productions()) {
         if (!production.path.empty()) {

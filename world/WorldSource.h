@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -57,8 +58,8 @@ public:
     // In the order of World().Symbols().
     const std::vector<std::string>& SymbolNames() const { return names; }
     const Files& FilesRead() const { return files; }
-    // WorldDigest of the world: for a world file, of the bytes the world was read from; a
-    // folder's takes in every file of it, models too, and is read when first asked for.
+    // WorldDigest of the world, of the bytes the world was read from; a folder's takes in
+    // every other file of it too, models and all, read when the digest is first asked for.
     std::uint64_t Digest();
 
     // Waits until every model of the world is in or has failed. A folder's model that failed
@@ -83,6 +84,8 @@ private:
     std::filesystem::path path;
     Models models;
     std::optional<std::uint64_t> digest;
+    // A folder's own files as read, for its digest.
+    std::map<std::filesystem::path, std::string> folderFilesRead;
     // Before the worlds, so that the symbols drawing them go first; a deque keeps each where
     // its drawing action finds it.
     std::deque<FolderModel> folderModels;
