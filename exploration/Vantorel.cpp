@@ -37,7 +37,7 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
 Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
                    MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors,
                    FrameSteps* steps, unsigned seed, std::optional<PathFlying> pathFlying,
-                   FailureHandler failed)
+                   FailureHandler failed, const Look& firstLook)
     : world(world),
       graphics(graphics),
       keyboard(keyboard),
@@ -48,7 +48,8 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
       steps(steps),
       seed(seed),
       failed(std::move(failed)),
-      pathFlying(std::move(pathFlying)) {
+      pathFlying(std::move(pathFlying)),
+      look(firstLook) {
     if (world->SymbolSet().empty()) {
         throw GeneralException(EmptyWorld);
     }

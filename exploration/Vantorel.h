@@ -59,12 +59,13 @@ public:
     // As above, with the clock that times frames, the streams for the "FPS: " and "Error: "
     // lines, where a flight is recorded or replayed what decides each frame's step (not owned;
     // it must outlive this object), the seed of the random choice of productions and what to
-    // do when the frame loop fails. Once `steps` has no more frames, the frame thread builds
-    // none and waits to be stopped.
+    // do when the frame loop fails, and the look of the first frame on. Once `steps` has no
+    // more frames, the frame thread builds none and waits to be stopped.
     Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
              MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors,
              FrameSteps* steps = nullptr, unsigned seed = RandomSequence::DefaultSeed,
-             std::optional<PathFlying> pathFlying = std::nullopt, FailureHandler failed = {});
+             std::optional<PathFlying> pathFlying = std::nullopt, FailureHandler failed = {},
+             const Look& firstLook = Look::ExplorerDefault());
     // Stops the frame thread after its current frame and joins it.
     ~Vantorel();
     Vantorel(const Vantorel&) = delete;
@@ -83,8 +84,8 @@ public:
     // Whether meshes small on screen are drawn in a simplified version (on at the start); taken
     // up from the next frame. Their shapes lie within half a pixel of the whole meshes'.
     void SetSimplification(bool on) { simplification = on; }
-    // How the frames are drawn (Look::ExplorerDefault() at the start); taken up from the next
-    // frame.
+    // How the frames are drawn from the next frame on. The frame thread is under way once the
+    // constructor returns: a look that every frame must have is given to the constructor.
     void SetLook(const Look& chosen);
 
 private:
@@ -125,5 +126,5 @@ private:
     Mutex pathKeyLock;
     std::vector<std::int32_t> pathKeys;
     Mutex lookLock;
-    Look look = Look::ExplorerDefault();
+    Look look;
 };

@@ -4,97 +4,97 @@
 #include "explorer/BatchMode.h"
 #include "explorer/FrameJob.h"
 #include "explorer/LiveWorld.h"
-#include "foundation/RegularFile.h"
 #include "foundation/StandardAllocator.h"
-#include "world/WorldFileLimits.h"
-#include "world/WorldSource.h"
+#include "world/Production.h"
+#include "world/UndrawableChildren.h"
+#include "world/WorldDefinition.h"
 
-#include <filesystem>
 #include <iostream>
-#include <set>
+#include <map>
 
 namespace {
 
 constexpr std::int64_t fetcherBufferBudget = 10000000;
 constexpr std::size_t resourceBudget = 100000000;
 
-// Opens a world file once to check it, then says what is loaded; the path is read after.
-std::unique_ptr<PathMode> AnnounceAndReadPath(const ExplorerOptions& options) {
-    if (!std::filesystem::is_directory(options.worldPath)) {
-        const RegularFile probe(options.worldPath, WorldFileLimits::WorldFile, "world file");
-    }
-    std::cout << "Loading '" << options.worldPath << "'" << std::endl;
+std::unique_ptr<PathMode> ReadPath(const ExplorerOptions& options, WorldSource& source) {
     if (options.pathPath.empty()) {
         return nullptr;
     }
-    return std::make_unique<PathMode>(options, options.seed.value_or(RandomSequence::DefaultSeed));
+    return std::make_unique<PathMode>(options, options.seed.value_or(RandomSequence::DefaultSeed),
+                                      source.Digest());
 }
 
-std::optional<ReplayPlan> PlanRun(const ExplorerOptions& options, const PathMode* path) {
+std::optional<ReplayPlan> PlanRun(const ExplorerOptions& options, const PathMode* path,
+                                  WorldSource& source) {
     if (path != nullptr && path->Renders()) {
         return path->RenderPlan();
     }
-    return PlanReplay(options);
+    if (options.replayPath.empty()) {
+        return std::nullopt;
+    }
+    return PlanReplay(options, source.Digest());
+}
+
+// One line for each child that can never be drawn, so that a slip in the grammar shows at once
+// instead of as a part of the world that never appears.
+void WarnOfUndrawableChildren(WorldSource& source, std::ostream& errors) {
+    const std::vector<Symbol*>& symbols = source.World().Symbols();
+    std::map<const Symbol*, std::string> nameOf;
+    for (std::size_t i = 0; i < symbols.size() && i < source.SymbolNames().size(); ++i) {
+        nameOf.emplace(symbols[i], source.SymbolNames()[i]);
+    }
+    for (const UndrawableChild& found : FindUndrawableChildren(source.World())) {
+        std::string production = nameOf[found.production->Lhs()] + " ->";
+        for (const ProductionChild& child : found.production->Children()) {
+            production += " " + nameOf[child.symbol];
+        }
+        const std::string& child = nameOf[found.production->Children()[found.child].symbol];
+        errors << "Warning: child " << found.child + 1 << " of '" << production
+               << "' can never be drawn: '" << child
+               << "' has no model, and no production of it reaches one" << std::endl;
+    }
 }
 
 }  // namespace
 
 ExplorerRun::ExplorerRun(const ExplorerOptions& options)
     : options(options),
-      path(AnnounceAndReadPath(options)),
-      replay(PlanRun(options, path.get())),
+      began(std::chrono::steady_clock::now()),
+      fetcher(fetcherBufferBudget),
+      resources(&StandardAllocator::Instance(), resourceBudget, fetcher),
+      // A world that cannot be opened is refused before it is said to load.
+      source(options.worldPath, &resources, WorldSource::Models::Requested,
+             [&options] { std::cout << "Loading '" << options.worldPath << "'" << std::endl; }),
+      path(ReadPath(options, source)),
+      replay(PlanRun(options, path.get(), source)),
       lastFrame(replay ? std::optional<std::uint64_t>(replay->lastFrame) : options.frames),
       seed(replay ? replay->seed
            : path ? path->Seed()
-                  : options.seed.value_or(RandomSequence::DefaultSeed)),
-      fetcher(fetcherBufferBudget),
-      resources(&StandardAllocator::Instance(), resourceBudget, fetcher) {
-    if (std::filesystem::is_directory(options.worldPath)) {
-        worldFolder = std::make_unique<WorldDefinition>(&resources);
-        worldFolder->LoadFromDirectory(options.worldPath);
-    } else {
-        worldFile = std::make_unique<ToolWorldDefinition>(&resources, options.worldPath);
-    }
+                  : options.seed.value_or(RandomSequence::DefaultSeed)) {
+    WarnOfUndrawableChildren(source, std::cerr);
     if (!options.recordPath.empty()) {
-        recording.emplace(options.recordPath, seed, options.worldPath);
+        recording.emplace(options.recordPath, seed, options.worldPath, source.Digest());
     }
     if (path) {
-        path->Start(World(), SymbolNames());
+        path->Start(source.World(), source.SymbolNames());
+    }
+    if (!options.IsBatch()) {
+        arrival.emplace();
     }
 }
 
-std::vector<std::string> ExplorerRun::SymbolNames() const {
-    if (!worldFile) {
-        return WorldSource(options.worldPath, nullptr).SymbolNames();
+void ExplorerRun::WhenModelsIn(std::function<void(bool waited)> then) {
+    if (arrival) {
+        arrival->WhenIn(std::move(then));
+    } else {
+        then(false);
     }
-    std::vector<std::string> names;
-    for (const Symbol* symbol : worldFile->World().Symbols()) {
-        names.push_back(worldFile->SymbolName(worldFile->ToolSymbolOf(symbol)));
-    }
-    return names;
 }
 
-// A world file is read once per start: what following it needs is taken from the world read.
-// A folder's names are not kept by the engine's world, and the follower reads its text again.
-std::optional<LiveWorld::Loaded> ExplorerRun::WhatWasLoaded() const {
-    if (!worldFile) {
-        return std::nullopt;
-    }
-    LiveWorld::Loaded loaded;
-    loaded.files.grammar.push_back(options.worldPath);
-    std::set<std::filesystem::path> models;
-    for (const auto& symbol : worldFile->Symbols()) {
-        loaded.names.push_back(symbol->Name());
-        const ToolSymbol::ModelInfo* model = symbol->GetModelInfo();
-        if (model != nullptr && !model->path.empty() && models.insert(model->path).second) {
-            loaded.files.models.push_back(model->path);
-        }
-    }
-    return loaded;
-}
-
-WorldDefinition& ExplorerRun::World() {
-    return worldFolder ? *worldFolder : worldFile->World();
+// What following the world needs is taken from the world read, which is not read again.
+LiveWorld::Loaded ExplorerRun::WhatWasLoaded() const {
+    return LiveWorld::Loaded{source.SymbolNames(), source.FilesRead()};
 }
 
 void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseInput* mouse,
@@ -119,24 +119,38 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
     if (path) {
         flying = path->Flying();
     }
+    // Only now: the models have loaded while the window or the off-screen surface was made.
+    if (!arrival) {
+        source.AwaitModels();
+    }
     // A frame loop that fails ends the run, in a window as in a batch: nothing more would be
-    // drawn, recorded or written.
-    Vantorel explorer(&World(), job ? &job->Context() : graphics, keyboard, mouse,
-                      Vantorel::Clock::Steady(), job ? quiet : std::cout, std::cerr, steps, seed,
-                      std::move(flying), [this] {
-                          end.MarkFailed();
-                          end.Quit();
-                      });
+    // drawn, recorded or written. The look goes with the start: the frame thread is drawing
+    // before the constructor returns, and a replay's first picture must have the look asked.
+    Vantorel explorer(
+        &source.World(), job ? &job->Context() : graphics, keyboard, mouse,
+        Vantorel::Clock::Steady(), job ? quiet : std::cout, std::cerr, steps, seed,
+        std::move(flying),
+        [this] {
+            end.MarkFailed();
+            end.Quit();
+        },
+        options.ChosenLook());
+    if (arrival) {
+        arrival->Begin(source, began, std::cout, [this](const std::string& message) {
+            std::cerr << "FATAL ERROR: " << message << std::endl;
+            end.Quit();
+        });
+    }
+    // Culling leaves the pictures as they are, so a first frame culled anyway changes nothing.
     explorer.SetOcclusionCulling(!options.noOcclusion);
     explorer.SetSimplification(!options.noSimplify);
     if (job && !options.noOcclusion) {
         job->CullFor(explorer);
     }
-    explorer.SetLook(options.ChosenLook());
     std::optional<LiveWorld> live;
     if (options.Watches()) {
         live.emplace(
-            options.worldPath, World(), resources,
+            options.worldPath, source.World(), resources,
             [&explorer](WorldSwap swap) { explorer.ReplaceWorld(std::move(swap)); },
             [](const std::string& line) { std::cerr << line << std::endl; }, WhatWasLoaded());
     }

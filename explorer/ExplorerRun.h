@@ -3,16 +3,18 @@
 #include "explorer/ExplorerOptions.h"
 #include "explorer/FrameTap.h"
 #include "explorer/LiveWorld.h"
+#include "explorer/ModelArrival.h"
 #include "explorer/PathMode.h"
 #include "explorer/ProgramEnd.h"
 #include "explorer/RecordMode.h"
 #include "explorer/ReplayMode.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
-#include "world/ToolWorldDefinition.h"
-#include "world/WorldDefinition.h"
+#include "world/WorldSource.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,10 +27,15 @@ class MouseInput;
 // One run of the explorer, whichever mode draws it: the world loaded with its resources, the
 // flight recorded or replayed, and the end of the run. Built before any window opens, so that
 // a world or flight that cannot be read ends the program without one.
+//
+// The world is read once, and its digest comes from the same bytes. A run that writes frames
+// to files waits for every model before its first frame, so that its pictures do not depend
+// on how fast the models load; any other run flies at once, each symbol showing up as its
+// model comes in, and says when the last one is in.
 class ExplorerRun {
 public:
-    // Checks the world and the flight, says "Loading '...'", loads the world and starts the
-    // recording. Throws what the checks and the loading throw.
+    // Reads the world, says "Loading '...'", checks the flight against the world and starts
+    // the recording. Throws what the checks and the loading throw.
     explicit ExplorerRun(const ExplorerOptions& options);
     ExplorerRun(const ExplorerRun&) = delete;
     ExplorerRun& operator=(const ExplorerRun&) = delete;
@@ -40,23 +47,27 @@ public:
     // batch run asks for it itself after its last frame, reached through `tap`.
     void Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseInput* mouse, FrameTap& tap);
 
+    // Runs `then` once every model of the world is in (or has failed): at once in a run that
+    // waited for them, else perhaps later on another thread, telling it whether it waited. It
+    // must not throw.
+    void WhenModelsIn(std::function<void(bool waited)> then);
+
 private:
-    WorldDefinition& World();
-    std::vector<std::string> SymbolNames() const;
-    std::optional<LiveWorld::Loaded> WhatWasLoaded() const;
+    LiveWorld::Loaded WhatWasLoaded() const;
 
     const ExplorerOptions& options;
     ProgramEnd end;
+    const std::chrono::steady_clock::time_point began;
+    FileFetcher fetcher;
+    ResourceManager resources;
+    WorldSource source;
     // Before the replay: a rendered path is replayed.
     std::unique_ptr<PathMode> path;
     std::optional<ReplayPlan> replay;
     std::optional<std::uint64_t> lastFrame;
     unsigned seed;
-    FileFetcher fetcher;
-    ResourceManager resources;
-    // A world file, or a folder holding "symbols.txt", read without names by the engine.
-    std::unique_ptr<ToolWorldDefinition> worldFile;
-    std::unique_ptr<WorldDefinition> worldFolder;
     // Opened once the world has loaded, so that a world that fails leaves no flight behind.
     std::optional<FlightRecording> recording;
+    // In a run that flies while its models load; after the source, whose models it waits for.
+    std::optional<ModelArrival> arrival;
 };

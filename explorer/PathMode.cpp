@@ -2,7 +2,6 @@
 
 #include "exploration/Flight.h"
 #include "foundation/Exceptions.h"
-#include "world/WorldDigest.h"
 
 #include <algorithm>
 #include <charconv>
@@ -34,9 +33,8 @@ std::string Number(double value) {
 
 }  // namespace
 
-PathMode::PathMode(const ExplorerOptions& options, unsigned seed)
+PathMode::PathMode(const ExplorerOptions& options, unsigned seed, std::uint64_t digest)
     : options(options), pathFile(options.pathPath) {
-    const std::uint64_t digest = WorldDigest(options.worldPath);
     if (std::filesystem::exists(pathFile)) {
         file = PathFile::Read(pathFile);
         file.CheckWorld(options.worldPath, digest);

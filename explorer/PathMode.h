@@ -21,9 +21,10 @@ class WorldDefinition;
 // is, one frame every 1/fps seconds of its time.
 class PathMode {
 public:
-    // Reads the file of --path and checks it against the world, or begins a new one with the
-    // seed given. Throws GeneralException (or the file's ParseException) naming what is wrong.
-    PathMode(const ExplorerOptions& options, unsigned seed);
+    // Reads the file of --path and checks it against the world of digest `worldDigest`, or
+    // begins a new one with the seed given. Throws GeneralException (or the file's
+    // ParseException) naming what is wrong.
+    PathMode(const ExplorerOptions& options, unsigned seed, std::uint64_t worldDigest);
     PathMode(const PathMode&) = delete;
     PathMode& operator=(const PathMode&) = delete;
 

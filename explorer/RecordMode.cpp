@@ -1,7 +1,6 @@
 #include "explorer/RecordMode.h"
 
 #include "foundation/Exceptions.h"
-#include "world/WorldDigest.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -71,7 +70,5 @@ int FlightRecording::WholeLines::sync() {
 }
 
 FlightRecording::FlightRecording(const std::string& path, unsigned seed,
-                                 const std::string& worldPath)
-    : lines(path),
-      file(&lines),
-      recorder(file, path, seed, WorldName(worldPath), WorldDigest(worldPath)) {}
+                                 const std::string& worldPath, std::uint64_t worldDigest)
+    : lines(path), file(&lines), recorder(file, path, seed, WorldName(worldPath), worldDigest) {}

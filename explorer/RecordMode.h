@@ -2,6 +2,7 @@
 
 #include "exploration/FlightRecorder.h"
 
+#include <cstdint>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -10,8 +11,9 @@
 class FlightRecording {
 public:
     // Opens (and empties) the file at `path` and writes the flight's header: the seed, the
-    // name and digest of the world at `worldPath`. Throws GeneralException when it cannot.
-    FlightRecording(const std::string& path, unsigned seed, const std::string& worldPath);
+    // name of the world at `worldPath` and its digest. Throws GeneralException when it cannot.
+    FlightRecording(const std::string& path, unsigned seed, const std::string& worldPath,
+                    std::uint64_t worldDigest);
     FlightRecording(const FlightRecording&) = delete;
     FlightRecording& operator=(const FlightRecording&) = delete;
 

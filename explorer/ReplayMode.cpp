@@ -2,7 +2,6 @@
 
 #include "exploration/FlightFile.h"
 #include "foundation/Exceptions.h"
-#include "world/WorldDigest.h"
 
 #include <algorithm>
 #include <charconv>
@@ -66,12 +65,12 @@ void CheckRange(const std::pair<std::uint64_t, std::uint64_t>& range, std::uint6
     }
 }
 
-std::optional<ReplayPlan> PlanReplay(const ExplorerOptions& options) {
+std::optional<ReplayPlan> PlanReplay(const ExplorerOptions& options, std::uint64_t worldDigest) {
     if (options.replayPath.empty()) {
         return std::nullopt;
     }
     FlightFile flight = FlightFile::Read(options.replayPath);
-    flight.CheckWorld(options.worldPath, WorldDigest(options.worldPath));
+    flight.CheckWorld(options.worldPath, worldDigest);
     if (options.frameSize) {
         CheckShape(*options.frameSize, flight);
     }

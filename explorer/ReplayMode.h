@@ -27,7 +27,7 @@ struct ReplayPlan {
 // it is allowed, and the last frame ends the run then.
 void CheckRange(const std::pair<std::uint64_t, std::uint64_t>& range, std::uint64_t frames);
 
-// Reads the flight of --replay and checks it against the world (before the world is loaded)
-// and against --size and --range (whose end may lie beyond the flight's: the flight's last
-// frame ends it then). None without --replay. Throws GeneralException naming what is wrong.
-std::optional<ReplayPlan> PlanReplay(const ExplorerOptions& options);
+// Reads the flight of --replay and checks it against the world of digest `worldDigest` and
+// against --size and --range (whose end may lie beyond the flight's: the flight's last frame
+// ends it then). None without --replay. Throws GeneralException naming what is wrong.
+std::optional<ReplayPlan> PlanReplay(const ExplorerOptions& options, std::uint64_t worldDigest);

@@ -43,9 +43,14 @@ void NoticeSaved(const std::string& what, const std::string& path, const std::st
     window->ShowNotice(error.empty() ? what + " saved to " + path : what + " not saved: " + error);
 }
 
-void SaveScreenshot() {
+// Frames after the last one drawn: the next; or one that the frame thread has not begun yet,
+// since it is at most one frame ahead of the one being drawn.
+constexpr std::uint64_t nextFrame = 1;
+constexpr std::uint64_t frameNotBegun = 3;
+
+void SaveScreenshot(std::uint64_t ahead) {
     const std::string path = NewScreenshotPath();
-    const std::uint64_t frame = window->FramesDrawn() + 1;
+    const std::uint64_t frame = window->FramesDrawn() + ahead;
     window->Capture(frame, path, [path, frame](const std::string& error) {
         ReportPicture(path, frame, error);
         NoticeSaved("Screenshot", path, error);
@@ -54,6 +59,7 @@ void SaveScreenshot() {
 
 // What the window's keys act on, besides the window. Used on the window thread only.
 struct KeyTargets {
+    ExplorerRun& run;
     ProgramEnd& end;
     FrameTap& tap;
     int lastExport = 0;
@@ -73,7 +79,9 @@ void OnExplorerKey(const KeyboardInput::KeyEvent& event, KeyTargets& targets) {
     } else if (event.key == KeyboardInput::F) {
         window->SetFullScreen(!window->IsFullScreen());
     } else if (event.key == screenshotKey) {
-        SaveScreenshot();
+        // A picture saved to a file shows the whole world, however long its models take.
+        targets.run.WhenModelsIn(
+            [](bool waited) { SaveScreenshot(waited ? frameNotBegun : nextFrame); });
     } else if (event.key == exportKey) {
         ExportNextFrame(targets.tap, PicturesFolder(), targets.lastExport, targets.shiftHeld,
                         [](const std::string& path, const std::string& error) {
@@ -89,7 +97,7 @@ void RunInWindow(ExplorerRun& run) {
     ProgramEnd& end = run.End();
     FrameTapOf<OSWindow> tap(*window);
     GenericWindow::CloseListenerConnection closeConnection(&*window, [&end] { end.Quit(); });
-    KeyTargets targets{end, tap};
+    KeyTargets targets{run, end, tap};
     KeyboardInput::KeyListenerConnection keyConnection(
         window->GetKeyboardInput(),
         [&targets](const KeyboardInput::KeyEvent& event) { OnExplorerKey(event, targets); });

@@ -85,6 +85,15 @@ public:
         return object;
     }
 
+    // The object if it is created, without waiting: null while it is being created, if that
+    // failed, and for an empty handle. Once created it is as quick as Get.
+    T* GetIfReady() const {
+        if (T* object = created.load(std::memory_order_acquire)) {
+            return object;
+        }
+        return position != nullptr && manager->IsReady(position) ? Get() : nullptr;
+    }
+
     // Why the resource could not be created, once that is known (after Get, or once IsReady
     // holds); empty while it loads, after a success and for an empty handle.
     std::string Failure() const { return position == nullptr ? "" : manager->FailureOf(position); }

@@ -23,6 +23,10 @@ struct ResourceManager::ResourceEntry {
     bool forgotten = false;  // no longer found by its name; dropped once unreferenced
     ConditionVariable ready;
     void* object = nullptr;
+    // Set, after `object` or `failed`, once creation has finished, and never cleared while the
+    // entry is referenced: IsReady reads it without the lock, which the frame thread would
+    // otherwise take for every instance it draws while models load.
+    std::atomic<bool> finished = false;
     Resources::iterator position;
 };
 
@@ -185,8 +189,7 @@ std::string ResourceManager::FailureOf(Position position) {
 }
 
 bool ResourceManager::IsReady(Position position) {
-    ScopedLock hold(lock);
-    return position->failed || position->object != nullptr;
+    return position->finished.load(std::memory_order_acquire);
 }
 
 void* ResourceManager::GetObject(Position position) {
@@ -357,6 +360,7 @@ void ResourceManager::HandleCompletion(const Completion& completion) {
         AllocationRecord& record = allocations.find(completion.object)->second;
         record.resource = entry;
         entry->object = completion.object;
+        entry->finished.store(true, std::memory_order_release);
         ChargeFootprint(record, entry->factory->Footprint(completion.object));
         if (entry->references == 0 && entry->forgotten) {
             DropUnreferenced(entry);
@@ -368,6 +372,7 @@ void ResourceManager::HandleCompletion(const Completion& completion) {
     } else {
         entry->failed = true;
         entry->failure = completion.failure;
+        entry->finished.store(true, std::memory_order_release);
         if (entry->references == 0) {
             EraseEntry(entry);
             return;

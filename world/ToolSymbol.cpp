@@ -42,7 +42,9 @@ std::optional<AxisBox> ToolSymbol::DrawExtent() const {
 
 void ToolSymbol::Draw(GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha,
                       int scaleLevel, bool lineMode) const {
+    // A model still loading draws nothing: the frame does not wait for it, a later one shows it.
     if (modelInfo.IsConstructed()) {
-        DrawModel(modelInfo->model.Get(), *frame, *modelView, alpha, scaleLevel, lineMode, &name);
+        DrawModel(modelInfo->model.GetIfReady(), *frame, *modelView, alpha, scaleLevel, lineMode,
+                  &name);
     }
 }

@@ -40,8 +40,9 @@ public:
     // The symbol draws nothing from then on.
     void ClearModel();
 
-    // The symbol's drawing action: waits for the model the first time and adds it to the
-    // frame; a model that failed to load draws nothing. The wrapper must outlive any drawing.
+    // The symbol's drawing action: adds the model to the frame once it is loaded, without
+    // waiting for it; a model still loading or failed draws nothing. The wrapper must outlive
+    // any drawing.
     void Draw(GraphicsFrame* frame, const Matrix<4, 4, 0>* modelView, float alpha, int scaleLevel,
               bool lineMode) const;
     // Where Draw adds what it draws: the model's bounds once it is loaded (empty without a

@@ -39,6 +39,9 @@ public:
     // opened or is damaged. A world without a resource manager keeps model paths but loads no
     // models.
     ToolWorldDefinition(ResourceManager* resources, const std::filesystem::path& file);
+    // The same from the bytes of `file`, read already by the caller.
+    ToolWorldDefinition(ResourceManager* resources, const std::filesystem::path& file,
+                        std::string bytes);
     ToolWorldDefinition(const ToolWorldDefinition&) = delete;
     ToolWorldDefinition& operator=(const ToolWorldDefinition&) = delete;
 
@@ -114,7 +117,7 @@ public:
 
 private:
     void InsertSymbol(std::size_t index, std::unique_ptr<ToolSymbol> symbol);
-    void ReadWorld(const std::filesystem::path& file);
+    void ReadWorld(const std::filesystem::path& file, std::string bytes);
 
     // Declared so that destruction runs in the order the design needs: listener lists, file
     // path, productions, symbols, look-up maps, and the engine world last.

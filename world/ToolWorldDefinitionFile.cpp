@@ -166,13 +166,17 @@ std::filesystem::path Absolute(const std::filesystem::path& path) {
 
 ToolWorldDefinition::ToolWorldDefinition(ResourceManager* resources,
                                          const std::filesystem::path& file)
+    : ToolWorldDefinition(resources, file, ReadWholeFile(file)) {}
+
+ToolWorldDefinition::ToolWorldDefinition(ResourceManager* resources,
+                                         const std::filesystem::path& file, std::string bytes)
     : ToolWorldDefinition(resources) {
     filePath.Construct(Absolute(file));
-    ReadWorld(file);
+    ReadWorld(file, std::move(bytes));
 }
 
-void ToolWorldDefinition::ReadWorld(const std::filesystem::path& file) {
-    WorldFileReader reader(ReadWholeFile(file), file.string());
+void ToolWorldDefinition::ReadWorld(const std::filesystem::path& file, std::string bytes) {
+    WorldFileReader reader(std::move(bytes), file.string());
     const std::filesystem::path directory = filePath->parent_path();
 
     reader.ReadInt32("version");

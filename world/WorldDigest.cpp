@@ -46,6 +46,11 @@ void AddFile(Fnv1a& digest, const std::filesystem::path& path) {
 }  // namespace
 
 std::uint64_t WorldDigest(const std::filesystem::path& path) {
+    return WorldDigest(path, {});
+}
+
+std::uint64_t WorldDigest(const std::filesystem::path& path,
+                          const std::map<std::filesystem::path, std::string>& read) {
     Fnv1a digest;
     std::error_code error;
     if (!std::filesystem::is_directory(path, error)) {
@@ -64,13 +69,26 @@ std::uint64_t WorldDigest(const std::filesystem::path& path) {
     }
     std::sort(files.begin(), files.end());
     for (const std::filesystem::path& file : files) {
+        const auto known = read.find(std::filesystem::absolute(path / file).lexically_normal());
         // Each name and size ends with a terminator, so that no bytes can move unseen from one
         // file's name or contents to the next.
         digest.Add(file.generic_string());
         digest.Add("", 1);
-        digest.Add(std::to_string(std::filesystem::file_size(path / file, error)));
+        digest.Add(std::to_string(known != read.end()
+                                      ? known->second.size()
+                                      : std::filesystem::file_size(path / file, error)));
         digest.Add("", 1);
-        AddFile(digest, path / file);
+        if (known != read.end()) {
+            digest.Add(known->second);
+        } else {
+            AddFile(digest, path / file);
+        }
     }
+    return digest.Value();
+}
+
+std::uint64_t WorldFileDigest(std::string_view bytes) {
+    Fnv1a digest;
+    digest.Add(bytes);
     return digest.Value();
 }

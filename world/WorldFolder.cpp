@@ -66,6 +66,10 @@ bool DrawsBox(const Transform& transform, const OBJFile::Object& object) {
     return true;
 }
 
+std::filesystem::path Normal(const std::filesystem::path& path) {
+    return std::filesystem::absolute(path).lexically_normal();
+}
+
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
@@ -80,21 +84,24 @@ WorldFolder::ConversionException::ConversionException(std::vector<std::string> p
     : MessageException(JoinLines(problems)), problems(std::move(problems)) {}
 
 WorldFolder::WorldFolder(const std::filesystem::path& folder)
-    : folder(SymbolsDirectory::WithoutTrailingSlashes(folder.string())),
-      definitions(SymbolsDirectory::ReadSymbolsFile(this->folder.string())) {
+    : folder(SymbolsDirectory::WithoutTrailingSlashes(folder.string())) {
+    const std::string symbols = SymbolsDirectory::ReadSymbolsText(this->folder.string());
+    definitions = SymbolsDirectory::ParseSymbolsFile(this->folder.string(), symbols);
+    filesRead.emplace(Normal(this->folder / "symbols.txt"), symbols);
     for (const auto& definition : definitions->Productions()) {
         productions.push_back(ReadProductionFile(*definition));
     }
 }
 
 WorldFolder::ProductionFile WorldFolder::ReadProductionFile(
-    const ProductionDefinition& definition) const {
+    const ProductionDefinition& definition) {
     ProductionFile production{&definition, "", {}};
     if (definition.file.empty()) {
         return production;
     }
     production.path = SymbolsDirectory::FilePath(folder.string(), definition.file);
-    const std::string text = ReadText(production.path);
+    const std::string& text =
+        filesRead.emplace(Normal(production.path), ReadText(production.path)).first->second;
     // Libraries of materials do not matter for placing children.
     const auto noLibraries = [](const std::string&, const std::function<void(const MTLFile&)>&) {};
     std::unique_ptr<OBJFile> file;

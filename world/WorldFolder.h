@@ -6,6 +6,7 @@
 #include "world/Transform.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ public:
     const std::filesystem::path& Folder() const { return folder; }
     const SymbolsFile& Definitions() const { return *definitions; }
     const std::vector<ProductionFile>& Productions() const { return productions; }
+    // The bytes of every file read ("symbols.txt" and the production files), by path as
+    // ModelPath gives paths: what a digest of the folder takes, without reading them again.
+    const std::map<std::filesystem::path, std::string>& FilesRead() const { return filesRead; }
     // The model file of a definition, absolute and without "." or ".." steps; empty for none.
     std::filesystem::path ModelPath(const SymbolDefinition& symbol) const;
 
@@ -63,9 +67,10 @@ public:
     void BuildWorld(ToolWorldDefinition& world) const;
 
 private:
-    ProductionFile ReadProductionFile(const ProductionDefinition& definition) const;
+    ProductionFile ReadProductionFile(const ProductionDefinition& definition);
 
     std::filesystem::path folder;
+    std::map<std::filesystem::path, std::string> filesRead;
     std::unique_ptr<SymbolsFile> definitions;
     std::vector<ProductionFile> productions;
 };

@@ -93,8 +93,8 @@ void ExpectNoJumps(const std::vector<double>& steps, const char* what) {
 class CameraPathTest : public testing::Test {
 protected:
     void SetUp() override {
-        world = std::make_unique<ToolWorldDefinition>(&resources,
-                                                      ExampleWorldsFolder() / "self-similar.tsy");
+        // Its models all in, so that the frames drawn do not depend on when they came.
+        world = LoadWorld(ExampleWorldsFolder() / "self-similar.tsy", &resources);
         std::istringstream in(DeepPath());
         file = PathFile::Parse(in, "deep.path");
     }

@@ -2,7 +2,11 @@
 
 #include "exploration/CameraPath.h"
 #include "foundation/Exceptions.h"
+#include "tests/support/ExampleWorlds.h"
 #include "tests/support/RecordingGraphicsContext.h"
+#include "tests/world/ModelFixture.h"
+#include "tests/world/ScratchFolder.h"
+#include "world/ToolWorldDefinition.h"
 #include "world/WorldDefinition.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +104,75 @@ TEST_F(VantorelTest, ListenersAreConnectedWhileRunningAndGoneAfterDestruction) {
     // A listener left behind would now call into a destroyed object.
     keyboard.FireKeyEvent({KeyboardInput::W, false});
     mouse.FireMove({10, -10});
+    EXPECT_EQ(errors.str(), "");
+}
+
+// The frame thread starts inside the constructor: a look set after it would miss the frames
+// already built, and a replay's first picture would come out in the default look.
+TEST_F(VantorelTest, TheLookGivenAtTheStartIsTheFirstFramesLook) {
+    std::vector<Look::Style> styles;
+    std::mutex stylesLock;
+    RecordingGraphicsContext graphics([&](GraphicsFrame& frame) {
+        std::lock_guard hold(stylesLock);
+        styles.push_back(frame.GetLook().style);
+    });
+    FakeClock clock(1);
+    const Look classic = Look::For(Look::Style::Classic, Look::Output::Window);
+    ASSERT_NE(classic.style, Look::ExplorerDefault().style);
+    auto explorer = std::make_unique<Vantorel>(&world, &graphics, &keyboard, &mouse, clock.Clock(),
+                                               report, errors, nullptr, RandomSequence::DefaultSeed,
+                                               std::nullopt, Vantorel::FailureHandler{}, classic);
+    ASSERT_TRUE(graphics.WaitForFrames(3));
+    explorer.reset();
+    std::lock_guard hold(stylesLock);
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        EXPECT_EQ(styles[i], Look::Style::Classic) << "frame " << i + 1;
+    }
+}
+// The frames do not wait for the models: with every model file held back, frames come and
+// draw nothing; once the models are in, the frames after them draw the world.
+TEST_F(VantorelTest, FramesComeBeforeTheModelsAreInAndShowThemOnceTheyAre) {
+    const ScratchFolder scratch("tessary-vantorel");
+    FetcherHeldBack held(scratch.Path() / "blocker.bin");
+    ASSERT_TRUE(held.Holding());
+    ToolWorldDefinition loading(held.Resources(), ExampleWorldsFolder() / "self-similar.tsy");
+    std::mutex itemsLock;
+    std::vector<std::uint32_t> items;
+    RecordingGraphicsContext graphics([&](GraphicsFrame& frame) {
+        std::lock_guard hold(itemsLock);
+        items.push_back(frame.ItemCount());
+    });
+    FakeClock clock(1);
+    auto explorer = std::make_unique<Vantorel>(&loading.World(), &graphics, &keyboard, &mouse,
+                                               clock.Clock(), report, errors);
+    ASSERT_TRUE(graphics.WaitForFrames(3));
+    for (const auto& symbol : loading.Symbols()) {
+        if (const ToolSymbol::ModelInfo* model = symbol->GetModelInfo()) {
+            ASSERT_FALSE(model->model.IsReady()) << symbol->Name();
+        }
+    }
+    std::size_t before = 0;
+    {
+        std::lock_guard hold(itemsLock);
+        before = items.size();
+        for (const std::uint32_t count : items) {
+            EXPECT_EQ(count, 0u);
+        }
+    }
+
+    held.Release();
+    for (const auto& symbol : loading.Symbols()) {
+        if (const ToolSymbol::ModelInfo* model = symbol->GetModelInfo()) {
+            ASSERT_NE(model->model.Get(), nullptr) << symbol->Name();
+        }
+    }
+    // The frame thread is at most one frame ahead of the one handed over: two more are built
+    // once every model is in.
+    ASSERT_TRUE(graphics.WaitForFrames(graphics.Frames() + 3));
+    explorer.reset();
+    std::lock_guard hold(itemsLock);
+    ASSERT_GT(items.size(), before);
+    EXPECT_GT(items.back(), 0u);
     EXPECT_EQ(errors.str(), "");
 }
 

@@ -10,6 +10,7 @@
 #include "exploration/PathFile.h"
 #include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
+#include "world/ToolWorldDefinition.h"
 #include "world/WorldDigest.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +363,57 @@ TEST_F(VantorelProgramTest, BatchModeDrawsTheFramesWritesTheLastAsPngAndEnds) {
     char signature[8] = {};
     picture.read(signature, sizeof signature);
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+}
+
+// A child that nothing below it can ever draw is told of once, however many frames are drawn;
+// one whose symbol draws only through its productions is not.
+TEST_F(VantorelProgramTest, AChildThatCanNeverBeDrawnIsWarnedOfOnce) {
+    const std::filesystem::path world = scratch.Path() / "undrawable.tsy";
+    {
+        ToolWorldDefinition written(nullptr);
+        ToolSymbol* a = written.AddSymbol("A");
+        written.SetModel(a, ExampleWorldsFolder() / "models" / "cube.obj");
+        ToolSymbol* empty = written.AddSymbol("Empty");
+        ToolSymbol* holder = written.AddSymbol("Holder");
+        ToolProduction* top = written.CreateProduction(a, NoFade);
+        for (ToolSymbol* child : {a, empty, holder}) {
+            written.AddChild(top, child);
+        }
+        written.AddChild(written.CreateProduction(empty, NoFade), empty);
+        written.AddChild(written.CreateProduction(holder, NoFade), a);
+        written.Save(world);
+    }
+    ProgramRun program({"--frames", "30", world.string()}, server.Name());
+    ASSERT_TRUE(program.WaitForExit(programSeconds)) << program.Errors();
+    EXPECT_EQ(program.ExitCode(), 0) << program.Errors();
+    EXPECT_EQ(program.Errors(),
+              "Warning: child 2 of 'A -> A Empty Holder' can never be drawn: 'Empty' has no "
+              "model, and no production of it reaches one\n"
+              "Warning: child 1 of 'Empty -> Empty' can never be drawn: 'Empty' has no model, "
+              "and no production of it reaches one\n");
+}
+
+// The window's first frame does not wait for the models; one line says when the last is in.
+TEST_F(VantorelProgramTest, AWindowSaysOnceWhenTheLastModelIsIn) {
+    auto program = Start({ExampleWorld("surroundings.tsy")});
+    const std::string loaded = "Models loaded in ";
+    ASSERT_TRUE(Eventually([&] { return program->Output().find(loaded) != std::string::npos; },
+                           programSeconds))
+        << program->Errors();
+    const Window window = client->WaitForWindow("Vantorel");
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+    Xdotool("key Escape");
+    ASSERT_TRUE(program->WaitForExit(programSeconds));
+    const std::string output = program->Output();
+    const std::size_t at = output.find(loaded);
+    EXPECT_EQ(output.find(loaded, at + 1), std::string::npos) << output;
+    const std::string line = output.substr(at, output.find('\n', at) - at);
+    const std::string seconds = line.substr(loaded.size(), line.size() - loaded.size() - 2);
+    EXPECT_EQ(line.substr(line.size() - 2), " s") << line;
+    ASSERT_GE(seconds.size(), 3u) << line;
+    EXPECT_EQ(seconds[seconds.size() - 2], '.') << "one decimal: " << line;
+    EXPECT_EQ(seconds.find_first_not_of("0123456789."), std::string::npos) << line;
 }
 
 std::string ReadBytes(const std::string& path) {

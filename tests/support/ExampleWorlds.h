@@ -27,13 +27,22 @@ inline std::vector<std::filesystem::path> ExampleWorlds() {
 }
 
 // A world file, or a folder world read with the same transforms a packed copy would hold. Without
-// a resource manager the world keeps its model paths but loads no models.
+// a resource manager the world keeps its model paths but loads no models; with one, every model
+// is in (or has failed) when this returns, as in a run that writes its frames: drawing does not
+// wait for a model.
 inline std::unique_ptr<ToolWorldDefinition> LoadWorld(const std::filesystem::path& path,
                                                       ResourceManager* resources = nullptr) {
+    std::unique_ptr<ToolWorldDefinition> world;
     if (!std::filesystem::is_directory(path)) {
-        return std::make_unique<ToolWorldDefinition>(resources, path);
+        world = std::make_unique<ToolWorldDefinition>(resources, path);
+    } else {
+        world = std::make_unique<ToolWorldDefinition>(resources);
+        WorldFolder(path).BuildWorld(*world);
     }
-    auto world = std::make_unique<ToolWorldDefinition>(resources);
-    WorldFolder(path).BuildWorld(*world);
+    for (const auto& symbol : world->Symbols()) {
+        if (const ToolSymbol::ModelInfo* model = symbol->GetModelInfo()) {
+            model->model.Get();
+        }
+    }
     return world;
 }

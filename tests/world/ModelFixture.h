@@ -7,9 +7,46 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
+
+// Resource services whose fetcher holds every file back until Release: the fetcher's whole
+// budget is taken by another file's buffer, so a model requested meanwhile waits for its
+// bytes however long a test takes, with no race to win.
+class FetcherHeldBack {
+public:
+    // The explorer's, so that the models of a world fit once they are let through.
+    static constexpr std::int64_t Budget = 10000000;
+
+    // `blocker` names a scratch file this may fill.
+    explicit FetcherHeldBack(const std::filesystem::path& blocker) {
+        std::ofstream(blocker, std::ios::binary) << std::string(Budget, 'x');
+        std::promise<void> read;
+        held = std::make_unique<FileFetcher::FileLoad>(
+            &fetcher, blocker.string(), [&read](FileFetcher::FileLoad*) { read.set_value(); });
+        holding =
+            read.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::ready &&
+            !held->HasFailed();
+    }
+    FetcherHeldBack(const FetcherHeldBack&) = delete;
+    FetcherHeldBack& operator=(const FetcherHeldBack&) = delete;
+
+    // Whether the budget is taken: the files requested now wait.
+    bool Holding() const { return holding; }
+    ResourceManager* Resources() { return &resources; }
+    // The files requested are read from now on.
+    void Release() { held.reset(); }
+
+private:
+    FileFetcher fetcher{Budget};
+    std::unique_ptr<FileFetcher::FileLoad> held;
+    bool holding = false;
+    ResourceManager resources{&StandardAllocator::Instance(), 100000000, fetcher};
+};
 
 // A scratch folder for a test's files and the resource services that load models from it.
 class ModelFixture : public testing::Test {

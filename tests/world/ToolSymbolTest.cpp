@@ -8,8 +8,12 @@ namespace {
 
 class ToolSymbolTest : public ModelFixture {
 protected:
-    // The number of draw items one draw of the symbol adds to a fresh frame.
+    // The number of draw items one draw of the symbol adds to a fresh frame, once its model
+    // is in: drawing does not wait for it.
     static std::uint32_t ItemsDrawn(const ToolSymbol& symbol) {
+        if (const ToolSymbol::ModelInfo* model = symbol.GetModelInfo()) {
+            model->model.Get();
+        }
         GraphicsFrame frame(16, 16);
         const Matrix4 modelView = Matrix4::Identity();
         symbol.EngineSymbol()->Draw(&frame, &modelView, 1.0f, 0, false);
@@ -30,6 +34,28 @@ TEST_F(ToolSymbolTest, ModelIsDrawnOnceLoadedAndReplacedBySetModel) {
     symbol.ClearModel();
     EXPECT_FALSE(symbol.EngineSymbol()->GetDrawAction());
     EXPECT_EQ(ItemsDrawn(symbol), 0u);
+}
+
+// Whatever a model takes to load, a frame is not held up: the symbol draws nothing meanwhile,
+// and its extent is not known yet.
+TEST_F(ToolSymbolTest, AModelStillLoadingDrawsNothingAndIsDrawnOnceIn) {
+    WriteColours();
+    const std::string model = Write("held.obj", TriangleModel(1));
+    FetcherHeldBack held(directory / "blocker.bin");
+    ASSERT_TRUE(held.Holding());
+    ToolSymbol symbol("S");
+    symbol.SetModel(held.Resources(), model);
+
+    GraphicsFrame frame(16, 16);
+    const Matrix4 modelView = Matrix4::Identity();
+    symbol.EngineSymbol()->Draw(&frame, &modelView, 1.0f, 0, false);
+    EXPECT_EQ(frame.ItemCount(), 0u);
+    EXPECT_FALSE(symbol.DrawExtent());
+    EXPECT_FALSE(symbol.GetModelInfo()->model.IsReady());
+
+    held.Release();
+    EXPECT_EQ(ItemsDrawn(symbol), 1u);
+    EXPECT_TRUE(symbol.DrawExtent());
 }
 
 TEST_F(ToolSymbolTest, ModelThatFailsToLoadDrawsNothing) {

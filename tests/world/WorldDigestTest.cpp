@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace {
@@ -43,6 +44,25 @@ TEST(WorldDigestTest, FolderDigestCoversEveryFileNameAndContent) {
 
     fs::rename(folder / "models" / "a.obj", folder / "models" / "b.obj");
     EXPECT_NE(WorldDigest(folder), changed);
+}
+
+// Files read already count with the bytes that were read, whatever the disk holds since; a
+// world file's digest from its bytes is the digest of the file.
+TEST(WorldDigestTest, FilesReadAlreadyCountWithTheBytesRead) {
+    const ScratchFolder scratch("tessary-world-digest");
+    const fs::path& folder = scratch.Path();
+    Write(folder / "symbols.txt", "A\n");
+    Write(folder / "models" / "a.obj", "o a\n");
+    const std::uint64_t before = WorldDigest(folder);
+    Write(folder / "symbols.txt", "A changed\n");
+    const std::map<fs::path, std::string> read{
+        {fs::absolute(folder / "symbols.txt").lexically_normal(), "A\n"}};
+    EXPECT_EQ(WorldDigest(folder, read), before);
+    EXPECT_NE(WorldDigest(folder), before);
+
+    const std::string worldFile("\x01\0\0\0", 4);
+    Write(folder / "a.tsy", worldFile);
+    EXPECT_EQ(WorldFileDigest(worldFile), WorldDigest(folder / "a.tsy"));
 }
 
 }  // namespace

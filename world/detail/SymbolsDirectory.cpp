@@ -53,8 +53,18 @@ std::string FilePath(const std::string& directory, const std::string& name) {
 }
 
 std::unique_ptr<SymbolsFile> ReadSymbolsFile(const std::string& directory) {
+    return ParseSymbolsFile(directory, ReadSymbolsText(directory));
+}
+
+std::string ReadSymbolsText(const std::string& directory) {
+    return RegularFile::Read(directory + "/symbols.txt", WorldFileLimits::FolderFile,
+                             "symbols file");
+}
+
+std::unique_ptr<SymbolsFile> ParseSymbolsFile(const std::string& directory,
+                                              const std::string& text) {
     const std::string path = directory + "/symbols.txt";
-    std::istringstream file(RegularFile::Read(path, WorldFileLimits::FolderFile, "symbols file"));
+    std::istringstream file(text);
     try {
         return std::make_unique<SymbolsFile>(file);
     } catch (const SymbolsFile::ParseException& error) {

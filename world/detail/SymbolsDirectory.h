@@ -21,6 +21,11 @@ std::string FilePath(const std::string& directory, const std::string& name);
 // Parses directory + "/symbols.txt". Throws RegularFile::OpenException when it
 // cannot be opened and SymbolsFile::ParseException naming the file for a syntax error.
 std::unique_ptr<SymbolsFile> ReadSymbolsFile(const std::string& directory);
+// The same, from its `text` read already.
+std::unique_ptr<SymbolsFile> ParseSymbolsFile(const std::string& directory,
+                                              const std::string& text);
+// The text of directory + "/symbols.txt"; throws as ReadSymbolsFile does.
+std::string ReadSymbolsText(const std::string& directory);
 
 struct PlacedChild {
     const SymbolDefinition* symbol;
