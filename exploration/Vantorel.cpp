@@ -37,7 +37,7 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
 Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
                    MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors,
                    FrameSteps* steps, unsigned seed, std::optional<PathFlying> pathFlying,
-                   FailureHandler failed, const Look& firstLook)
+                   FailureHandler failed, const Drawing& drawing)
     : world(world),
       graphics(graphics),
       keyboard(keyboard),
@@ -48,8 +48,9 @@ Vantorel::Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardIn
       steps(steps),
       seed(seed),
       failed(std::move(failed)),
+      simplification(drawing.simplification),
       pathFlying(std::move(pathFlying)),
-      look(firstLook) {
+      look(drawing.look) {
     if (world->SymbolSet().empty()) {
         throw GeneralException(EmptyWorld);
     }

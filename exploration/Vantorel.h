@@ -49,6 +49,18 @@ public:
         std::function<void(const Flight&)> framed;
     };
 
+    // How the frames are drawn: the frame thread is under way once the constructor returns, so
+    // what every frame written must have is given to the constructor.
+    struct Drawing {
+        // Not explicit, so that the default argument below can be written `{}`.
+        Drawing(const Look& look = Look::ExplorerDefault(), bool simplification = true)
+            : look(look), simplification(simplification) {}
+
+        Look look;
+        // Meshes small on screen in a simplified version, within half a pixel of the whole.
+        bool simplification;
+    };
+
     // Throws GeneralException, without starting the frame thread, if the world has no symbols.
     Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
              MouseInput* mouse);
@@ -59,13 +71,13 @@ public:
     // As above, with the clock that times frames, the streams for the "FPS: " and "Error: "
     // lines, where a flight is recorded or replayed what decides each frame's step (not owned;
     // it must outlive this object), the seed of the random choice of productions and what to
-    // do when the frame loop fails, and the look of the first frame on. Once `steps` has no
-    // more frames, the frame thread builds none and waits to be stopped.
+    // do when the frame loop fails, and how the frames are drawn from the first on. Once `steps`
+    // has no more frames, the frame thread builds none and waits to be stopped.
     Vantorel(WorldDefinition* world, GraphicsContext* graphics, KeyboardInput* keyboard,
              MouseInput* mouse, Clock clock, std::ostream& report, std::ostream& errors,
              FrameSteps* steps = nullptr, unsigned seed = RandomSequence::DefaultSeed,
              std::optional<PathFlying> pathFlying = std::nullopt, FailureHandler failed = {},
-             const Look& firstLook = Look::ExplorerDefault());
+             const Drawing& drawing = {});
     // Stops the frame thread after its current frame and joins it.
     ~Vantorel();
     Vantorel(const Vantorel&) = delete;
@@ -81,11 +93,7 @@ public:
     // Whether the frames leave out what is certainly hidden (on at the start); taken up from
     // the next frame. The pictures are the same either way.
     void SetOcclusionCulling(bool on) { occlusionCulling = on; }
-    // Whether meshes small on screen are drawn in a simplified version (on at the start); taken
-    // up from the next frame. Their shapes lie within half a pixel of the whole meshes'.
-    void SetSimplification(bool on) { simplification = on; }
-    // How the frames are drawn from the next frame on. The frame thread is under way once the
-    // constructor returns: a look that every frame must have is given to the constructor.
+    // How the frames are drawn from the next frame on.
     void SetLook(const Look& chosen);
 
 private:
@@ -120,7 +128,7 @@ private:
     // The world flown before the last swap, until no frame in drawing holds its models.
     std::shared_ptr<WorldDefinition> retiredWorld;
     std::atomic<bool> occlusionCulling = true;
-    std::atomic<bool> simplification = true;
+    const bool simplification;
     std::optional<PathFlying> pathFlying;
     // Path keys pressed on the input thread, for the frame thread to act on in order.
     Mutex pathKeyLock;

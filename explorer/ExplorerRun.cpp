@@ -124,8 +124,9 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
         source.AwaitModels();
     }
     // A frame loop that fails ends the run, in a window as in a batch: nothing more would be
-    // drawn, recorded or written. The look goes with the start: the frame thread is drawing
-    // before the constructor returns, and a replay's first picture must have the look asked.
+    // drawn, recorded or written. How frames are drawn goes with the start: the frame thread is
+    // drawing before the constructor returns, and a replay's first picture must be drawn as
+    // asked.
     Vantorel explorer(
         &source.World(), job ? &job->Context() : graphics, keyboard, mouse,
         Vantorel::Clock::Steady(), job ? quiet : std::cout, std::cerr, steps, seed,
@@ -134,7 +135,7 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
             end.MarkFailed();
             end.Quit();
         },
-        options.ChosenLook());
+        Vantorel::Drawing{options.ChosenLook(), !options.noSimplify});
     if (arrival) {
         arrival->Begin(source, began, std::cout, [this](const std::string& message) {
             std::cerr << "FATAL ERROR: " << message << std::endl;
@@ -143,7 +144,6 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
     }
     // Culling leaves the pictures as they are, so a first frame culled anyway changes nothing.
     explorer.SetOcclusionCulling(!options.noOcclusion);
-    explorer.SetSimplification(!options.noSimplify);
     if (job && !options.noOcclusion) {
         job->CullFor(explorer);
     }

@@ -119,9 +119,10 @@ TEST_F(VantorelTest, TheLookGivenAtTheStartIsTheFirstFramesLook) {
     FakeClock clock(1);
     const Look classic = Look::For(Look::Style::Classic, Look::Output::Window);
     ASSERT_NE(classic.style, Look::ExplorerDefault().style);
-    auto explorer = std::make_unique<Vantorel>(&world, &graphics, &keyboard, &mouse, clock.Clock(),
-                                               report, errors, nullptr, RandomSequence::DefaultSeed,
-                                               std::nullopt, Vantorel::FailureHandler{}, classic);
+    auto explorer =
+        std::make_unique<Vantorel>(&world, &graphics, &keyboard, &mouse, clock.Clock(), report,
+                                   errors, nullptr, RandomSequence::DefaultSeed, std::nullopt,
+                                   Vantorel::FailureHandler{}, Vantorel::Drawing{classic});
     ASSERT_TRUE(graphics.WaitForFrames(3));
     explorer.reset();
     std::lock_guard hold(stylesLock);
