@@ -28,13 +28,16 @@ struct LightTerms {
     float sceneAmbient;
     float lightAmbient;
     float lightDiffuse;
+    // Whether light from the sky and the ground (StudioLook) adds to them, times the diffuse
+    // colour.
+    bool hemisphere;
 };
 // The fixed-function pipeline's: light 0's ambient and diffuse parts and the scene's ambient
 // light, which the pictures include.
-constexpr LightTerms classicTerms{0.2f, 0.3f, 0.9f};
-// Under a sky, most of the ambient light comes from the hemisphere (StudioLook), weighed by
-// the diffuse colour; the sun is a little weaker so that lit faces keep their colour.
-constexpr LightTerms studioTerms{0.1f, 0.1f, 0.7f};
+constexpr LightTerms classicTerms{0.2f, 0.3f, 0.9f, false};
+// Under a sky, most of the ambient light comes from the hemisphere, weighed by the diffuse
+// colour; the sun is a little weaker so that lit faces keep their colour.
+constexpr LightTerms studioTerms{0.1f, 0.1f, 0.7f, true};
 // Light 0's specular colour, which the pictures have always kept at its initial white.
 constexpr float lightSpecular = 1.0f;
 constexpr float maxShininess = 128.0f;
@@ -145,7 +148,8 @@ void main() {
 // of them take the frame's and the scale level's uniforms alike.
 class FrameRenderer::Program {
 public:
-    // The first fragment shader draws every material; a second, where given, the shiny ones.
+    // One fragment shader draws every material, or three draw the lit, the shiny and the unlit
+    // ones, in the order of StudioShaders::SceneMaterial.
     Program(std::string vertexSource, std::vector<std::string> fragmentSources,
             const LightTerms& terms)
         : vertexSource(std::move(vertexSource)),
@@ -206,8 +210,12 @@ public:
     }
 
     void SetMaterial(const ModelMaterial& material, bool lighting) {
+        using StudioShaders::SceneMaterial;
+        const SceneMaterial kind = !lighting                   ? SceneMaterial::unlit
+                                   : material.specularLighting ? SceneMaterial::shiny
+                                                               : SceneMaterial::lit;
         const Variant& variant =
-            lighting && material.specularLighting ? variants.back() : variants.front();
+            variants.size() == 1 ? variants.front() : variants[static_cast<std::size_t>(kind)];
         if (&variant != current) {
             current = &variant;
             glUseProgram(variant.name);
@@ -222,12 +230,21 @@ public:
         const float sceneAmbient = terms.sceneAmbient;
         const float lightAmbient = terms.lightAmbient;
         const float lightDiffuse = terms.lightDiffuse;
-        glUniform4f(variant.baseColour, ambient[0] * sceneAmbient + ambient[0] * lightAmbient,
-                    ambient[1] * sceneAmbient + ambient[1] * lightAmbient,
-                    ambient[2] * sceneAmbient + ambient[2] * lightAmbient, diffuse[3]);
+        float base[3];
+        float hemisphereSlope[3] = {0.0f, 0.0f, 0.0f};
+        for (int c = 0; c < 3; ++c) {
+            base[c] = ambient[c] * sceneAmbient + ambient[c] * lightAmbient;
+            if (terms.hemisphere) {
+                const float sky = StudioLook::skyLight[c];
+                const float ground = StudioLook::groundLight[c];
+                base[c] += 0.5f * (sky + ground) * diffuse[c];
+                hemisphereSlope[c] = 0.5f * (sky - ground) * diffuse[c];
+            }
+        }
+        glUniform4f(variant.baseColour, base[0], base[1], base[2], diffuse[3]);
         glUniform3f(variant.diffuseProduct, diffuse[0] * lightDiffuse, diffuse[1] * lightDiffuse,
                     diffuse[2] * lightDiffuse);
-        glUniform3f(variant.diffuseColour, diffuse[0], diffuse[1], diffuse[2]);
+        glUniform3fv(variant.hemisphereSlope, 1, hemisphereSlope);
         if (material.specularLighting) {
             const auto& specular = material.specular;
             glUniform3f(variant.specularProduct, specular[0] * lightSpecular,
@@ -255,7 +272,7 @@ private:
         GLint diffuseProduct = -1;
         GLint specularProduct = -1;
         GLint shininess = -1;
-        GLint diffuseColour = -1;
+        GLint hemisphereSlope = -1;
         GLint levelScale = -1;
 
         void Locate() {
@@ -268,7 +285,7 @@ private:
             specularProduct = glGetUniformLocation(name, "specularProduct");
             shininess = glGetUniformLocation(name, "shininess");
             // Only in the studio's scene programs; a location of -1 makes their calls no-ops.
-            diffuseColour = glGetUniformLocation(name, "diffuseColour");
+            hemisphereSlope = glGetUniformLocation(name, "hemisphereSlope");
             levelScale = glGetUniformLocation(name, "levelScale");
         }
     };
@@ -352,7 +369,9 @@ void FrameRenderer::ReleaseBuffers() {
 void FrameRenderer::PrepareStudio() {
     studioProgram = std::make_unique<Program>(
         StudioShaders::SceneVertex(),
-        std::vector{StudioShaders::SceneFragment(false), StudioShaders::SceneFragment(true)},
+        std::vector{StudioShaders::SceneFragment(StudioShaders::SceneMaterial::lit),
+                    StudioShaders::SceneFragment(StudioShaders::SceneMaterial::shiny),
+                    StudioShaders::SceneFragment(StudioShaders::SceneMaterial::unlit)},
         studioTerms);
     studio = std::make_unique<StudioLook>();
     std::string problem = studioProgram->Build();

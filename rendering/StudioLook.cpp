@@ -15,9 +15,6 @@ namespace {
 constexpr float zenith[3] = {0.36f, 0.55f, 0.84f};
 constexpr float below[3] = {0.62f, 0.64f, 0.66f};
 constexpr float glow[3] = {0.22f, 0.18f, 0.10f};
-// Light from the sky above and from the ground below, times the material's diffuse colour.
-constexpr float skyLight[3] = {0.40f, 0.44f, 0.50f};
-constexpr float groundLight[3] = {0.20f, 0.18f, 0.16f};
 // Half of a surface's colour is lost to the haze at this many view scales away.
 constexpr float hazeHalfDistance = 24.0f;
 
@@ -191,7 +188,7 @@ bool StudioLook::Begin(const GraphicsFrame& frame, const Matrix4& projection) {
     up[1] = upward.y;
     up[2] = upward.z;
     hazeDensity = look.Has(Look::haze)
-                      ? std::log(2.0f) / (hazeHalfDistance * std::max(frame.ViewScale(), 1.0e-6f))
+                      ? 1.0f / (hazeHalfDistance * std::max(frame.ViewScale(), 1.0e-6f))
                       : 0.0f;
 
     if (!direct) {
@@ -220,8 +217,6 @@ void StudioLook::SetSceneUniforms(unsigned sceneProgram) const {
     glUniform2fv(at("rayPerPixel"), 1, rayPerPixel);
     glUniform2fv(at("rayAtOrigin"), 1, rayAtOrigin);
     glUniform3fv(at("up"), 1, up);
-    glUniform3fv(at("skyLight"), 1, skyLight);
-    glUniform3fv(at("groundLight"), 1, groundLight);
     glUniform3fv(at("hazeColour"), 1, horizon);
     glUniform1f(at("hazeDensity"), hazeDensity);
 }

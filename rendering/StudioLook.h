@@ -20,6 +20,9 @@ class StudioLook {
 public:
     // The horizon's colour, into which distance fades the world.
     static constexpr float horizon[3] = {0.80f, 0.86f, 0.92f};
+    // Light from the sky above and from the ground below, times the material's diffuse colour.
+    static constexpr float skyLight[3] = {0.40f, 0.44f, 0.50f};
+    static constexpr float groundLight[3] = {0.20f, 0.18f, 0.16f};
     // The eye-space depth target's value where nothing is drawn.
     static constexpr float nothingDistance = 1.0e30f;
 

@@ -24,13 +24,14 @@ void main() {
 }
 )";
 
-// The highlight's power is left out of materials without one at compile time: a software
-// renderer works out both sides of a branch for every pixel, whatever the condition.
+// What a material does not need is left out at compile time: a software renderer works out
+// both sides of a branch for every pixel, whatever the condition. The sky's and the ground's
+// light come with the material's colours: halfway between them in baseColour, and how much
+// facing up or down moves from there in hemisphereSlope.
 constexpr const char* sceneFragmentBody = R"(
 in vec3 eyeNormal;
 in float eyeDepth;
 flat in float alpha;
-uniform bool lit;
 uniform vec3 toLight;
 uniform vec3 halfway;
 uniform vec4 unlitColour;
@@ -38,11 +39,10 @@ uniform vec4 baseColour;
 uniform vec3 diffuseProduct;
 uniform vec3 specularProduct;
 uniform float shininess;
-uniform vec3 diffuseColour;
+uniform vec3 hemisphereSlope;
 uniform vec3 up;
-uniform vec3 skyLight;
-uniform vec3 groundLight;
 uniform vec3 hazeColour;
+// Per unit of distance, in halvings of the surface's own colour.
 uniform float hazeDensity;
 // The pixel's eye-space ray over its depth, (x, y, -1), from its window coordinates.
 uniform vec2 rayPerPixel;
@@ -51,27 +51,26 @@ layout(location = 0) out vec4 fragment;
 layout(location = 1) out float depth;
 
 void main() {
-    vec3 rgb;
-    if (lit) {
-        // A mesh's zero normal lights as one facing the viewer, not as no colour at all.
-        vec3 n = dot(eyeNormal, eyeNormal) > 0.0 ? normalize(eyeNormal) : vec3(0.0, 0.0, 1.0);
-        float toLightness = dot(n, toLight);
-        float upness = 0.5 + 0.5 * dot(n, up);
-        vec3 hemisphere = mix(groundLight, skyLight, upness) * diffuseColour;
-        rgb = baseColour.rgb + hemisphere + max(toLightness, 0.0) * diffuseProduct;
+#ifdef LIT
+    // A mesh's zero normal lights as one facing the viewer, not as no colour at all.
+    float squared = dot(eyeNormal, eyeNormal);
+    vec3 n = squared > 0.0 ? eyeNormal * inversesqrt(squared) : vec3(0.0, 0.0, 1.0);
+    float toLightness = dot(n, toLight);
+    vec3 rgb = baseColour.rgb + dot(n, up) * hemisphereSlope +
+               max(toLightness, 0.0) * diffuseProduct;
 #ifdef SHINY
-        float towardsHalfway = dot(n, halfway);
-        if (toLightness > 0.0 && towardsHalfway > 0.0) {
-            rgb += pow(towardsHalfway, shininess) * specularProduct;
-        }
-#endif
-        rgb = clamp(rgb, 0.0, 1.0);
-    } else {
-        rgb = clamp(unlitColour.rgb, 0.0, 1.0);
+    float towardsHalfway = dot(n, halfway);
+    if (toLightness > 0.0 && towardsHalfway > 0.0) {
+        rgb += pow(towardsHalfway, shininess) * specularProduct;
     }
+#endif
+    rgb = clamp(rgb, 0.0, 1.0);
+#else
+    vec3 rgb = clamp(unlitColour.rgb, 0.0, 1.0);
+#endif
     vec2 ray = gl_FragCoord.xy * rayPerPixel + rayAtOrigin;
     float d = eyeDepth * sqrt(dot(ray, ray) + 1.0);
-    fragment = vec4(mix(hazeColour, rgb, exp(-d * hazeDensity)), alpha);
+    fragment = vec4(mix(hazeColour, rgb, exp2(-d * hazeDensity)), alpha);
     depth = eyeDepth;
 }
 )";
@@ -82,9 +81,11 @@ std::string SceneVertex() {
     return InstanceAttributes::VertexShader(sceneVertexBody);
 }
 
-std::string SceneFragment(bool shiny) {
-    return std::string("#version 330 core\n") + (shiny ? "#define SHINY\n" : "") +
-           sceneFragmentBody;
+std::string SceneFragment(SceneMaterial material) {
+    const char* defines = material == SceneMaterial::unlit   ? ""
+                          : material == SceneMaterial::shiny ? "#define LIT\n#define SHINY\n"
+                                                             : "#define LIT\n";
+    return std::string("#version 330 core\n") + defines + sceneFragmentBody;
 }
 
 const char* const screenVertex = R"(#version 330 core
@@ -208,7 +209,7 @@ void main() {
         sum += reach * max(0.0, (dot(v, n) - 0.003 * z) / sqrt(vv + 0.0001 * z * z));
     }
     float obscured = clamp(strength * sum / float(sampleCount), 0.0, 1.0);
-    float haze = 1.0 - exp(-length(p) * hazeDensity);
+    float haze = 1.0 - exp2(-length(p) * hazeDensity);
     float lit = 1.0 - deepest * obscured * (1.0 - haze);
     occlusionAndDepth = vec2(isnan(lit) ? 1.0 : lit, z);
 }

@@ -8,10 +8,11 @@ namespace StudioShaders {
 
 // Lights each pixel: the material's own terms under the directional light, plus light from a
 // sky above and the ground below; fades it into the haze by its distance and writes its depth
-// to a second target for the contact shadows. The fragment shader with the highlights of
-// shiny materials, or without.
+// to a second target for the contact shadows. Each kind of material has a fragment shader of
+// its own, with only what it needs.
+enum class SceneMaterial { lit, shiny, unlit };
 std::string SceneVertex();
-std::string SceneFragment(bool shiny);
+std::string SceneFragment(SceneMaterial material);
 
 // A triangle over the whole viewport, passing on the normalized device coordinates.
 extern const char* const screenVertex;
