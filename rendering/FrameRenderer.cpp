@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/Check.h"
 #include "models/IndexedMesh.h"
@@ -26,13 +28,16 @@ struct LightTerms {
     float sceneAmbient;
     float lightAmbient;
     float lightDiffuse;
+    // Whether light from the sky and the ground (StudioLook) adds to them, times the diffuse
+    // colour.
+    bool hemisphere;
 };
 // The fixed-function pipeline's: light 0's ambient and diffuse parts and the scene's ambient
 // light, which the pictures include.
-constexpr LightTerms classicTerms{0.2f, 0.3f, 0.9f};
-// Under a sky, most of the ambient light comes from the hemisphere (StudioLook), weighed by
-// the diffuse colour; the sun is a little weaker so that lit faces keep their colour.
-constexpr LightTerms studioTerms{0.1f, 0.1f, 0.7f};
+constexpr LightTerms classicTerms{0.2f, 0.3f, 0.9f, false};
+// Under a sky, most of the ambient light comes from the hemisphere, weighed by the diffuse
+// colour; the sun is a little weaker so that lit faces keep their colour.
+constexpr LightTerms studioTerms{0.1f, 0.1f, 0.7f, true};
 // Light 0's specular colour, which the pictures have always kept at its initial white.
 constexpr float lightSpecular = 1.0f;
 constexpr float maxShininess = 128.0f;
@@ -40,12 +45,11 @@ constexpr float meshLineWidth = 1.0f;
 // A piece split inside a mesh ends on a whole triangle and, in line mode, a whole segment.
 constexpr std::int64_t cornersPerRun = 6;
 
-constexpr GLuint positionAt = 0;
-constexpr GLuint normalAt = 1;
-// A matrix attribute takes one location per column.
-constexpr GLuint modelViewProjectionAt = 2;
-constexpr GLuint normalMatrixAt = 6;
-constexpr GLuint alphaAt = 9;
+using InstanceAttributes::alphaAt;
+using InstanceAttributes::modelViewProjectionAt;
+using InstanceAttributes::normalAt;
+using InstanceAttributes::normalMatrixAt;
+using InstanceAttributes::positionAt;
 constexpr GLsizei vertexStride = sizeof(IndexedMesh::Vertex);
 
 // What each instance streams: the projection times its model-view matrix (the fixed-function
@@ -99,12 +103,7 @@ const ModelMaterial defaultMaterial = MakeDefaultMaterial();
 // viewer at infinity: normals into eye space and renormalised; the scene's and the light's
 // ambient, the diffuse term, and the specular term where the light reaches the front; the
 // colour clamped per vertex and interpolated.
-constexpr const char* vertexSource = R"(#version 330 core
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-layout(location = 2) in mat4 modelViewProjection;
-layout(location = 6) in mat3 normalMatrix;
-layout(location = 9) in float instanceAlpha;
+constexpr const char* vertexBody = R"(
 uniform bool lit;
 uniform vec3 toLight;
 uniform vec3 halfway;
@@ -146,56 +145,86 @@ void main() {
 
 }  // namespace
 
-// The shaders and where their uniforms are.
+// The shaders and where their uniforms are: one program, or several that differ only in what
+// their materials need (the studio look's highlights), each material drawn with its own. All
+// of them take the frame's and the scale level's uniforms alike.
 class FrameRenderer::Program {
 public:
-    Program(const char* vertexSource, const char* fragmentSource, const LightTerms& terms)
-        : vertexSource(vertexSource), fragmentSource(fragmentSource), terms(terms) {}
+    // One fragment shader draws every material, or three draw the lit, the shiny and the unlit
+    // ones, in the order of StudioShaders::SceneMaterial.
+    Program(std::string vertexSource, std::vector<std::string> fragmentSources,
+            const LightTerms& terms)
+        : vertexSource(std::move(vertexSource)),
+          fragmentSources(std::move(fragmentSources)),
+          terms(terms) {}
 
     // Returns what went wrong, or an empty string.
     std::string Build() {
-        std::string problem;
-        name = LinkShaderProgram(vertexSource, fragmentSource, problem);
-        if (name == 0) {
-            return problem;
+        for (const std::string& fragmentSource : fragmentSources) {
+            std::string problem;
+            Variant variant;
+            variant.name = LinkShaderProgram(vertexSource.c_str(), fragmentSource.c_str(), problem);
+            if (variant.name == 0) {
+                Release();
+                return problem;
+            }
+            variant.Locate();
+            variants.push_back(variant);
         }
-        lit = glGetUniformLocation(name, "lit");
-        toLight = glGetUniformLocation(name, "toLight");
-        halfway = glGetUniformLocation(name, "halfway");
-        unlitColour = glGetUniformLocation(name, "unlitColour");
-        baseColour = glGetUniformLocation(name, "baseColour");
-        diffuseProduct = glGetUniformLocation(name, "diffuseProduct");
-        specularProduct = glGetUniformLocation(name, "specularProduct");
-        shininess = glGetUniformLocation(name, "shininess");
-        // Only in the studio's scene program; a location of -1 makes its calls no-ops.
-        diffuseColour = glGetUniformLocation(name, "diffuseColour");
-        shiny = glGetUniformLocation(name, "shiny");
-        levelScale = glGetUniformLocation(name, "levelScale");
+        current = &variants.front();
         return "";
     }
 
     void Release() {
-        glDeleteProgram(name);
-        name = 0;
+        for (const Variant& variant : variants) {
+            glDeleteProgram(variant.name);
+        }
+        variants.clear();
+        current = nullptr;
     }
 
-    unsigned Name() const { return name; }
+    // Calls `set(variant)` with each variant's program in use, then uses the current one
+    // again: the material applied last stays applied.
+    template <typename Set>
+    void ForEachVariant(Set set) {
+        for (const Variant& variant : variants) {
+            glUseProgram(variant.name);
+            set(variant);
+        }
+        glUseProgram(current->name);
+    }
 
+    // Gives the frame's own uniforms to every variant (`setScene` their names for the rest),
+    // before any material is applied.
     // The light given as a direction in eye coordinates, w = 0.
-    void SetFrame(const Vector4& light) const {
-        glUseProgram(name);
+    template <typename SetScene>
+    void SetFrame(const Vector4& light, SetScene setScene) {
         const Vector4 direction = Normalize4(light);
-        glUniform3f(toLight, direction.x, direction.y, direction.z);
         // The viewer at infinity looks along -z: the half-way vector between it and the light.
         const Vector4 half =
             Normalize4(Vector4{direction.x, direction.y, direction.z + 1.0f, 0.0f});
-        glUniform3f(halfway, half.x, half.y, half.z);
+        current = &variants.front();
+        ForEachVariant([&](const Variant& variant) {
+            glUniform3f(variant.toLight, direction.x, direction.y, direction.z);
+            glUniform3f(variant.halfway, half.x, half.y, half.z);
+            setScene(variant.name);
+        });
     }
 
-    void SetMaterial(const ModelMaterial& material, bool lighting) const {
-        glUniform1i(lit, lighting ? 1 : 0);
+    void SetMaterial(const ModelMaterial& material, bool lighting) {
+        using StudioShaders::SceneMaterial;
+        const SceneMaterial kind = !lighting                   ? SceneMaterial::unlit
+                                   : material.specularLighting ? SceneMaterial::shiny
+                                                               : SceneMaterial::lit;
+        const Variant& variant =
+            variants.size() == 1 ? variants.front() : variants[static_cast<std::size_t>(kind)];
+        if (&variant != current) {
+            current = &variant;
+            glUseProgram(variant.name);
+        }
+        glUniform1i(variant.lit, lighting ? 1 : 0);
         if (!lighting) {
-            glUniform4fv(unlitColour, 1, material.ambient.data());
+            glUniform4fv(variant.unlitColour, 1, material.ambient.data());
             return;
         }
         const auto& ambient = material.ambient;
@@ -203,41 +232,71 @@ public:
         const float sceneAmbient = terms.sceneAmbient;
         const float lightAmbient = terms.lightAmbient;
         const float lightDiffuse = terms.lightDiffuse;
-        glUniform4f(baseColour, ambient[0] * sceneAmbient + ambient[0] * lightAmbient,
-                    ambient[1] * sceneAmbient + ambient[1] * lightAmbient,
-                    ambient[2] * sceneAmbient + ambient[2] * lightAmbient, diffuse[3]);
-        glUniform3f(diffuseProduct, diffuse[0] * lightDiffuse, diffuse[1] * lightDiffuse,
+        float base[3];
+        float hemisphereSlope[3] = {0.0f, 0.0f, 0.0f};
+        for (int c = 0; c < 3; ++c) {
+            base[c] = ambient[c] * sceneAmbient + ambient[c] * lightAmbient;
+            if (terms.hemisphere) {
+                const float sky = StudioLook::skyLight[c];
+                const float ground = StudioLook::groundLight[c];
+                base[c] += 0.5f * (sky + ground) * diffuse[c];
+                hemisphereSlope[c] = 0.5f * (sky - ground) * diffuse[c];
+            }
+        }
+        glUniform4f(variant.baseColour, base[0], base[1], base[2], diffuse[3]);
+        glUniform3f(variant.diffuseProduct, diffuse[0] * lightDiffuse, diffuse[1] * lightDiffuse,
                     diffuse[2] * lightDiffuse);
-        glUniform3f(diffuseColour, diffuse[0], diffuse[1], diffuse[2]);
-        glUniform1i(shiny, material.specularLighting ? 1 : 0);
+        glUniform3fv(variant.hemisphereSlope, 1, hemisphereSlope);
         if (material.specularLighting) {
             const auto& specular = material.specular;
-            glUniform3f(specularProduct, specular[0] * lightSpecular, specular[1] * lightSpecular,
-                        specular[2] * lightSpecular);
-            glUniform1f(shininess, std::clamp(material.shininess, 0.0f, maxShininess));
+            glUniform3f(variant.specularProduct, specular[0] * lightSpecular,
+                        specular[1] * lightSpecular, specular[2] * lightSpecular);
+            glUniform1f(variant.shininess, std::clamp(material.shininess, 0.0f, maxShininess));
         } else {
-            glUniform3f(specularProduct, 0.0f, 0.0f, 0.0f);
+            glUniform3f(variant.specularProduct, 0.0f, 0.0f, 0.0f);
         }
     }
 
-    void SetLevelScale(double scale) const { glUniform1f(levelScale, static_cast<float>(scale)); }
+    void SetLevelScale(double scale) {
+        ForEachVariant([scale](const Variant& variant) {
+            glUniform1f(variant.levelScale, static_cast<float>(scale));
+        });
+    }
 
 private:
-    const char* vertexSource;
-    const char* fragmentSource;
+    struct Variant {
+        GLuint name = 0;
+        GLint lit = -1;
+        GLint toLight = -1;
+        GLint halfway = -1;
+        GLint unlitColour = -1;
+        GLint baseColour = -1;
+        GLint diffuseProduct = -1;
+        GLint specularProduct = -1;
+        GLint shininess = -1;
+        GLint hemisphereSlope = -1;
+        GLint levelScale = -1;
+
+        void Locate() {
+            lit = glGetUniformLocation(name, "lit");
+            toLight = glGetUniformLocation(name, "toLight");
+            halfway = glGetUniformLocation(name, "halfway");
+            unlitColour = glGetUniformLocation(name, "unlitColour");
+            baseColour = glGetUniformLocation(name, "baseColour");
+            diffuseProduct = glGetUniformLocation(name, "diffuseProduct");
+            specularProduct = glGetUniformLocation(name, "specularProduct");
+            shininess = glGetUniformLocation(name, "shininess");
+            // Only in the studio's scene programs; a location of -1 makes their calls no-ops.
+            hemisphereSlope = glGetUniformLocation(name, "hemisphereSlope");
+            levelScale = glGetUniformLocation(name, "levelScale");
+        }
+    };
+
+    std::string vertexSource;
+    std::vector<std::string> fragmentSources;
     LightTerms terms;
-    GLuint name = 0;
-    GLint lit = -1;
-    GLint toLight = -1;
-    GLint halfway = -1;
-    GLint unlitColour = -1;
-    GLint baseColour = -1;
-    GLint diffuseProduct = -1;
-    GLint specularProduct = -1;
-    GLint shininess = -1;
-    GLint diffuseColour = -1;
-    GLint shiny = -1;
-    GLint levelScale = -1;
+    std::vector<Variant> variants;
+    const Variant* current = nullptr;
 };
 
 FrameRenderer::FrameRenderer(std::uint64_t idleFrames, std::int64_t pieceTriangles)
@@ -276,9 +335,6 @@ bool FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection,
         glClear(GL_COLOR_BUFFER_BIT);
     }
     SetUpState(frame);
-    if (inStudio) {
-        studio->SetSceneUniforms(program->Name());
-    }
     StreamInstances(frame, projection);
     StreamLines();
     stopFlag = stop;
@@ -324,8 +380,12 @@ void FrameRenderer::ReleaseBuffers() {
 
 // Without the studio's shaders its frames are drawn in the classic look.
 void FrameRenderer::PrepareStudio() {
-    studioProgram = std::make_unique<Program>(StudioShaders::sceneVertex,
-                                              StudioShaders::sceneFragment, studioTerms);
+    studioProgram = std::make_unique<Program>(
+        StudioShaders::SceneVertex(),
+        std::vector{StudioShaders::SceneFragment(StudioShaders::SceneMaterial::lit),
+                    StudioShaders::SceneFragment(StudioShaders::SceneMaterial::shiny),
+                    StudioShaders::SceneFragment(StudioShaders::SceneMaterial::unlit)},
+        studioTerms);
     studio = std::make_unique<StudioLook>();
     std::string problem = studioProgram->Build();
     if (problem.empty()) {
@@ -350,7 +410,9 @@ bool FrameRenderer::Ready() {
                   << version / 10 << '.' << version % 10 << "; nothing is drawn" << std::endl;
         return false;
     }
-    classicProgram = std::make_unique<Program>(vertexSource, fragmentSource, classicTerms);
+    classicProgram =
+        std::make_unique<Program>(InstanceAttributes::VertexShader(vertexBody),
+                                  std::vector<std::string>{fragmentSource}, classicTerms);
     const std::string problem = classicProgram->Build();
     if (!problem.empty()) {
         classicProgram->Release();
@@ -382,7 +444,11 @@ void FrameRenderer::SetUpState(const GraphicsFrame& frame) {
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     glDisable(GL_SCISSOR_TEST);
-    program->SetFrame(frame.Light());
+    program->SetFrame(frame.Light(), [this](unsigned name) {
+        if (inStudio) {
+            studio->SetSceneUniforms(name);
+        }
+    });
     glBindVertexArray(vertexArray);
 }
 

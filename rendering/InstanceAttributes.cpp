@@ -2,6 +2,22 @@
 
 #include <epoxy/gl.h>
 
+namespace InstanceAttributes {
+
+std::string VertexShader(const char* body) {
+    const auto input = [](unsigned location, const char* type, const char* name) {
+        return "layout(location = " + std::to_string(location) + ") in " + type + " " + name +
+               ";\n";
+    };
+    return "#version 330 core\n" + input(positionAt, "vec3", "position") +
+           input(normalAt, "vec3", "normal") +
+           input(modelViewProjectionAt, "mat4", "modelViewProjection") +
+           input(normalMatrixAt, "mat3", "normalMatrix") +
+           input(alphaAt, "float", "instanceAlpha") + body;
+}
+
+}  // namespace InstanceAttributes
+
 void EnableInstanceMatrix(unsigned location, int columns) {
     for (GLuint column = 0; column < static_cast<GLuint>(columns); ++column) {
         glEnableVertexAttribArray(location + column);

@@ -15,9 +15,6 @@ namespace {
 constexpr float zenith[3] = {0.36f, 0.55f, 0.84f};
 constexpr float below[3] = {0.62f, 0.64f, 0.66f};
 constexpr float glow[3] = {0.22f, 0.18f, 0.10f};
-// Light from the sky above and from the ground below, times the material's diffuse colour.
-constexpr float skyLight[3] = {0.40f, 0.44f, 0.50f};
-constexpr float groundLight[3] = {0.20f, 0.18f, 0.16f};
 // Half of a surface's colour is lost to the haze at this many view scales away.
 constexpr float hazeHalfDistance = 24.0f;
 
@@ -107,12 +104,12 @@ struct StudioLook::Targets {
     // Drawn into; the same as `resolved` without multisampling.
     GLuint scene = 0;
     GLuint sceneColour = 0;
-    GLuint sceneDistance = 0;
+    GLuint sceneEyeDepth = 0;
     GLuint depth = 0;
-    // Single-sampled colour and distance as the later passes read them.
+    // Single-sampled colour and eye-space depth as the later passes read them.
     GLuint resolved = 0;
     GLuint colour = 0;
-    GLuint distance = 0;
+    GLuint eyeDepth = 0;
     GLuint occlusionTarget = 0;
     GLuint occlusion = 0;
     GLuint blurTarget = 0;
@@ -122,9 +119,9 @@ struct StudioLook::Targets {
         const GLuint framebuffers[] = {scene == resolved ? 0u : scene, resolved, occlusionTarget,
                                        blurTarget};
         glDeleteFramebuffers(4, framebuffers);
-        const GLuint renderbuffers[] = {sceneColour, sceneDistance, depth};
+        const GLuint renderbuffers[] = {sceneColour, sceneEyeDepth, depth};
         glDeleteRenderbuffers(3, renderbuffers);
-        const GLuint textures[] = {colour, distance, occlusion, blurred};
+        const GLuint textures[] = {colour, eyeDepth, occlusion, blurred};
         glDeleteTextures(4, textures);
         *this = Targets{};
     }
@@ -191,7 +188,7 @@ bool StudioLook::Begin(const GraphicsFrame& frame, const Matrix4& projection) {
     up[1] = upward.y;
     up[2] = upward.z;
     hazeDensity = look.Has(Look::haze)
-                      ? std::log(2.0f) / (hazeHalfDistance * std::max(frame.ViewScale(), 1.0e-6f))
+                      ? 1.0f / (hazeHalfDistance * std::max(frame.ViewScale(), 1.0e-6f))
                       : 0.0f;
 
     if (!direct) {
@@ -207,10 +204,19 @@ void StudioLook::SetSceneUniforms(unsigned sceneProgram) const {
     const auto at = [sceneProgram](const char* uniform) {
         return glGetUniformLocation(sceneProgram, uniform);
     };
-    glUniform2fv(at("inverseFocal"), 1, inverseFocal);
+    // Window coordinates start at the viewport's corner when drawing straight into the
+    // framebuffer, at the targets' own corner otherwise.
+    const float origin[2] = {direct ? static_cast<float>(viewport[0]) : 0.0f,
+                             direct ? static_cast<float>(viewport[1]) : 0.0f};
+    float rayPerPixel[2];
+    float rayAtOrigin[2];
+    for (int axis = 0; axis < 2; ++axis) {
+        rayPerPixel[axis] = 2.0f * inverseFocal[axis] / static_cast<float>(viewport[2 + axis]);
+        rayAtOrigin[axis] = -inverseFocal[axis] - origin[axis] * rayPerPixel[axis];
+    }
+    glUniform2fv(at("rayPerPixel"), 1, rayPerPixel);
+    glUniform2fv(at("rayAtOrigin"), 1, rayAtOrigin);
     glUniform3fv(at("up"), 1, up);
-    glUniform3fv(at("skyLight"), 1, skyLight);
-    glUniform3fv(at("groundLight"), 1, groundLight);
     glUniform3fv(at("hazeColour"), 1, horizon);
     glUniform1f(at("hazeDensity"), hazeDensity);
 }
@@ -260,18 +266,18 @@ void StudioLook::MakeTargets(int width, int height, Look::Output output, int sam
     t.occlusionHeight = std::max(height / divisor, 1);
 
     t.colour = NewTexture(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, width, height, GL_LINEAR);
-    t.distance = NewTexture(GL_R32F, GL_RED, GL_FLOAT, width, height, GL_NEAREST);
+    t.eyeDepth = NewTexture(GL_R32F, GL_RED, GL_FLOAT, width, height, GL_NEAREST);
     t.resolved = NewFramebuffer();
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, t.distance, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, t.eyeDepth, 0);
     if (t.samples > 1) {
         t.scene = NewFramebuffer();
         t.sceneColour = NewRenderbuffer(GL_RGBA8, t.samples, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                                   t.sceneColour);
-        t.sceneDistance = NewRenderbuffer(GL_R32F, t.samples, width, height);
+        t.sceneEyeDepth = NewRenderbuffer(GL_R32F, t.samples, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_RENDERBUFFER,
-                                  t.sceneDistance);
+                                  t.sceneEyeDepth);
     } else {
         t.scene = t.resolved;
     }
@@ -320,8 +326,8 @@ void StudioLook::DrawSky() const {
     glEnable(GL_DEPTH_TEST);
 }
 
-// Multisampled colours are averaged, distances too: at an edge the occlusion then sees a
-// distance between the two sides, which its blur hides.
+// Multisampled colours are averaged, depths too: at an edge the occlusion then sees a depth
+// between the two sides, which its blur hides.
 void StudioLook::Resolve() const {
     const Targets& t = *targets;
     if (t.samples <= 1) {
@@ -347,14 +353,14 @@ void StudioLook::DrawOcclusion() const {
     glViewport(0, 0, t.occlusionWidth, t.occlusionHeight);
     occlusion->Use();
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, t.distance);
-    glUniform1i(occlusion->At("distances"), 0);
+    glBindTexture(GL_TEXTURE_2D, t.eyeDepth);
+    glUniform1i(occlusion->At("depths"), 0);
     glUniform2fv(occlusion->At("inverseFocal"), 1, inverseFocal);
     glUniform2f(occlusion->At("texel"), 1.0f / static_cast<float>(t.width),
                 1.0f / static_cast<float>(t.height));
     glUniform1f(occlusion->At("radiusPixels"), radiusPixels);
-    // A pixel at distance d covers 2 d / (height × focal length) in the world.
-    glUniform1f(occlusion->At("worldRadiusPerDistance"),
+    // A pixel at depth z covers 2 z / (height × focal length) in the world.
+    glUniform1f(occlusion->At("worldRadiusPerDepth"),
                 2.0f * radiusPixels / (static_cast<float>(t.height) * focalY));
     glUniform1i(occlusion->At("sampleCount"),
                 forFile ? fileOcclusionSamples : windowOcclusionSamples);

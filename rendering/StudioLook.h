@@ -9,8 +9,8 @@
 class GraphicsFrame;
 
 // The passes around the scene in the studio look, on the render thread of one context: the
-// scene is drawn into targets of its own (colour, the distance of each pixel, depth;
-// multisampled for files) over a sky; then ambient occlusion is worked out from the distances
+// scene is drawn into targets of its own (colour, the eye-space depth of each pixel, depth;
+// multisampled for files) over a sky; then ambient occlusion is worked out from the depths
 // (at half resolution and with fewer samples in a window), blurred, and put together with the
 // colour into the framebuffer that was bound before, with edges smoothed in a window.
 //
@@ -20,7 +20,10 @@ class StudioLook {
 public:
     // The horizon's colour, into which distance fades the world.
     static constexpr float horizon[3] = {0.80f, 0.86f, 0.92f};
-    // The distance target's value where nothing is drawn.
+    // Light from the sky above and from the ground below, times the material's diffuse colour.
+    static constexpr float skyLight[3] = {0.40f, 0.44f, 0.50f};
+    static constexpr float groundLight[3] = {0.20f, 0.18f, 0.16f};
+    // The eye-space depth target's value where nothing is drawn.
     static constexpr float nothingDistance = 1.0e30f;
 
     StudioLook();

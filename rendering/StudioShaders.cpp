@@ -1,37 +1,37 @@
 #include "rendering/StudioShaders.h"
 
+#include "rendering/InstanceAttributes.h"
+
 namespace StudioShaders {
 
-// The eye-space ray to the vertex, undoing the perspective division's focal lengths: for a
-// symmetric perspective projection the clip coordinates' x and y over the focal lengths and w
-// are the eye position's x, y and -z. Interpolated with perspective correction it stays the
-// eye position across the triangle.
-const char* const sceneVertex = R"(#version 330 core
-layout(location = 0) in vec3 position;
-layout(location = 1) in vec3 normal;
-layout(location = 2) in mat4 modelViewProjection;
-layout(location = 6) in mat3 normalMatrix;
-layout(location = 9) in float instanceAlpha;
-uniform vec2 inverseFocal;
+namespace {
+
+// The eye-space depth is what perspective-correct interpolation keeps exact across a
+// triangle, and a pixel's distance is its depth times the length of its ray; the depth alone
+// passes on, one value where the ray would take three. levelScale turns a scale level's shrunk
+// eye coordinates into those all levels share, so haze and occlusion see true depths.
+constexpr const char* sceneVertexBody = R"(
+uniform float levelScale;
 out vec3 eyeNormal;
-out vec3 eyeRay;
+out float eyeDepth;
 flat out float alpha;
 
 void main() {
     alpha = instanceAlpha;
     gl_Position = modelViewProjection * vec4(position, 1.0);
     eyeNormal = normalMatrix * normal;
-    eyeRay = vec3(gl_Position.xy * inverseFocal, gl_Position.w);
+    eyeDepth = gl_Position.w * levelScale;
 }
 )";
 
-// levelScale turns a scale level's shrunk eye coordinates into those all levels share, so
-// haze and occlusion see true distances.
-const char* const sceneFragment = R"(#version 330 core
+// What a material does not need is left out at compile time: a software renderer works out
+// both sides of a branch for every pixel, whatever the condition. The sky's and the ground's
+// light come with the material's colours: halfway between them in baseColour, and how much
+// facing up or down moves from there in hemisphereSlope.
+constexpr const char* sceneFragmentBody = R"(
 in vec3 eyeNormal;
-in vec3 eyeRay;
+in float eyeDepth;
 flat in float alpha;
-uniform bool lit;
 uniform vec3 toLight;
 uniform vec3 halfway;
 uniform vec4 unlitColour;
@@ -39,41 +39,54 @@ uniform vec4 baseColour;
 uniform vec3 diffuseProduct;
 uniform vec3 specularProduct;
 uniform float shininess;
-// Whether the material has highlights: without, the power is not worked out at all.
-uniform bool shiny;
-uniform vec3 diffuseColour;
+uniform vec3 hemisphereSlope;
 uniform vec3 up;
-uniform vec3 skyLight;
-uniform vec3 groundLight;
 uniform vec3 hazeColour;
+// Per unit of distance, in halvings of the surface's own colour.
 uniform float hazeDensity;
-uniform float levelScale;
+// The pixel's eye-space ray over its depth, (x, y, -1), from its window coordinates.
+uniform vec2 rayPerPixel;
+uniform vec2 rayAtOrigin;
 layout(location = 0) out vec4 fragment;
-layout(location = 1) out float viewDistance;
+layout(location = 1) out float depth;
 
 void main() {
-    vec3 rgb;
-    if (lit) {
-        // A mesh's zero normal lights as one facing the viewer, not as no colour at all.
-        vec3 n = dot(eyeNormal, eyeNormal) > 0.0 ? normalize(eyeNormal) : vec3(0.0, 0.0, 1.0);
-        float toLightness = dot(n, toLight);
-        float upness = 0.5 + 0.5 * dot(n, up);
-        vec3 hemisphere = mix(groundLight, skyLight, upness) * diffuseColour;
-        rgb = baseColour.rgb + hemisphere + max(toLightness, 0.0) * diffuseProduct;
-        float towardsHalfway = dot(n, halfway);
-        if (shiny && toLightness > 0.0 && towardsHalfway > 0.0) {
-            rgb += pow(towardsHalfway, shininess) * specularProduct;
-        }
-        rgb = clamp(rgb, 0.0, 1.0);
-    } else {
-        rgb = clamp(unlitColour.rgb, 0.0, 1.0);
+#ifdef LIT
+    // A mesh's zero normal lights as one facing the viewer, not as no colour at all.
+    float squared = dot(eyeNormal, eyeNormal);
+    vec3 n = squared > 0.0 ? eyeNormal * inversesqrt(squared) : vec3(0.0, 0.0, 1.0);
+    float toLightness = dot(n, toLight);
+    vec3 rgb = baseColour.rgb + dot(n, up) * hemisphereSlope +
+               max(toLightness, 0.0) * diffuseProduct;
+#ifdef SHINY
+    float towardsHalfway = dot(n, halfway);
+    if (toLightness > 0.0 && towardsHalfway > 0.0) {
+        rgb += pow(towardsHalfway, shininess) * specularProduct;
     }
-    float d = length(eyeRay) * levelScale;
-    float haze = 1.0 - exp(-d * hazeDensity);
-    fragment = vec4(mix(rgb, hazeColour, haze), alpha);
-    viewDistance = d;
+#endif
+    rgb = clamp(rgb, 0.0, 1.0);
+#else
+    vec3 rgb = clamp(unlitColour.rgb, 0.0, 1.0);
+#endif
+    vec2 ray = gl_FragCoord.xy * rayPerPixel + rayAtOrigin;
+    float d = eyeDepth * sqrt(dot(ray, ray) + 1.0);
+    fragment = vec4(mix(hazeColour, rgb, exp2(-d * hazeDensity)), alpha);
+    depth = eyeDepth;
 }
 )";
+
+}  // namespace
+
+std::string SceneVertex() {
+    return InstanceAttributes::VertexShader(sceneVertexBody);
+}
+
+std::string SceneFragment(SceneMaterial material) {
+    const char* defines = material == SceneMaterial::unlit   ? ""
+                          : material == SceneMaterial::shiny ? "#define LIT\n#define SHINY\n"
+                                                             : "#define LIT\n";
+    return std::string("#version 330 core\n") + defines + sceneFragmentBody;
+}
 
 const char* const screenVertex = R"(#version 330 core
 out vec2 ndc;
@@ -126,51 +139,49 @@ const char* const skyFragment = R"(#version 330 core
 in vec3 skyColour;
 uniform float nothingDistance;
 layout(location = 0) out vec4 fragment;
-layout(location = 1) out float viewDistance;
+layout(location = 1) out float depth;
 
 void main() {
     fragment = vec4(skyColour, 1.0);
-    viewDistance = nothingDistance;
+    depth = nothingDistance;
 }
 )";
 
 // The obscurance of each pixel by the surface around it, as the share of the samples' directions
 // that rise above the pixel's surface, weighed by nearness, and never darker than `deepest`
 // allows: samples on a spiral of a fixed size on screen, so that the radius in the world grows with
-// the distance, which in a world whose instances are drawn at about one size on screen is the size
+// the depth, which in a world whose instances are drawn at about one size on screen is the size
 // of the detail the pixel shows. The spiral turns by a per-pixel angle that the blur then averages
 // out. A pixel lost in the haze keeps no shadow, so that the far world fades to the horizon's
 // colour evenly.
 const char* const occlusionFragment = R"(#version 330 core
 in vec2 ndc;
-uniform sampler2D distances;
+uniform sampler2D depths;
 uniform vec2 inverseFocal;
 uniform vec2 texel;
 uniform float radiusPixels;
-uniform float worldRadiusPerDistance;
+uniform float worldRadiusPerDepth;
 uniform int sampleCount;
 uniform float strength;
 uniform float deepest;
 uniform float hazeDensity;
 uniform float nothingDistance;
-// The occlusion, and the distance that the blur weighs its samples by.
-layout(location = 0) out vec2 occlusionAndDistance;
+// The occlusion, and the depth that the blur weighs its samples by.
+layout(location = 0) out vec2 occlusionAndDepth;
 
-// At the centre of a distance texel, whole texels apart from the pixel's own, so that a
-// surface seen at a grazing angle stays even.
+// The eye position at the centre of a depth texel, whole texels apart from the pixel's own, so
+// that a surface seen at a grazing angle stays even.
 vec3 EyeAt(ivec2 at) {
-    at = clamp(at, ivec2(0), textureSize(distances, 0) - 1);
-    vec2 centre = (vec2(at) + 0.5) * texel;
-    float d = texelFetch(distances, at, 0).r;
-    vec3 direction = normalize(vec3((centre * 2.0 - 1.0) * inverseFocal, -1.0));
-    return direction * d;
+    at = clamp(at, ivec2(0), textureSize(depths, 0) - 1);
+    vec2 ray = ((vec2(at) + 0.5) * texel * 2.0 - 1.0) * inverseFocal;
+    return vec3(ray, -1.0) * texelFetch(depths, at, 0).r;
 }
 
 void main() {
     ivec2 here = ivec2((ndc * 0.5 + 0.5) / texel);
-    float d = texelFetch(distances, here, 0).r;
-    if (d >= nothingDistance) {
-        occlusionAndDistance = vec2(1.0, d);
+    float z = texelFetch(depths, here, 0).r;
+    if (z >= nothingDistance) {
+        occlusionAndDepth = vec2(1.0, z);
         return;
     }
     vec3 p = EyeAt(here);
@@ -184,7 +195,7 @@ void main() {
     // Neighbours that coincide (a surface seen edge on) give no plane: face the viewer then.
     vec3 across = cross(dx, dy);
     vec3 n = dot(across, across) > 0.0 ? normalize(across) : -normalize(p);
-    float worldRadius = d * worldRadiusPerDistance;
+    float worldRadius = z * worldRadiusPerDepth;
     float spin =
         6.2831853 * fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     float sum = 0.0;
@@ -195,18 +206,18 @@ void main() {
         vec3 v = EyeAt(here + ivec2(round(offset))) - p;
         float vv = dot(v, v);
         float reach = max(0.0, 1.0 - vv / (worldRadius * worldRadius));
-        sum += reach * max(0.0, (dot(v, n) - 0.003 * d) / sqrt(vv + 0.0001 * d * d));
+        sum += reach * max(0.0, (dot(v, n) - 0.003 * z) / sqrt(vv + 0.0001 * z * z));
     }
     float obscured = clamp(strength * sum / float(sampleCount), 0.0, 1.0);
-    float haze = 1.0 - exp(-d * hazeDensity);
+    float haze = 1.0 - exp2(-length(p) * hazeDensity);
     float lit = 1.0 - deepest * obscured * (1.0 - haze);
-    occlusionAndDistance = vec2(isnan(lit) ? 1.0 : lit, d);
+    occlusionAndDepth = vec2(isnan(lit) ? 1.0 : lit, z);
 }
 )";
 
-// A 4 by 4 box around the pixel, each sample weighed by how near its distance is to the
-// pixel's own, so a shadow does not bleed from a near edge onto the far world behind it. The
-// distances come with the occlusion, one fetch for both.
+// A 4 by 4 box around the pixel, each sample weighed by how near its depth is to the pixel's
+// own, so a shadow does not bleed from a near edge onto the far world behind it. The
+// depths come with the occlusion, one fetch for both.
 const char* const blurFragment = R"(#version 330 core
 in vec2 ndc;
 uniform sampler2D occlusions;

@@ -227,6 +227,42 @@ TEST_F(StudioLookTest, LightingIsWorkedOutPerPixelSoALargeFaceShowsItsHighlight)
     }
 }
 
+// Each kind of material has a program of its own, and a new scale level gives its uniforms to
+// all of them: the shiny dome drawn after another at a farther level keeps the program and
+// the material applied before the level changed.
+TEST_F(StudioLookTest, AMaterialStaysAppliedAcrossScaleLevels) {
+    ModelMaterial shiny = Matte(0.3f, 0.3f, 0.3f);
+    shiny.specular = {1.0f, 1.0f, 1.0f, 1.0f};
+    shiny.shininess = 60.0f;
+    shiny.specularLighting = true;
+    const float h = 1.0f;
+    const float z = -4.0f;
+    const float tilt = 0.6f;
+    const auto dome = [&](float x) {
+        Model::Mesh mesh;
+        mesh.material = &shiny;
+        AddQuad(mesh, {{{x - h, -h, z}, {x + h, -h, z}, {x + h, h, z}, {x - h, h, z}}},
+                {{{-tilt, -tilt, 1}, {tilt, -tilt, 1}, {tilt, tilt, 1}, {-tilt, tilt, 1}}});
+        return mesh;
+    };
+    const Model::Mesh farther = dome(-2.5f);
+    const Model::Mesh nearer = dome(0.0f);
+    const auto drawn = [&](bool withFarther) {
+        auto frame = NewFrame(Without(studioWindow, Look::haze));
+        if (withFarther) {
+            Add(*frame, farther, Matrix4::Identity(), 1);
+        }
+        Add(*frame, nearer, Matrix4::Identity(), 0);
+        Render(*frame);
+        return std::array{AtPoint({0.0f, 0.0f, z}), AtPoint({0.9f * h, 0.9f * h, z})};
+    };
+    const auto alone = drawn(false);
+    const auto after = drawn(true);
+    EXPECT_GT(Luma(alone[0]), Luma(alone[1]) + 80) << "the highlight";
+    EXPECT_LE(Apart(after[0], alone[0]), 1);
+    EXPECT_LE(Apart(after[1], alone[1]), 1);
+}
+
 // A cube standing on a floor, seen from above: along their contact the floor is darker with
 // the occlusion than without, while the floor in the open is the same.
 TEST_F(StudioLookTest, OcclusionDarkensTheCreaseWhereACubeStandsAndLeavesOpenFloorAlone) {
