@@ -11,6 +11,7 @@
 #include "exploration/Flight.h"
 #include "models/Model.h"
 #include "rendering/FrameRenderer.h"
+#include "tests/support/ExampleFrames.h"
 #include "tests/support/HeavyModels.h"
 #include "tests/support/OffscreenContext.h"
 #include "tests/support/RecordingGraphicsContext.h"
@@ -94,13 +95,7 @@ Figures Fly(const Model& model, bool simplified, int frames, int width, int heig
     Flight flight(world.get());
     flight.SetSimplification(simplified);
     flight.SetLook(Look{Look::Style::Classic, Look::Output::Window});
-    FrameStep step;
-    step.dt = 1.0f / 60.0f;
-    step.input.forward = true;
-    step.input.mouseX = 2;
-    step.input.mouseY = 1;
-    step.width = width;
-    step.height = height;
+    const FrameStep step = ExampleFlightStep(width, height);
     for (int frame = 0; frame < approachFrames + frames; ++frame) {
         draw = frame >= approachFrames;
         const auto start = Clock::now();

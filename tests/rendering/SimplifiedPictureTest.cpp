@@ -6,6 +6,7 @@
 #include "rendering/PngFile.h"
 #include "resources/FileFetcher.h"
 #include "resources/ResourceManager.h"
+#include "tests/support/ExampleFrames.h"
 #include "tests/support/ExampleWorlds.h"
 #include "tests/support/HeavyModels.h"
 #include "tests/support/OffscreenContext.h"
@@ -105,13 +106,7 @@ protected:
         for (Flight* flight : {&simplifying, &whole}) {
             flight->SetLook(classicLook);
         }
-        FrameStep step;
-        step.dt = 1.0f / 60.0f;
-        step.input.forward = true;
-        step.input.mouseX = 2;
-        step.input.mouseY = 1;
-        step.width = width;
-        step.height = height;
+        const FrameStep step = ExampleFlightStep(width, height);
         for (int frame = 0; frame < flown; ++frame) {
             keep = frame >= first && (frame - first) % every == 0;
             simplifying.Advance(step, simplifiedContext);

@@ -87,6 +87,17 @@ std::vector<bool> ItemsKept(const GraphicsFrame& before, const GraphicsFrame& af
     return kept;
 }
 
+FrameStep ExampleFlightStep(int width, int height) {
+    FrameStep step;
+    step.dt = frameSeconds;
+    step.input.forward = true;
+    step.input.mouseX = 2;
+    step.input.mouseY = 1;
+    step.width = width;
+    step.height = height;
+    return step;
+}
+
 ExampleFrames::ExampleFrames(const std::filesystem::path& path, ResourceManager& resources,
                              int flown, int first, int every, const Look& look)
     : world(LoadWorld(path, &resources)) {
@@ -101,13 +112,7 @@ ExampleFrames::ExampleFrames(const std::filesystem::path& path, ResourceManager&
     // Every item the instance tree draws, so that tests and benchmarks can cull for themselves.
     flight.SetOcclusionCulling(false);
     flight.SetLook(look);
-    FrameStep step;
-    step.dt = frameSeconds;
-    step.input.forward = true;
-    step.input.mouseX = 2;
-    step.input.mouseY = 1;
-    step.width = width;
-    step.height = height;
+    const FrameStep step = ExampleFlightStep(width, height);
     for (int frame = 0; frame < flown; ++frame) {
         keepNext = frame >= first && (frame - first) % every == 0;
         flight.Advance(step, keeping);

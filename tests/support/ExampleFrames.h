@@ -12,6 +12,11 @@
 
 class ResourceManager;
 class ToolWorldDefinition;
+struct FrameStep;
+
+// One frame of 1/60 s of the straight flight the recorded frames follow: forward, the camera
+// turning a little, for a window of width by height.
+FrameStep ExampleFlightStep(int width, int height);
 
 // Frames of one example world recorded along a straight flight into it, the camera turning a
 // little each frame, as the explorer builds them for a window of width by height, without
