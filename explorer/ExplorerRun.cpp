@@ -84,12 +84,12 @@ ExplorerRun::ExplorerRun(const ExplorerOptions& options)
     }
 }
 
-void ExplorerRun::WhenModelsIn(std::function<void(bool waited)> then) {
+bool ExplorerRun::WhenModelsIn(std::function<void(bool waited)> then) {
     if (arrival) {
-        arrival->WhenIn(std::move(then));
-    } else {
-        then(false);
+        return arrival->WhenIn(std::move(then));
     }
+    then(false);
+    return false;
 }
 
 // What following the world needs is taken from the world read, which is not read again.
@@ -155,4 +155,9 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
             [](const std::string& line) { std::cerr << line << std::endl; }, WhatWasLoaded());
     }
     end.Wait();
+    // What still waits for the models would reach for frames, and the tap they come through,
+    // after the flight.
+    if (arrival) {
+        arrival->Abandon();
+    }
 }
