@@ -56,6 +56,23 @@ void WarnOfUndrawableChildren(WorldSource& source, std::ostream& errors) {
     }
 }
 
+// Drops, however the flight ends, what still waits for the models: it would reach for the
+// frames, and the tap they come through, after the flight.
+class AbandonedAfterFlight {
+public:
+    explicit AbandonedAfterFlight(std::optional<ModelArrival>& arrival) : arrival(arrival) {}
+    ~AbandonedAfterFlight() {
+        if (arrival) {
+            arrival->Abandon();
+        }
+    }
+    AbandonedAfterFlight(const AbandonedAfterFlight&) = delete;
+    AbandonedAfterFlight& operator=(const AbandonedAfterFlight&) = delete;
+
+private:
+    std::optional<ModelArrival>& arrival;
+};
+
 }  // namespace
 
 ExplorerRun::ExplorerRun(const ExplorerOptions& options)
@@ -99,6 +116,7 @@ LiveWorld::Loaded ExplorerRun::WhatWasLoaded() const {
 
 void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseInput* mouse,
                       FrameTap& tap) {
+    const AbandonedAfterFlight abandoned(arrival);
     if (lastFrame == 0u) {
         end.Quit();
     } else if (lastFrame) {
@@ -155,9 +173,4 @@ void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseI
             [](const std::string& line) { std::cerr << line << std::endl; }, WhatWasLoaded());
     }
     end.Wait();
-    // What still waits for the models would reach for frames, and the tap they come through,
-    // after the flight.
-    if (arrival) {
-        arrival->Abandon();
-    }
 }
