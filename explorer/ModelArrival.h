@@ -14,7 +14,7 @@ class WorldSource;
 
 // Waits, on a thread of its own, for every model of a world flown while its models load, and
 // says when the last is in: "Models loaded in 2.4 s", counted from when loading began. What
-// must see the whole world (a screenshot) waits for that moment.
+// must see the whole world (a screenshot, an export) waits for that moment.
 class ModelArrival {
 public:
     // Told why the world cannot be flown (a folder's model that failed), on the waiting thread.
