@@ -56,6 +56,23 @@ void WarnOfUndrawableChildren(WorldSource& source, std::ostream& errors) {
     }
 }
 
+// Drops, however the flight ends, what still waits for the models: it would reach for the
+// frames, and the tap they come through, after the flight.
+class AbandonedAfterFlight {
+public:
+    explicit AbandonedAfterFlight(std::optional<ModelArrival>& arrival) : arrival(arrival) {}
+    ~AbandonedAfterFlight() {
+        if (arrival) {
+            arrival->Abandon();
+        }
+    }
+    AbandonedAfterFlight(const AbandonedAfterFlight&) = delete;
+    AbandonedAfterFlight& operator=(const AbandonedAfterFlight&) = delete;
+
+private:
+    std::optional<ModelArrival>& arrival;
+};
+
 }  // namespace
 
 ExplorerRun::ExplorerRun(const ExplorerOptions& options)
@@ -84,12 +101,12 @@ ExplorerRun::ExplorerRun(const ExplorerOptions& options)
     }
 }
 
-void ExplorerRun::WhenModelsIn(std::function<void(bool waited)> then) {
+bool ExplorerRun::WhenModelsIn(std::function<void(bool waited)> then) {
     if (arrival) {
-        arrival->WhenIn(std::move(then));
-    } else {
-        then(false);
+        return arrival->WhenIn(std::move(then));
     }
+    then(false);
+    return false;
 }
 
 // What following the world needs is taken from the world read, which is not read again.
@@ -99,6 +116,7 @@ LiveWorld::Loaded ExplorerRun::WhatWasLoaded() const {
 
 void ExplorerRun::Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseInput* mouse,
                       FrameTap& tap) {
+    const AbandonedAfterFlight abandoned(arrival);
     if (lastFrame == 0u) {
         end.Quit();
     } else if (lastFrame) {

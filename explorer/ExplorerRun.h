@@ -48,9 +48,10 @@ public:
     void Fly(GraphicsContext* graphics, KeyboardInput* keyboard, MouseInput* mouse, FrameTap& tap);
 
     // Runs `then` once every model of the world is in (or has failed): at once in a run that
-    // waited for them, else perhaps later on another thread, telling it whether it waited. It
-    // must not throw.
-    void WhenModelsIn(std::function<void(bool waited)> then);
+    // waited for them, else perhaps later on another thread, telling it whether it waited;
+    // returns whether it waits. It must not throw. Once the flight is over nothing runs: what
+    // it would act on (the frames) is gone.
+    bool WhenModelsIn(std::function<void(bool waited)> then);
 
 private:
     LiveWorld::Loaded WhatWasLoaded() const;

@@ -32,13 +32,16 @@ void ExportFrameTo(FrameTap& tap, std::uint64_t frame, const std::string& path,
     });
 }
 
-void ExportNextFrame(FrameTap& tap, const std::filesystem::path& folder, int& lastNumber,
-                     bool instancing,
+bool ExportNextFrame(FrameTap& tap, const WhenModelsIn& whenModelsIn,
+                     const std::filesystem::path& folder, int& lastNumber, bool instancing,
                      std::function<void(const std::string& path, const std::string& error)> done) {
     do {
         ++lastNumber;
     } while (std::filesystem::exists(ExportPath(folder, lastNumber)));
     const std::string path = ExportPath(folder, lastNumber);
-    ExportFrameTo(tap, tap.FramesDrawn() + 1, path, ExportOptions{.instancing = instancing},
-                  [path, done](const std::string& error) { done(path, error); });
+    return whenModelsIn([&tap, path, instancing, done = std::move(done)](bool waited) {
+        ExportFrameTo(tap, FrameWithModelsIn(tap, waited), path,
+                      ExportOptions{.instancing = instancing},
+                      [path, done](const std::string& error) { done(path, error); });
+    });
 }

@@ -21,6 +21,15 @@ public:
     virtual void TakePicture(std::uint64_t frame, RenderThread::PictureTaken taken) = 0;
 };
 
+// The first frame that shows every model, for a key that waited for them as `waited` says:
+// the next frame if they were in already; else, as they have just come in, the first one the
+// frame thread has not begun yet, since it is at most one frame ahead of the one being drawn.
+inline std::uint64_t FrameWithModelsIn(FrameTap& tap, bool waited) {
+    constexpr std::uint64_t nextFrame = 1;
+    constexpr std::uint64_t frameNotBegun = 3;
+    return tap.FramesDrawn() + (waited ? frameNotBegun : nextFrame);
+}
+
 // The tap of anything that draws frames as RenderThread does (a render thread, or the window
 // that owns one).
 template <class Drawer>

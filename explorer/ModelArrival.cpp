@@ -35,15 +35,23 @@ void ModelArrival::Begin(WorldSource& source, std::chrono::steady_clock::time_po
                                       });
 }
 
-void ModelArrival::WhenIn(std::function<void(bool waited)> then) {
-    {
-        ScopedLock hold(lock);
-        if (!in) {
-            waiting.push_back(std::move(then));
-            return;
-        }
+bool ModelArrival::WhenIn(std::function<void(bool waited)> then) {
+    ScopedLock hold(lock);
+    if (abandoned) {
+        return false;
+    }
+    if (!in) {
+        waiting.push_back(std::move(then));
+        return true;
     }
     then(false);
+    return false;
+}
+
+void ModelArrival::Abandon() {
+    ScopedLock hold(lock);
+    abandoned = true;
+    waiting.clear();
 }
 
 void ModelArrival::Wait(WorldSource& source, std::chrono::steady_clock::time_point began,
@@ -55,13 +63,10 @@ void ModelArrival::Wait(WorldSource& source, std::chrono::steady_clock::time_poi
     } catch (const std::exception& error) {
         failed(error.what());
     }
-    std::vector<std::function<void(bool)>> then;
-    {
-        ScopedLock hold(lock);
-        in = true;
-        then.swap(waiting);
-    }
-    for (const auto& run : then) {
+    ScopedLock hold(lock);
+    in = true;
+    for (const auto& run : waiting) {
         run(true);
     }
+    waiting.clear();
 }

@@ -14,7 +14,7 @@ class WorldSource;
 
 // Waits, on a thread of its own, for every model of a world flown while its models load, and
 // says when the last is in: "Models loaded in 2.4 s", counted from when loading began. What
-// must see the whole world (a screenshot) waits for that moment.
+// must see the whole world (a screenshot, an export) waits for that moment.
 class ModelArrival {
 public:
     // Told why the world cannot be flown (a folder's model that failed), on the waiting thread.
@@ -33,15 +33,22 @@ public:
                Failed failed);
 
     // Runs `then` once every model is in or has failed: at once if that has happened, else on
-    // the waiting thread then; `waited` tells which. It must not throw.
-    void WhenIn(std::function<void(bool waited)> then);
+    // the waiting thread then; `waited` tells which, and so does the result (true when `then`
+    // waits). It must not throw, nor ask this object for anything.
+    bool WhenIn(std::function<void(bool waited)> then);
+
+    // Drops what waits for the models and what asks later, for what it would act on is going:
+    // once this returns, nothing given to WhenIn runs any more.
+    void Abandon();
 
 private:
     void Wait(WorldSource& source, std::chrono::steady_clock::time_point began, std::ostream& out,
               const Failed& failed);
 
-    Mutex lock;  // guards what follows
+    // Guards what follows; held while what waited runs, so that Abandon waits for it.
+    Mutex lock;
     bool in = false;
+    bool abandoned = false;
     std::vector<std::function<void(bool)>> waiting;
     // Last, so that its thread ends before anything it uses goes.
     std::unique_ptr<Thread> thread;

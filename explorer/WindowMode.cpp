@@ -43,14 +43,14 @@ void NoticeSaved(const std::string& what, const std::string& path, const std::st
     window->ShowNotice(error.empty() ? what + " saved to " + path : what + " not saved: " + error);
 }
 
-// Frames after the last one drawn: the next; or one that the frame thread has not begun yet,
-// since it is at most one frame ahead of the one being drawn.
-constexpr std::uint64_t nextFrame = 1;
-constexpr std::uint64_t frameNotBegun = 3;
+// Said while a picture or an export waits for the models, so that the key is not pressed again.
+void NoticeWaiting(const std::string& what) {
+    window->ShowNotice(what + " waits for the models still loading");
+}
 
-void SaveScreenshot(std::uint64_t ahead) {
+void SaveScreenshot(FrameTap& tap, bool waited) {
     const std::string path = NewScreenshotPath();
-    const std::uint64_t frame = window->FramesDrawn() + ahead;
+    const std::uint64_t frame = FrameWithModelsIn(tap, waited);
     window->Capture(frame, path, [path, frame](const std::string& error) {
         ReportPicture(path, frame, error);
         NoticeSaved("Screenshot", path, error);
@@ -80,13 +80,21 @@ void OnExplorerKey(const KeyboardInput::KeyEvent& event, KeyTargets& targets) {
         window->SetFullScreen(!window->IsFullScreen());
     } else if (event.key == screenshotKey) {
         // A picture saved to a file shows the whole world, however long its models take.
-        targets.run.WhenModelsIn(
-            [](bool waited) { SaveScreenshot(waited ? frameNotBegun : nextFrame); });
+        if (targets.run.WhenModelsIn(
+                [&tap = targets.tap](bool waited) { SaveScreenshot(tap, waited); })) {
+            NoticeWaiting("Screenshot");
+        }
     } else if (event.key == exportKey) {
-        ExportNextFrame(targets.tap, PicturesFolder(), targets.lastExport, targets.shiftHeld,
-                        [](const std::string& path, const std::string& error) {
-                            NoticeSaved("Export", path, error);
-                        });
+        const WhenModelsIn whenModelsIn = [&run = targets.run](std::function<void(bool)> then) {
+            return run.WhenModelsIn(std::move(then));
+        };
+        if (ExportNextFrame(targets.tap, whenModelsIn, PicturesFolder(), targets.lastExport,
+                            targets.shiftHeld,
+                            [](const std::string& path, const std::string& error) {
+                                NoticeSaved("Export", path, error);
+                            })) {
+            NoticeWaiting("Export");
+        }
     }
 }
 

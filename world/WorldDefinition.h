@@ -1,8 +1,6 @@
 #pragma once
 
 #include "foundation/Exceptions.h"
-#include "models/Model.h"
-#include "resources/ResourceHandle.h"
 #include "world/Production.h"
 #include "world/Symbol.h"
 
@@ -39,14 +37,6 @@ public:
     Production* InsertProduction(std::size_t index, std::unique_ptr<Production> production);
     void RemoveProduction(Production* production);
 
-    // Adds the symbols and productions of a symbols directory: "symbols.txt" with the OBJ
-    // files it names; trailing "/" after `directory` are dropped. Waits for every model and
-    // production file. Throws RegularFile::OpenException without a readable
-    // "symbols.txt", SymbolsFile::ParseException naming it for a syntax error, and
-    // LoadException for a file that does not load or an object that cannot place a child; what
-    // was added before the failing production stays.
-    void LoadFromDirectory(const std::string& directory);
-
     const std::set<Symbol*>& SymbolSet() const { return symbolSet; }
     const std::vector<Symbol*>& Symbols() const { return symbols; }
     const std::set<Production*>& ProductionSet() const { return productionSet; }
@@ -59,7 +49,4 @@ private:
     std::set<Production*> productionSet;
     std::vector<Production*> productions;
     ResourceManager* resources;
-    // Keeps the models of symbols made by LoadFromDirectory alive; released after the symbols
-    // whose drawing actions use them.
-    std::vector<ResourceHandle<Model>> heldModels;
 };

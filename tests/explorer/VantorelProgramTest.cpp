@@ -454,6 +454,45 @@ TEST_F(VantorelProgramTest, TheExportKeyWritesTheViewAsBinaryGltfInstancedWithSh
     }
 }
 
+// Pressed while the models load, the export key says in the title that it waits, and writes
+// the frame once they are in: the export holds the model.
+TEST_F(VantorelProgramTest, TheExportKeyPressedWhileModelsLoadWaitsForThem) {
+    const std::string world = WriteHeavyWorld(scratch.Path() / "heavy", 240);
+    auto program = Start({world});
+    const Window window = client->WaitForWindow("Vantorel");
+    ASSERT_NE(window, 0u) << program->Errors();
+    Focus(window);
+    const std::string loaded = "Models loaded in ";
+    if (program->Output().find(loaded) != std::string::npos) {
+        GTEST_SKIP() << "the models were in before the key could be pressed";
+    }
+    Xdotool("key F9");
+    const std::string saved = "Export of frame ";
+    bool toldOfWaiting = false;
+    ASSERT_TRUE(Eventually(
+        [&] {
+            toldOfWaiting = toldOfWaiting || client->Title(window).find(
+                                                 "Export waits for the models still "
+                                                 "loading") != std::string::npos;
+            return program->Output().find(saved) != std::string::npos;
+        },
+        programSeconds * 2))
+        << program->Errors();
+    Xdotool("key Escape");
+    ASSERT_TRUE(program->WaitForExit(programSeconds));
+    EXPECT_EQ(program->ExitCode(), 0);
+    const std::string output = program->Output();
+    if (output.find(loaded) < output.find(saved) && !toldOfWaiting) {
+        std::cout << "The models came in before the key was taken" << std::endl;
+    } else {
+        EXPECT_TRUE(toldOfWaiting) << output;
+    }
+    EXPECT_LT(output.find(loaded), output.find(saved)) << output;
+    const std::string written = ReadBytes(program->Folder() + "/vantorel-export-1.glb");
+    EXPECT_EQ(written.substr(0, 4), "glTF");
+    EXPECT_NE(written.find("\"Dense-clay\""), std::string::npos) << "the export holds no model";
+}
+
 // The files' content is tested with the exporters; here the program writes them, says so, and
 // fails when it cannot.
 TEST_F(VantorelProgramTest, BatchModeExportsTheLastFrameToGltfOrObj) {

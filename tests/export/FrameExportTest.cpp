@@ -7,7 +7,9 @@
 #include "models/ModelFromObjFactory.h"
 #include "rendering/DrawModel.h"
 #include "rendering/GraphicsFrame.h"
+#include "rendering/MeshVersionChoice.h"
 #include "tests/models/ModelTestSupport.h"
+#include "tests/support/HeavyModels.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/PlacementBox.h"
 
@@ -263,6 +265,35 @@ TEST_F(FrameExportTest, ObjReadBackHasEveryInstancesVerticesAndFacesPlacedWithTh
     EXPECT_FLOAT_EQ(materials.at("glass_pane")->dissolve, 0.5f);
     EXPECT_EQ(materials.at("red")->diffuse, (std::array<float, 3>{1, 0, 0}));
     EXPECT_TRUE(materials.at("red")->specularLighting);
+}
+
+// A mesh drawn far away in a coarser version of itself is exported whole: a file for other
+// tools is looked at from anywhere.
+TEST(FrameExportWholeMeshTest, AMeshDrawnSimplifiedIsExportedWhole) {
+    const std::unique_ptr<Model> ball = MakeBumpyBall({40, 40, true, false});
+    const Model::Mesh& mesh = ball->Meshes().at(0);
+    ASSERT_FALSE(mesh.versions.empty());
+    const Matrix4 projection = Matrix4::Perspective(45.0f, 1.0f, 0.001f, 600.0f);
+    GraphicsFrame frame(64, 64);
+    frame.SetFocalPixels(FocalPixels(projection, 64, 64));
+    DrawModel(ball.get(), frame, Placed(0, 0, -400, 1), 1.0f, 0, false);
+    ASSERT_EQ(frame.ItemCount(), 1u);
+    ASSERT_GT(frame.GetItem(0).version, 0) << "drawn whole: nothing to show";
+
+    const ScratchFolder folder("frame-export");
+    const std::string glb = (folder.Path() / "far.glb").string();
+    const std::string obj = (folder.Path() / "far.obj").string();
+    ExportFrame(frame, projection, glb);
+    ExportFrame(frame, projection, obj);
+    const tinygltf::Model model = ReadGltf(glb);
+    ASSERT_EQ(model.meshes.size(), 1u);
+    ASSERT_EQ(model.meshes[0].primitives.size(), 1u);
+    EXPECT_EQ(model.accessors.at(model.meshes[0].primitives[0].indices).count,
+              3 * mesh.triangles.size());
+    std::ifstream in(obj, std::ios::binary);
+    const OBJFile file(in, LibrariesBeside(obj));
+    ASSERT_EQ(file.Objects().size(), 1u);
+    EXPECT_EQ(file.Objects()[0]->faces.size(), mesh.triangles.size());
 }
 
 // The floats of an accessor, as its components follow each other.

@@ -227,7 +227,7 @@ TEST(ModelTest, FactoryBuildsTheFirstObjectOnly) {
 }
 
 TEST(ModelTest, ReportsTheMemoryItHolds) {
-    const Model model = BuildFirstObject(ReadObj(std::string("o cube\n") + unitCube));
+    const Model model = BuildFirstObject(ReadObj(unitCube));
     EXPECT_GE(model.MemoryUsed(),
               sizeof(Model) + 8 * sizeof(Model::Position) + 12 * sizeof(Model::Triangle));
 }

@@ -57,7 +57,7 @@ TEST(OBJFileTest, FaceCornersInAllFourForms) {
         {"f x 2abc 3/4/5/6", 3, {-1, 1, 2, -1}, {-1, -1, 4, -1}},
     };
     for (const Case& c : cases) {
-        const OBJFile file = ReadObj(std::string("o x\n") + c.line + "\n");
+        const OBJFile file = ReadObj(std::string(c.line) + "\n");
         const OBJFile::Face& face = file.Objects()[0]->faces.at(0);
         EXPECT_EQ(face.vertexCount, c.count) << c.line;
         EXPECT_EQ(face.vertexIndex, c.vertices) << c.line;

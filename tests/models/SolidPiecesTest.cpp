@@ -79,7 +79,7 @@ TEST(SolidPiecesTest, MeshesKnowTheirBoundsTheirNeighboursAndPiecesInsideWhereTh
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const Model model = BuildFirstObject(ReadObj("o shape\n" + test.text));
+        const Model model = BuildFirstObject(ReadObj(test.text));
         const Model::Mesh& mesh = model.Meshes().at(0);
         ASSERT_TRUE(mesh.HasBounds());
         ASSERT_EQ(mesh.neighbours.size(), mesh.triangles.size());
@@ -110,14 +110,14 @@ TEST(SolidPiecesTest, MeshesKnowTheirBoundsTheirNeighboursAndPiecesInsideWhereTh
         }
         EXPECT_EQ(pieceCorners, test.pieceCorners);
     }
-    EXPECT_EQ(BuildFirstObject(ReadObj(std::string("o cube\n") + unitCube)).Meshes()[0].high,
+    EXPECT_EQ(BuildFirstObject(ReadObj(unitCube)).Meshes()[0].high,
               (Model::Position{1.0f, 1.0f, 1.0f}));
 }
 
 // The corners chosen for a piece are spread over the solid, so that its outline covers most
 // of the mesh's from any side: they reach nearly as far as the mesh in every direction.
 TEST(SolidPiecesTest, APieceOfAFineSphereReachesNearlyAsFarAsTheSphere) {
-    const Model model = BuildFirstObject(ReadObj("o sphere\n" + SphereObj(15, 24)));
+    const Model model = BuildFirstObject(ReadObj(SphereObj(15, 24)));
     const Model::Mesh& mesh = model.Meshes().at(0);
     ASSERT_EQ(mesh.pieces.size(), 1u);
     const Model::SolidPiece& piece = mesh.pieces[0];

@@ -288,7 +288,7 @@ TEST(OcclusionCullingTest, AGroupGoesWholeWhereItsBoxIsHiddenAndIsLookedIntoElse
 // A solid of many triangles is drawn into the depth picture by the outline of its piece, at
 // the cost of a few triangles, and hides what is behind it.
 TEST(OcclusionCullingTest, AFineSphereHidesWhatIsBehindItWithFewTrianglesDrawn) {
-    const OBJFile file = ReadObj("o sphere\n" + SphereObj(15, 24));
+    const OBJFile file = ReadObj(SphereObj(15, 24));
     const Model sphere = ModelFromObjFactory::ModelOf(*file.Objects().at(0));
     const Model::Mesh& mesh = sphere.Meshes().at(0);
     ASSERT_EQ(mesh.pieces.size(), 1u);
@@ -315,11 +315,10 @@ TEST(OcclusionCullingTest, AFineSphereHidesWhatIsBehindItWithFewTrianglesDrawn) 
 // The renderer clips away what lies in front of the near plane: a solid that reaches there
 // may show nothing where its piece, all beyond the plane, would be drawn.
 TEST(OcclusionCullingTest, ASolidReachingInFrontOfTheNearPlaneHidesNothingByItsPiece) {
-    const OBJFile file =
-        ReadObj(std::string("o cube\n") +
-                "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
-                "v 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
-                "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 2 3 7 6\nf 4 1 5 8\n");
+    const OBJFile file = ReadObj(
+        "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+        "v 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+        "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 3 4 8 7\nf 2 3 7 6\nf 4 1 5 8\n");
     const Model cube = ModelFromObjFactory::ModelOf(*file.Objects().at(0));
     // A smaller box inside the cube, which unlike the cube's corners lies beyond the plane.
     Model::Mesh mesh = cube.Meshes().at(0);

@@ -2,6 +2,8 @@
 #include "tests/world/ModelFixture.h"
 #include "tests/world/ScratchFolder.h"
 #include "world/ToolWorldDefinition.h"
+#include "world/WorldDefinition.h"
+#include "world/WorldSource.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +76,8 @@ class ExampleFolderWorldTest : public ModelFixture {};
 // The folder example loads as the explorer loads folders, models and all (a model that does
 // not load is refused).
 TEST_F(ExampleFolderWorldTest, LoadsWithEveryModel) {
-    WorldDefinition world(&resources);
-    world.LoadFromDirectory((examples / "spiral").string());
+    WorldSource source(examples / "spiral", &resources);
+    const WorldDefinition& world = source.World();
     ASSERT_EQ(world.Symbols().size(), 4u);
     for (const Symbol* symbol : world.Symbols()) {
         EXPECT_TRUE(symbol->GetDrawAction());

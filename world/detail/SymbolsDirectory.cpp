@@ -52,10 +52,6 @@ std::string FilePath(const std::string& directory, const std::string& name) {
     return path;
 }
 
-std::unique_ptr<SymbolsFile> ReadSymbolsFile(const std::string& directory) {
-    return ParseSymbolsFile(directory, ReadSymbolsText(directory));
-}
-
 std::string ReadSymbolsText(const std::string& directory) {
     return RegularFile::Read(directory + "/symbols.txt", WorldFileLimits::FolderFile,
                              "symbols file");

@@ -18,13 +18,12 @@ std::string WithoutTrailingSlashes(std::string directory);
 // directory + "/" + name, without trailing blanks or line breaks, backslashes made "/".
 std::string FilePath(const std::string& directory, const std::string& name);
 
-// Parses directory + "/symbols.txt". Throws RegularFile::OpenException when it
-// cannot be opened and SymbolsFile::ParseException naming the file for a syntax error.
-std::unique_ptr<SymbolsFile> ReadSymbolsFile(const std::string& directory);
-// The same, from its `text` read already.
+// Parses `text`, read from directory + "/symbols.txt"; throws SymbolsFile::ParseException
+// naming the file for a syntax error.
 std::unique_ptr<SymbolsFile> ParseSymbolsFile(const std::string& directory,
                                               const std::string& text);
-// The text of directory + "/symbols.txt"; throws as ReadSymbolsFile does.
+// The text of directory + "/symbols.txt"; throws RegularFile::OpenException when it cannot
+// be read.
 std::string ReadSymbolsText(const std::string& directory);
 
 struct PlacedChild {
