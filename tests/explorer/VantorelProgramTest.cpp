@@ -457,7 +457,9 @@ TEST_F(VantorelProgramTest, TheExportKeyWritesTheViewAsBinaryGltfInstancedWithSh
 // Pressed while the models load, the export key says in the title that it waits, and writes
 // the frame once they are in: the export holds the model.
 TEST_F(VantorelProgramTest, TheExportKeyPressedWhileModelsLoadWaitsForThem) {
-    const std::string world = WriteHeavyWorld(scratch.Path() / "heavy", 240);
+    // Slow to read, quick to draw: the export waits for the model, not for frames of it, however
+    // busy the machine.
+    const std::string world = WriteSlowLoadingWorld(scratch.Path() / "slow", 3'000'000);
     auto program = Start({world});
     const Window window = client->WaitForWindow("Vantorel");
     ASSERT_NE(window, 0u) << program->Errors();
