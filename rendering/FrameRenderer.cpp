@@ -338,13 +338,7 @@ bool FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection,
     StreamInstances(frame, projection);
     StreamLines();
     stopFlag = stop;
-    bool whole = true;
-    for (const DrawBatches::Batch& batch : batches.Batches()) {
-        if (!Draw(batch)) {
-            whole = false;
-            break;
-        }
-    }
+    const bool whole = inStudio ? DrawNearestLevelsFirst() : DrawInPlannedOrder();
     ForgetPieces();
     // A frame given up is finished as any other, so the state the next frame starts from is
     // the same; what is drawn is never shown.
@@ -498,11 +492,45 @@ void FrameRenderer::StreamLines() {
                  lineVertices.data(), GL_STREAM_DRAW);
 }
 
+bool FrameRenderer::DrawInPlannedOrder() {
+    for (const DrawBatches::Batch& batch : batches.Batches()) {
+        if (!levelStarted || batch.item->scaleLevel != currentScaleLevel) {
+            StartScaleLevel(batch.item->scaleLevel);
+            // Each level is drawn over everything of the levels before it.
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        if (!Draw(batch)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The studio's lighting per pixel is what a frame costs a software renderer, so hidden pixels
+// are rejected before they are shaded; the classic pictures are drawn as they always were.
+bool FrameRenderer::DrawNearestLevelsFirst() {
+    levelOrder.Plan(batches.Batches());
+    bool whole = true;
+    for (const LevelDepthOrder::Step& step : levelOrder.Steps()) {
+        if (!levelStarted || step.batch->item->scaleLevel != currentScaleLevel) {
+            if (!levelStarted) {
+                glDepthMask(GL_TRUE);
+                glClear(GL_DEPTH_BUFFER_BIT);
+            }
+            StartScaleLevel(step.batch->item->scaleLevel);
+            glDepthRange(step.nearDepth, step.farDepth);
+        }
+        if (!Draw(*step.batch)) {
+            whole = false;
+            break;
+        }
+    }
+    glDepthRange(0.0, 1.0);
+    return whole;
+}
+
 bool FrameRenderer::Draw(const DrawBatches::Batch& batch) {
     const DrawItem& item = *batch.item;
-    if (!levelStarted || item.scaleLevel != currentScaleLevel) {
-        StartScaleLevel(item.scaleLevel);
-    }
     if (!materialApplied || item.material != currentMaterial || item.lighting != lighting) {
         ApplyMaterial(item.material, item.lighting);
     }
@@ -515,11 +543,9 @@ bool FrameRenderer::Draw(const DrawBatches::Batch& batch) {
 }
 
 void FrameRenderer::StartScaleLevel(int scaleLevel) {
-    // Each level is drawn over everything of the levels before it.
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     blending = false;
-    glClear(GL_DEPTH_BUFFER_BIT);
     levelStarted = true;
     currentScaleLevel = scaleLevel;
     if (inStudio) {

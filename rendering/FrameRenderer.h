@@ -8,6 +8,7 @@
 
 #include "math/Matrix.h"
 #include "rendering/DrawBatches.h"
+#include "rendering/LevelDepthOrder.h"
 #include "rendering/MeshBuffers.h"
 
 class GraphicsFrame;
@@ -82,6 +83,8 @@ private:
     void StreamInstances(const GraphicsFrame& frame, const Matrix4& projection);
     void StreamLines();
     // Each returns false once the frame is given up.
+    bool DrawInPlannedOrder();
+    bool DrawNearestLevelsFirst();
     bool Draw(const DrawBatches::Batch& batch);
     void StartScaleLevel(int scaleLevel);
     void ApplyMaterial(const ModelMaterial* material, bool lighting);
@@ -110,6 +113,7 @@ private:
     const GraphicsFrame* drawnFrame = nullptr;
     MeshBuffers meshes;
     DrawBatches batches;
+    LevelDepthOrder levelOrder;
     unsigned vertexArray = 0;
     unsigned instanceBuffer = 0;
     unsigned lineBuffer = 0;
