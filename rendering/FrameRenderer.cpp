@@ -257,6 +257,9 @@ public:
         }
     }
 
+    // Uses the current variant's program again, after another pass's.
+    void UseCurrent() const { glUseProgram(current->name); }
+
     void SetLevelScale(double scale) {
         ForEachVariant([scale](const Variant& variant) {
             glUniform1f(variant.levelScale, static_cast<float>(scale));
@@ -510,23 +513,31 @@ bool FrameRenderer::DrawInPlannedOrder() {
 // are rejected before they are shaded; the classic pictures are drawn as they always were.
 bool FrameRenderer::DrawNearestLevelsFirst() {
     levelOrder.Plan(batches.Batches());
-    bool whole = true;
-    for (const LevelDepthOrder::Step& step : levelOrder.Steps()) {
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    bool whole = DrawSteps(levelOrder.OpaqueSteps());
+    glDepthRange(0.0, 1.0);
+    studio->DrawSky();
+    glBindVertexArray(vertexArray);
+    program->UseCurrent();
+    // The next step starts its level again, in its own depth range.
+    levelStarted = false;
+    whole = whole && DrawSteps(levelOrder.LaterSteps());
+    glDepthRange(0.0, 1.0);
+    return whole;
+}
+
+bool FrameRenderer::DrawSteps(std::span<const LevelDepthOrder::Step> steps) {
+    for (const LevelDepthOrder::Step& step : steps) {
         if (!levelStarted || step.batch->item->scaleLevel != currentScaleLevel) {
-            if (!levelStarted) {
-                glDepthMask(GL_TRUE);
-                glClear(GL_DEPTH_BUFFER_BIT);
-            }
             StartScaleLevel(step.batch->item->scaleLevel);
             glDepthRange(step.nearDepth, step.farDepth);
         }
         if (!Draw(*step.batch)) {
-            whole = false;
-            break;
+            return false;
         }
     }
-    glDepthRange(0.0, 1.0);
-    return whole;
+    return true;
 }
 
 bool FrameRenderer::Draw(const DrawBatches::Batch& batch) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,7 @@ private:
     // Each returns false once the frame is given up.
     bool DrawInPlannedOrder();
     bool DrawNearestLevelsFirst();
+    bool DrawSteps(std::span<const LevelDepthOrder::Step> steps);
     bool Draw(const DrawBatches::Batch& batch);
     void StartScaleLevel(int scaleLevel);
     void ApplyMaterial(const ModelMaterial* material, bool lighting);

@@ -33,6 +33,7 @@ void LevelDepthOrder::Plan(std::span<const DrawBatches::Batch> batches) {
             }
         }
     }
+    opaqueCount = steps.size();
     for (const Level& level : levels) {
         for (std::size_t i = level.begin; i < level.end; ++i) {
             if (!OpaqueMesh(batches[i])) {

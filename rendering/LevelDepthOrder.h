@@ -26,6 +26,9 @@ public:
     void Plan(std::span<const DrawBatches::Batch> batches);
 
     std::span<const Step> Steps() const { return steps; }
+    // The opaque meshes' steps, which come first, and the rest.
+    std::span<const Step> OpaqueSteps() const { return Steps().first(opaqueCount); }
+    std::span<const Step> LaterSteps() const { return Steps().subspan(opaqueCount); }
 
 private:
     // Where a level's batches start and end among the batches, and its slice.
@@ -38,4 +41,5 @@ private:
 
     std::vector<Level> levels;
     std::vector<Step> steps;
+    std::size_t opaqueCount = 0;
 };

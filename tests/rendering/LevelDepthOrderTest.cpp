@@ -36,6 +36,8 @@ TEST(LevelDepthOrderTest, OpaqueMeshesComeNearestLevelFirstAndTheRestAsPlanned) 
     order.Plan(batches);
     const std::vector<std::size_t> expected = {5, 3, 0, 1, 2, 4, 6, 7};
     ASSERT_EQ(order.Steps().size(), expected.size());
+    EXPECT_EQ(order.OpaqueSteps().size(), 4u);
+    EXPECT_EQ(order.LaterSteps().data(), order.Steps().data() + 4);
     for (std::size_t s = 0; s < expected.size(); ++s) {
         const LevelDepthOrder::Step& step = order.Steps()[s];
         SCOPED_TRACE(s);
