@@ -26,6 +26,9 @@ struct ModelMaterial;
 // colours, transparent items blended by their alpha without depth writes, a depth clear at
 // each new scale level, and unlit lines in the material's ambient colour. That is the classic
 // look; a frame in the studio look is lit per pixel under a sky and finished by StudioLook.
+// Since its lighting per pixel is what a studio frame costs, it is drawn in an order that
+// shows the same levels over one another but lets the depth test reject hidden pixels before
+// they are lit (LevelDepthOrder), and its sky only where the opaque scene leaves it visible.
 //
 // A context that cannot give OpenGL 3.3 draws nothing; the renderer says so once on standard
 // error and the program runs on, as without a context.
