@@ -257,6 +257,9 @@ public:
         }
     }
 
+    // Uses the current variant's program again, after another pass's.
+    void UseCurrent() const { glUseProgram(current->name); }
+
     void SetLevelScale(double scale) {
         ForEachVariant([scale](const Variant& variant) {
             glUniform1f(variant.levelScale, static_cast<float>(scale));
@@ -338,13 +341,7 @@ bool FrameRenderer::Render(GraphicsFrame& frame, const Matrix4& projection,
     StreamInstances(frame, projection);
     StreamLines();
     stopFlag = stop;
-    bool whole = true;
-    for (const DrawBatches::Batch& batch : batches.Batches()) {
-        if (!Draw(batch)) {
-            whole = false;
-            break;
-        }
-    }
+    const bool whole = inStudio ? DrawNearestLevelsFirst() : DrawInPlannedOrder();
     ForgetPieces();
     // A frame given up is finished as any other, so the state the next frame starts from is
     // the same; what is drawn is never shown.
@@ -498,11 +495,53 @@ void FrameRenderer::StreamLines() {
                  lineVertices.data(), GL_STREAM_DRAW);
 }
 
+bool FrameRenderer::DrawInPlannedOrder() {
+    for (const DrawBatches::Batch& batch : batches.Batches()) {
+        if (!levelStarted || batch.item->scaleLevel != currentScaleLevel) {
+            StartScaleLevel(batch.item->scaleLevel);
+            // Each level is drawn over everything of the levels before it.
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
+        if (!Draw(batch)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The studio's lighting per pixel is what a frame costs a software renderer, so hidden pixels
+// are rejected before they are shaded; the classic pictures are drawn as they always were.
+bool FrameRenderer::DrawNearestLevelsFirst() {
+    levelOrder.Plan(batches.Batches());
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    bool whole = DrawSteps(levelOrder.OpaqueSteps());
+    glDepthRange(0.0, 1.0);
+    studio->DrawSky();
+    glBindVertexArray(vertexArray);
+    program->UseCurrent();
+    // The next step starts its level again, in its own depth range.
+    levelStarted = false;
+    whole = whole && DrawSteps(levelOrder.LaterSteps());
+    glDepthRange(0.0, 1.0);
+    return whole;
+}
+
+bool FrameRenderer::DrawSteps(std::span<const LevelDepthOrder::Step> steps) {
+    for (const LevelDepthOrder::Step& step : steps) {
+        if (!levelStarted || step.batch->item->scaleLevel != currentScaleLevel) {
+            StartScaleLevel(step.batch->item->scaleLevel);
+            glDepthRange(step.nearDepth, step.farDepth);
+        }
+        if (!Draw(*step.batch)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool FrameRenderer::Draw(const DrawBatches::Batch& batch) {
     const DrawItem& item = *batch.item;
-    if (!levelStarted || item.scaleLevel != currentScaleLevel) {
-        StartScaleLevel(item.scaleLevel);
-    }
     if (!materialApplied || item.material != currentMaterial || item.lighting != lighting) {
         ApplyMaterial(item.material, item.lighting);
     }
@@ -515,11 +554,9 @@ bool FrameRenderer::Draw(const DrawBatches::Batch& batch) {
 }
 
 void FrameRenderer::StartScaleLevel(int scaleLevel) {
-    // Each level is drawn over everything of the levels before it.
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     blending = false;
-    glClear(GL_DEPTH_BUFFER_BIT);
     levelStarted = true;
     currentScaleLevel = scaleLevel;
     if (inStudio) {

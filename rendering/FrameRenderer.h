@@ -3,11 +3,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <thread>
 #include <vector>
 
 #include "math/Matrix.h"
 #include "rendering/DrawBatches.h"
+#include "rendering/LevelDepthOrder.h"
 #include "rendering/MeshBuffers.h"
 
 class GraphicsFrame;
@@ -24,6 +26,9 @@ struct ModelMaterial;
 // colours, transparent items blended by their alpha without depth writes, a depth clear at
 // each new scale level, and unlit lines in the material's ambient colour. That is the classic
 // look; a frame in the studio look is lit per pixel under a sky and finished by StudioLook.
+// Since its lighting per pixel is what a studio frame costs, it is drawn in an order that
+// shows the same levels over one another but lets the depth test reject hidden pixels before
+// they are lit (LevelDepthOrder), and its sky only where the opaque scene leaves it visible.
 //
 // A context that cannot give OpenGL 3.3 draws nothing; the renderer says so once on standard
 // error and the program runs on, as without a context.
@@ -82,6 +87,9 @@ private:
     void StreamInstances(const GraphicsFrame& frame, const Matrix4& projection);
     void StreamLines();
     // Each returns false once the frame is given up.
+    bool DrawInPlannedOrder();
+    bool DrawNearestLevelsFirst();
+    bool DrawSteps(std::span<const LevelDepthOrder::Step> steps);
     bool Draw(const DrawBatches::Batch& batch);
     void StartScaleLevel(int scaleLevel);
     void ApplyMaterial(const ModelMaterial* material, bool lighting);
@@ -110,6 +118,7 @@ private:
     const GraphicsFrame* drawnFrame = nullptr;
     MeshBuffers meshes;
     DrawBatches batches;
+    LevelDepthOrder levelOrder;
     unsigned vertexArray = 0;
     unsigned instanceBuffer = 0;
     unsigned lineBuffer = 0;

@@ -196,7 +196,6 @@ bool StudioLook::Begin(const GraphicsFrame& frame, const Matrix4& projection) {
         glDrawBuffers(2, bothTargets);
         glViewport(0, 0, targets->width, targets->height);
     }
-    DrawSky();
     return true;
 }
 
@@ -307,7 +306,8 @@ void StudioLook::MakeTargets(int width, int height, Look::Output output, int sam
 }
 
 void StudioLook::DrawSky() const {
-    glDisable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glColorMaski(1, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     sky->Use();
@@ -323,7 +323,8 @@ void StudioLook::DrawSky() const {
     glUniform2i(sky->At("cells"), skyCells[0], skyCells[1]);
     glBindVertexArray(emptyVertexArray);
     glDrawArrays(GL_TRIANGLES, 0, 6 * skyCells[0] * skyCells[1]);
-    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
 }
 
 // Multisampled colours are averaged, depths too: at an edge the occlusion then sees a depth

@@ -36,9 +36,13 @@ public:
     // Deletes every OpenGL object, for a context that lives on without this look.
     void Release();
 
-    // Makes the scene's targets the size of the viewport, binds them and draws the sky. False,
-    // with nothing changed, for an empty viewport.
+    // Makes the scene's targets the size of the viewport and binds them. False, with nothing
+    // changed, for an empty viewport.
     bool Begin(const GraphicsFrame& frame, const Matrix4& projection);
+    // Draws the sky where the depth buffer is still clear: after the opaque scene, so that no
+    // pixel of it is shaded twice, and before anything blends over it. Leaves depth writes on
+    // and the depth test as it was.
+    void DrawSky() const;
     // Gives the scene program what it takes from the frame (its uniforms by name).
     void SetSceneUniforms(unsigned sceneProgram) const;
     // Works out the occlusion and draws the finished picture into the framebuffer that was
@@ -50,7 +54,6 @@ private:
     struct Targets;
 
     void MakeTargets(int width, int height, Look::Output output, int samples);
-    void DrawSky() const;
     void Resolve() const;
     void DrawOcclusion() const;
     void DrawBlur() const;

@@ -120,7 +120,8 @@ void main() {
     int cell = gl_VertexID / 6;
     ivec2 at = ivec2(cell % cells.x, cell / cells.x) + corners[gl_VertexID % 6];
     vec2 ndc = vec2(at) / vec2(cells) * 2.0 - 1.0;
-    gl_Position = vec4(ndc, 0.0, 1.0);
+    // On the far plane, which a cleared depth buffer holds where nothing is drawn.
+    gl_Position = vec4(ndc, 1.0, 1.0);
     if (!gradient) {
         skyColour = horizonColour;
         return;

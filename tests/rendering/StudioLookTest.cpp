@@ -323,6 +323,49 @@ TEST_F(StudioLookTest, AFadingItemLeavesNoHaloOnTheSurfaceBehindIt) {
     EXPECT_GT(blended[0], blended[2] + 20) << "the fading square is drawn";
 }
 
+// The levels are drawn nearest first, each in a depth range of its own, so that hidden pixels
+// are not lit: still a lower level covers a higher one though farther away, and a transparent
+// item of a lower level blends over the higher one though behind it, drawn straight into the
+// window and into the targets for a file alike.
+TEST_F(StudioLookTest, ALowerLevelCoversAndBlendsOverAHigherOneThoughFartherAway) {
+    ModelMaterial blue = Matte(0.2f, 0.2f, 0.8f);
+    const Model::Mesh higher = FacingSquare(0.5f, -3.0f, &red);
+    const Model::Mesh lowerOpaque = FacingSquare(1.0f, -6.0f, &grey);
+    const Model::Mesh lowerFading = FacingSquare(1.0f, -10.0f, &blue);
+    const Matrix4 higherAt = Matrix4::Translation(-0.6f, 0.0f, 0.0f);
+    const Matrix4 opaqueAt = Matrix4::Translation(0.4f, 0.0f, 0.0f);
+    const Matrix4 fadingAt = Matrix4::Translation(-2.0f, 0.0f, 0.0f);
+    // On the higher square alone, where the lower opaque one covers it, and where the fading
+    // one lies over it.
+    const Point alone{-0.6f, 0.4f, -3.0f};
+    const Point covered{-0.2f, 0.0f, -3.0f};
+    const Point blended{-0.6f, 0.0f, -3.0f};
+    const unsigned plain = Look::haze | Look::occlusion | Look::smoothEdges;
+    for (const Look& look : {Without(studioWindow, plain), Without(studioFile, plain)}) {
+        SCOPED_TRACE(look.output == Look::Output::File ? "for a file" : "in a window");
+        auto higherOnly = NewFrame(look);
+        Add(*higherOnly, higher, higherAt, 1);
+        Render(*higherOnly);
+        const Colour higherAlone = AtPoint(alone);
+        const Colour higherBlended = AtPoint(blended);
+        auto lowerOnly = NewFrame(look);
+        Add(*lowerOnly, lowerOpaque, opaqueAt, 0);
+        Render(*lowerOnly);
+        const Colour lowerCovering = AtPoint(covered);
+
+        auto all = NewFrame(look);
+        Add(*all, higher, higherAt, 1);
+        Add(*all, lowerOpaque, opaqueAt, 0);
+        Add(*all, lowerFading, fadingAt, 0, 0.5f);
+        Render(*all);
+        EXPECT_LE(Apart(AtPoint(alone), higherAlone), 1);
+        EXPECT_LE(Apart(AtPoint(covered), lowerCovering), 1) << "level 0 covers level 1";
+        const Colour mixed = AtPoint(blended);
+        EXPECT_GT(mixed[2], higherBlended[2] + 40) << "the fading square is drawn over";
+        EXPECT_LT(mixed[0], higherBlended[0] - 40) << "the fading square is drawn over";
+    }
+}
+
 // Haze goes by true distance: a square drawn at a scale level whose coordinates are shrunk a
 // hundredfold looks as the same square at its true place, and farther means nearer the
 // horizon's colour. Without haze, near and far look alike.
