@@ -15,6 +15,7 @@
 #include "resources/ResourceManager.h"
 #include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
+#include "tests/world/WorldReadError.h"
 #include "world/WorldDefinition.h"
 #include "world/WorldFolder.h"
 
@@ -437,12 +438,7 @@ TEST_F(MainSystemFrameTest, ADamagedFileIsReportedAndTheOpenWorldStays) {
         const char bytes[] = {1, 0, 0, 0, char(0xFF), char(0xFF), char(0xFF), 0x7F, 4, 0, 0, 0};
         out.write(bytes, sizeof bytes);
     }
-    std::string message;
-    try {
-        ToolWorldDefinition(nullptr, damaged);
-    } catch (const WorldDefinition::LoadException& error) {
-        message = error.what();
-    }
+    const std::string message = WorldReadError(damaged);
     ASSERT_FALSE(message.empty());
     const fs::path missing = folder.Path() / "missing.tsy";
     std::string missingMessage;
@@ -816,12 +812,7 @@ TEST_F(MainSystemFrameTest, ARecoveryCopyIsRestoredModifiedOrDiscardedOrSetAside
     wxTEST_DIALOG(frame->OfferRecovery(), ExpectNoDialog());
 
     std::ofstream(copy.Path(), std::ios::binary) << "damaged";
-    std::string damage;
-    try {
-        ToolWorldDefinition(nullptr, copy.Path());
-    } catch (const WorldDefinition::LoadException& error) {
-        damage = error.what();
-    }
+    const std::string damage = WorldReadError(copy.Path());
     fs::path aside = copy.Path();
     aside += ".damaged";
     wxTEST_DIALOG(frame->OfferRecovery(), ExpectRestore(file, copy.WrittenAt(), wxID_YES),

@@ -35,6 +35,18 @@ protected:
         return symbol;
     }
 
+    // A symbol that always expands into eight copies of itself, one in each octant of its cube.
+    Symbol* NewSymbolInItsOctants() {
+        Symbol* symbol = NewSymbol(0.0f);
+        std::vector<std::pair<Matrix4, Symbol*>> octants;
+        for (int i = 0; i < 8; ++i) {
+            octants.push_back(
+                {Placed(0.5f * (i & 1), 0.5f * ((i >> 1) & 1), 0.5f * (i >> 2), 0.5f), symbol});
+        }
+        NewProduction(symbol, octants);
+        return symbol;
+    }
+
     Production* NewProduction(Symbol* lhs, std::vector<std::pair<Matrix4, Symbol*>> children) {
         auto production = std::make_unique<Production>(lhs, NoFade);
         for (const auto& [matrix, symbol] : children) {
@@ -208,13 +220,7 @@ TEST_F(InstanceTreeTest, CandidateIsTheSmallestNodeAroundTheEye) {
 }
 
 TEST_F(InstanceTreeTest, FullGeneralPoolStillReachesTheCameraNode) {
-    Symbol* a = NewSymbol(0.0f);
-    std::vector<std::pair<Matrix4, Symbol*>> octants;
-    for (int i = 0; i < 8; ++i) {
-        octants.push_back(
-            {Placed(0.5f * (i & 1), 0.5f * ((i >> 1) & 1), 0.5f * (i >> 2), 0.5f), a});
-    }
-    NewProduction(a, octants);
+    Symbol* a = NewSymbolInItsOctants();
     InstanceTree tree(&world, 20, a);
     for (int frame = 0; frame < 5; ++frame) {
         Update(tree, Matrix4::Translation(-0.3f, -0.3f, -0.3f));
@@ -232,13 +238,7 @@ TEST_F(InstanceTreeTest, AStoppedFrameGrowsOnlyTheCameraNodesLineBeyondItsFirstV
     // What is left of the walk when the stop is seen: the siblings still to visit on each of
     // its levels, and the children of the camera node's line.
     constexpr std::size_t leftOver = 2 * 8 * InstanceTree::MaxDepth;
-    Symbol* a = NewSymbol(0.0f);
-    std::vector<std::pair<Matrix4, Symbol*>> octants;
-    for (int i = 0; i < 8; ++i) {
-        octants.push_back(
-            {Placed(0.5f * (i & 1), 0.5f * ((i >> 1) & 1), 0.5f * (i >> 2), 0.5f), a});
-    }
-    NewProduction(a, octants);
+    Symbol* a = NewSymbolInItsOctants();
     InstanceTree tree(&world, capacity, a);
     const Matrix4 view = Matrix4::Translation(-0.3f, -0.3f, -0.3f);
     Update(tree, view);

@@ -6,6 +6,7 @@
 #include "resources/ResourceManager.h"
 #include "tests/support/SourceFolders.h"
 #include "tests/world/ScratchFolder.h"
+#include "tests/world/WorldReadError.h"
 #include "world/WorldDefinition.h"
 #include "world/WorldFolder.h"
 
@@ -248,12 +249,7 @@ TEST_F(WorldSessionTest, AWorldThatCannotBeReadIsReportedAndTheOpenWorldStays) {
     session->History().AddSymbol("Kept");
     const fs::path damaged = folder.Path() / "damaged.tsy";
     std::ofstream(damaged, std::ios::binary) << "no world";
-    std::string damage;
-    try {
-        ToolWorldDefinition(nullptr, damaged);
-    } catch (const WorldDefinition::LoadException& error) {
-        damage = error.what();
-    }
+    const std::string damage = WorldReadError(damaged);
     ASSERT_FALSE(damage.empty());
 
     EXPECT_FALSE(session->OpenShowingError(damaged, prompts));
@@ -473,12 +469,7 @@ TEST_F(WorldSessionRecoveryTest, ADamagedCopyIsReportedAndSetAside) {
     const RecoveryCopy copy(State(), file);
     fs::create_directories(State());
     std::ofstream(copy.Path(), std::ios::binary) << "damaged";
-    std::string damage;
-    try {
-        ToolWorldDefinition(nullptr, copy.Path());
-    } catch (const WorldDefinition::LoadException& error) {
-        damage = error.what();
-    }
+    const std::string damage = WorldReadError(copy.Path());
     fs::path aside = copy.Path();
     aside += ".damaged";
 
