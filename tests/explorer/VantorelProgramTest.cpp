@@ -756,8 +756,18 @@ TEST_F(VantorelProgramTest, AFlightEndedByEscapeTheCloseBoxOrInterruptIsKeptWhol
 // renderer given two threads, as on a small machine; however the program is ended, it ends
 // within seconds of the request, with the exit status of any other end.
 TEST_F(VantorelProgramTest, AHeavyWorldEndsWithinSecondsOfEscapeTheCloseBoxOrTerm) {
-    constexpr auto drawing = std::chrono::seconds(4);
+    // Frames come while the model loads, drawn without it; once it is in, a frame takes far
+    // longer than this, so no frame ending within it shows one in flight.
+    constexpr auto drawing = std::chrono::seconds(2);
     constexpr double allowedSeconds = 5.0;
+    const auto reports = [](const std::string& output) {
+        std::size_t count = 0;
+        for (std::size_t at = output.find("FPS: "); at != std::string::npos;
+             at = output.find("FPS: ", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
     const std::string world = WriteHeavyWorld(scratch.Path() / "heavy");
     const std::string threads = "LP_NUM_THREADS=2";
     putenv(const_cast<char*>(threads.c_str()));
@@ -772,9 +782,16 @@ TEST_F(VantorelProgramTest, AHeavyWorldEndsWithinSecondsOfEscapeTheCloseBoxOrTer
         const Window window = client->WaitForWindow("Vantorel");
         ASSERT_NE(window, 0u) << program->Errors();
         Focus(window);
+        ASSERT_TRUE(Eventually(
+            [&] { return program->Output().find("Models loaded in ") != std::string::npos; },
+            programSeconds))
+            << program->Errors();
+        // The frames begun before the model was in may still end and report.
         std::this_thread::sleep_for(drawing);
-        ASSERT_EQ(program->Output().find("FPS: "), std::string::npos)
-            << "the first frame is drawn already: the world is not heavy enough to test";
+        const std::size_t reported = reports(program->Output());
+        std::this_thread::sleep_for(drawing);
+        ASSERT_EQ(reports(program->Output()), reported)
+            << "frames of the heavy world still end: it is not heavy enough to test";
         const auto asked = std::chrono::steady_clock::now();
         end(*program, window);
         ASSERT_TRUE(program->WaitForExit(programSeconds));
