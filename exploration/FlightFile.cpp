@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int DigestDigits = 16;
 constexpr std::string_view NoKeys = "-";
 constexpr std::string_view KeyLetters = "WSAD";
 
@@ -81,24 +80,11 @@ FlightFile::ParseException::ParseException(const std::string& name, int line,
 
 FlightFile FlightFile::Parse(std::istream& in, const std::string& name) {
     FlightReader reader(in, name);
-    if (!reader.NextLine()) {
-        reader.Fail("the file is empty; a flight starts with the line \"" +
-                    std::string(VersionLine) + "\"");
-    }
-    if (reader.Line() != VersionLine) {
-        reader.Fail("expected \"" + std::string(VersionLine) + "\", found '" + reader.Line() +
-                    "' (not a flight, or one of a version this program does not read)");
-    }
+    const WorldHeader header = reader.ReadHeader(VersionLine, "a flight", "a flight");
     FlightFile flight;
-    flight.seed = reader.ReadNumber<unsigned>("seed", reader.Field("seed"), 0u,
-                                              std::numeric_limits<unsigned>::max());
-    flight.worldName = std::string(reader.Field("world"));
-    const std::string_view digest = reader.Field("digest");
-    if (digest.size() != DigestDigits) {
-        reader.Fail("the digest '" + std::string(digest) + "' is not 16 hexadecimal digits");
-    }
-    flight.worldDigest = reader.ReadNumber<std::uint64_t>(
-        "digest", digest, 0, std::numeric_limits<std::uint64_t>::max(), 16);
+    flight.seed = header.seed;
+    flight.worldName = header.worldName;
+    flight.worldDigest = header.worldDigest;
     while (reader.NextLine()) {
         flight.frames.push_back(reader.ReadFrame());
     }
@@ -148,8 +134,8 @@ std::string FlightFile::FrameLine(const FrameStep& step) {
 }
 
 std::string FlightFile::DigestText(std::uint64_t digest) {
-    char text[DigestDigits + 1];
-    const auto written = std::to_chars(text, text + DigestDigits, digest, 16);
+    char text[WorldHeader::digestDigits + 1];
+    const auto written = std::to_chars(text, text + WorldHeader::digestDigits, digest, 16);
     const std::string digits(text, written.ptr);
-    return std::string(DigestDigits - digits.size(), '0') + digits;
+    return std::string(WorldHeader::digestDigits - digits.size(), '0') + digits;
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int DigestDigits = 16;
 constexpr std::string_view NoProduction = "-";
 constexpr std::string_view Mirrored = "mirrored";
 // Far more than any world holds; a number beyond it is damage, not a production or child.
@@ -130,24 +129,11 @@ PathFile::ParseException::ParseException(const std::string& name, int line,
 
 PathFile PathFile::Parse(std::istream& in, const std::string& name) {
     PathReader reader(in, name);
-    if (!reader.NextLine()) {
-        reader.Fail("the file is empty; a path starts with the line \"" + std::string(VersionLine) +
-                    "\"");
-    }
-    if (reader.Line() != VersionLine) {
-        reader.Fail("expected \"" + std::string(VersionLine) + "\", found '" + reader.Line() +
-                    "' (not a camera path, or one of a version this program does not read)");
-    }
+    const WorldHeader header = reader.ReadHeader(VersionLine, "a path", "a camera path");
     PathFile path;
-    path.seed = reader.ReadNumber<unsigned>("seed", reader.Field("seed"), 0u,
-                                            std::numeric_limits<unsigned>::max());
-    path.worldName = std::string(reader.Field("world"));
-    const std::string_view digest = reader.Field("digest");
-    if (digest.size() != DigestDigits) {
-        reader.Fail("the digest '" + std::string(digest) + "' is not 16 hexadecimal digits");
-    }
-    path.worldDigest = reader.ReadNumber<std::uint64_t>(
-        "digest", digest, 0, std::numeric_limits<std::uint64_t>::max(), 16);
+    path.seed = header.seed;
+    path.worldName = header.worldName;
+    path.worldDigest = header.worldDigest;
     while (reader.NextLine()) {
         Key key = reader.ReadKey();
         if (!path.keys.empty()) {

@@ -2,6 +2,7 @@
 
 #include "exploration/Flight.h"
 #include "foundation/Exceptions.h"
+#include "world/WorldDigest.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,16 +15,6 @@ namespace {
 constexpr int DefaultWidth = 1024;
 constexpr int DefaultHeight = 768;
 constexpr const char* CameraHeader = "frame,time,x,y,z,qw,qx,qy,qz,size,fov_y_degrees\n";
-
-// The world's last path element ("worlds/forest/" gives "forest"), for the file's header.
-std::string WorldName(const std::string& path) {
-    std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
-    if (normal.filename().empty()) {
-        normal = normal.parent_path();
-    }
-    const std::string name = normal.filename().string();
-    return name.empty() ? path : name;
-}
 
 std::string Number(double value) {
     char text[32];

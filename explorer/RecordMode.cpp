@@ -1,27 +1,13 @@
 #include "explorer/RecordMode.h"
 
 #include "foundation/Exceptions.h"
+#include "world/WorldDigest.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
-
-namespace {
-
-// The world's last path element ("worlds/forest/" gives "forest"), for the flight's header.
-std::string WorldName(const std::string& path) {
-    std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
-    if (normal.filename().empty()) {
-        normal = normal.parent_path();
-    }
-    const std::string name = normal.filename().string();
-    return name.empty() ? path : name;
-}
-
-}  // namespace
 
 FlightRecording::WholeLines::WholeLines(const std::string& path) {
     descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -92,3 +92,12 @@ std::uint64_t WorldFileDigest(std::string_view bytes) {
     digest.Add(bytes);
     return digest.Value();
 }
+
+std::string WorldName(const std::string& path) {
+    std::filesystem::path normal = std::filesystem::path(path).lexically_normal();
+    if (normal.filename().empty()) {
+        normal = normal.parent_path();
+    }
+    const std::string name = normal.filename().string();
+    return name.empty() ? path : name;
+}

@@ -20,3 +20,7 @@ std::uint64_t WorldDigest(const std::filesystem::path& folder,
 // The digest of a world file whose bytes have been read already: the same as WorldDigest of
 // the file, without reading it again.
 std::uint64_t WorldFileDigest(std::string_view bytes);
+
+// The name a flight or camera path gives the world it was made in, beside its digest: the
+// path's last element ("worlds/forest/" gives "forest"), or the path itself when it has none.
+std::string WorldName(const std::string& path);

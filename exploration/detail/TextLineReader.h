@@ -1,7 +1,9 @@
 #pragma once
 
 #include <charconv>
+#include <cstdint>
 #include <istream>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -14,6 +16,16 @@ std::string NumberText(Number value) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
+
+// What a flight and a camera path say after their version line: the seed of the productions'
+// random choice and the world they were made in, by its name and its digest.
+struct WorldHeader {
+    static constexpr std::size_t digestDigits = 16;
+
+    unsigned seed = 1;
+    std::string worldName;
+    std::uint64_t worldDigest = 0;
+};
 
 // What the explorer's text files (flights, camera paths) are read with: lines counted from 1,
 // each fault thrown as `Exception(name, line, problem)`, so that every message names the file
@@ -40,6 +52,31 @@ public:
             line.pop_back();
         }
         return true;
+    }
+
+    // The version line and the header after it. `startsWith` and `kind` name such a file in the
+    // messages ("a flight").
+    WorldHeader ReadHeader(std::string_view versionLine, std::string_view startsWith,
+                           std::string_view kind) {
+        if (!NextLine()) {
+            Fail("the file is empty; " + std::string(startsWith) + " starts with the line \"" +
+                 std::string(versionLine) + "\"");
+        }
+        if (line != versionLine) {
+            Fail("expected \"" + std::string(versionLine) + "\", found '" + line + "' (not " +
+                 std::string(kind) + ", or one of a version this program does not read)");
+        }
+        WorldHeader header;
+        header.seed =
+            ReadNumber<unsigned>("seed", Field("seed"), 0u, std::numeric_limits<unsigned>::max());
+        header.worldName = std::string(Field("world"));
+        const std::string_view digest = Field("digest");
+        if (digest.size() != WorldHeader::digestDigits) {
+            Fail("the digest '" + std::string(digest) + "' is not 16 hexadecimal digits");
+        }
+        header.worldDigest = ReadNumber<std::uint64_t>(
+            "digest", digest, 0, std::numeric_limits<std::uint64_t>::max(), 16);
+        return header;
     }
 
     // The text after `keyword` on the next line, which must start with it.
