@@ -8,6 +8,7 @@
 // more than the frames' starting capacities. The last line sums up all frames of all worlds
 // flown.
 
+#include "benchmarks/ThreadCpuTime.h"
 #include "exploration/Controls.h"
 #include "exploration/Flight.h"
 #include "foundation/StandardAllocator.h"
@@ -23,7 +24,6 @@
 #include "world/WorldSource.h"
 
 #include <stdlib.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,9 +103,7 @@ struct Figures {
 };
 
 double ThreadCpuMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+    return ThreadCpuSeconds() * 1e3;
 }
 
 double Median(std::vector<double> values) {
